@@ -1,0 +1,12 @@
+# Sanitizer builds apply to every target, JUCE's modules included, so reports are complete.
+if(VANTOREL_ASAN AND VANTOREL_TSAN)
+  message(FATAL_ERROR "VANTOREL_ASAN and VANTOREL_TSAN cannot be combined")
+endif()
+if(VANTOREL_ASAN)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(VANTOREL_TSAN)
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs the Debian packages needed to build and test Vantorel. Run as root or with sudo.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config git
+  juce-modules-source juce-tools lv2-dev
+  libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev libxinerama-dev
+  libxrandr-dev libxcursor-dev libxcomposite-dev libgl-dev libgtk-3-dev
+  libflac-dev libvorbis-dev libogg-dev libjpeg-dev libpng-dev zlib1g-dev
+  libfftw3-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  ccache xvfb xauth sox lame flac vorbis-tools fonts-dejavu-core
+)
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,95 @@
+#pragma once
+// Stateless offline building blocks that every engine is made of. Each works on whole buffers
+// on the render thread; randomness always comes from a caller-owned juce::Random.
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+#include <functional>
+#include <vector>
+
+namespace tessilo
+{
+using Buffer = juce::AudioBuffer<float>;
+
+/** One pitched copy of a sound: playback-speed ratio and gain. */
+struct Voice
+{
+    double ratio = 1.0;
+    float gain = 1.0f;
+};
+
+/** An FFT of one order with a zeroed work buffer of 2N floats and a periodic Hann window. */
+struct SpectralFrame
+{
+    explicit SpectralFrame (int order);
+
+    int order;
+    int size;
+    juce::dsp::FFT fft;
+    std::vector<float> work;
+    std::vector<float> window;
+};
+
+/** 4-point Catmull-Rom read at a fractional position; samples outside 0..length-1 read as 0. */
+float cubicAt (const float* data, int length, double position);
+
+/** Resamples every channel by reading at j * step; output length floor((length - 1) / step), at least 1. */
+Buffer resampleCubic (const Buffer& input, double step);
+
+/** Quarter-sine fade-in over the first fadeIn samples and fade-out over the last fadeOut samples. */
+void applyFades (Buffer& buffer, int fadeIn, int fadeOut);
+
+/** Largest absolute sample over all channels; 0 for an empty or cleared buffer. */
+float peakLevel (const Buffer& buffer);
+
+/** Scales the buffer so that its peak becomes target, unless it is (nearly) silent. */
+void normalisePeak (Buffer& buffer, float target);
+
+/** One channel holding half of channel 0 plus half of channel min(1, channels - 1). */
+Buffer mixToMono (const Buffer& buffer);
+
+/** Tilt of -1 (low-pass down to about 221 Hz) to +1 (high-pass up to about 3.6 kHz), 24 dB/oct. */
+void applyTone (Buffer& buffer, float tone, double sampleRate);
+
+/** One state-variable stage (0 low-pass, 1 high-pass, else band-pass) whose cutoff follows
+    cutoffAt(p) for p from 0 to 1 over the buffer, updated every 32 samples. */
+void applySweepFilter (Buffer& buffer, int type, double sampleRate, float q,
+                       const std::function<double (double)>& cutoffAt);
+
+/** Narrows the stereo image: width 0 is mono, 1 leaves it unchanged. */
+void applyWidth (Buffer& buffer, float width);
+
+/** juce::Reverb over channels 0 and 1 within the buffer's length; room below 0 picks it from amount. */
+void applySpace (Buffer& buffer, float amount, float room, float damping);
+
+/** Reverb that may lengthen the buffer by its audible tail (at most 12 s, trimmed near -66 dB). */
+void applySpaceWithTail (Buffer& buffer, float amount, double sampleRate, float room, float damping);
+
+/** tanh saturation normalised so that full scale stays full scale. */
+void applyDrive (Buffer& buffer, float drive);
+
+/** Magnitude-only STFT resynthesis with random phases per channel: a new stereo buffer of n samples.
+    positionAt(p) gives the source centre for the output fraction p; framesToAverage analysis frames
+    around it are averaged; voices shift the spectrum by their ratios and add as powers. */
+Buffer spectralResynth (const Buffer& monoSource, int n, int order,
+                        const std::function<double (double)>& positionAt,
+                        const std::vector<Voice>& voices, int framesToAverage, juce::Random& random);
+
+/** A stereo buffer of n samples: the source copied, or repeated with linear dips at the joins. */
+Buffer tileToLength (const Buffer& source, int n);
+
+/** Root mean square of count samples of one channel from start, summed in double precision. */
+float rmsOf (const Buffer& buffer, int channel, int start, int count);
+
+/** Semitones above the tonic of a scale degree (negative degrees go down octaves). */
+int degreeToSemitone (int degree, bool minor);
+
+/** A random index chosen with probability proportional to its weight (uniform if all are 0). */
+int weightedPick (const std::vector<float>& weights, juce::Random& random);
+
+/** Adds one transposed, enveloped, panned note of a stereo source into a stereo output. */
+void addNote (Buffer& out, const Buffer& source, int start, int sourceLength, bool reverse, double step,
+              int outStart, int maxLength, float gain, float pan, double sampleRate, double decaySeconds);
+
+/** A draw in [0, 1) as 32 bits / 2^32, limited to 0.9999999: juce::Random's nextFloat. */
+inline float nextUnitFloat (juce::Random& random) { return random.nextFloat(); }
+} // namespace tessilo

@@ -1,0 +1,15 @@
+#pragma once
+// Where renders are written and how.
+#include "render/RenderRequest.h"
+
+namespace tessilo
+{
+/** Documents/Vantorel (home folder when no Documents folder is known); not created here. */
+juce::File rendersFolder();
+
+/** A file that does not exist yet in today's folder, named from the label and the tempo. */
+juce::File makeRenderFile (const juce::String& label, double bpm);
+
+/** Writes the result's audio as 24-bit PCM WAV; empty on success, else the error text. */
+juce::String writeRenderWav (const RenderResult& result, double sampleRate, const juce::File& file);
+} // namespace tessilo

@@ -1,0 +1,34 @@
+#pragma once
+// Small helpers shared by the tests: temporary folders, synthetic audio, WAV fixtures.
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+#include <functional>
+
+namespace testing_support
+{
+/** A fresh empty folder under the system's temporary folder, deleted when this goes away. */
+struct TempFolder
+{
+    TempFolder();
+    ~TempFolder();
+    juce::File folder;
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+};
+
+/** A stereo (or mono) buffer of a sine at frequency, amplitude and length. */
+juce::AudioBuffer<float> sine (double frequency, double sampleRate, int frames, float amplitude = 0.5f,
+                               int channels = 2);
+
+/** Deterministic white noise. */
+juce::AudioBuffer<float> noise (int frames, float amplitude = 0.5f, int channels = 2, juce::int64 seed = 1);
+
+/** Writes a buffer as a WAV file (bits 16, 24 or 32 float); true on success. */
+bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate,
+               int bitsPerSample = 24);
+
+/** Reads a whole audio file; empty buffer when unreadable. rate receives its sample rate. */
+juce::AudioBuffer<float> readAudio (const juce::File& file, double* rate = nullptr, int* bits = nullptr);
+
+/** Runs the message loop until the predicate holds or the time-out passes; returns the predicate. */
+bool runMessageLoopUntil (const std::function<bool()>& predicate, int timeoutMs);
+} // namespace testing_support
