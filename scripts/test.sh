@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test through ctest.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="${VANTOREL_BUILD_DIR:-$root/build}"
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
+cmake --build "$build" -j"$(nproc)"
+cd "$build"
+ctest --output-on-failure -j"$(nproc)" "$@"
