@@ -90,6 +90,9 @@ int weightedPick (const std::vector<float>& weights, juce::Random& random);
 void addNote (Buffer& out, const Buffer& source, int start, int sourceLength, bool reverse, double step,
               int outStart, int maxLength, float gain, float pan, double sampleRate, double decaySeconds);
 
-/** A draw in [0, 1) as 32 bits / 2^32, limited to 0.9999999: juce::Random's nextFloat. */
-inline float nextUnitFloat (juce::Random& random) { return random.nextFloat(); }
+/** One draw as its 32 bits / 2^32 in single precision, limited to 0.9999999 (strictly below 1). */
+inline float nextUnitFloat (juce::Random& random)
+{
+    return juce::jmin ((float) (juce::uint32) random.nextInt() / 4294967296.0f, 0.9999999f);
+}
 } // namespace tessilo
