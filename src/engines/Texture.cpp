@@ -1,11 +1,107 @@
-// TEMPORARY STUB: replaced by the Texture engine.
+#include "engines/Texture.h"
+#include "core/ParameterLayout.h"
 #include "engines/Engines.h"
+#include "engines/Sources.h"
+#include <cmath>
+
 namespace tessilo
 {
-RenderResult renderTexture (const RenderRequest&)
+namespace
+{
+const char* const modeNames[] = { "Grains", "Freeze", "Stretch" };
+
+// Only a render whose plug-in is going away stops early; nobody collects this result.
+RenderResult abandoned()
 {
     RenderResult r;
-    r.error = "Texture is not built yet";
+    r.error = "The render was stopped.";
     return r;
+}
+
+// The breathing low-pass: open at the start of every 2-bar period, closed most in its middle.
+void applyMovement (Buffer& out, const RenderRequest& request, float movement)
+{
+    const double periods = out.getNumSamples() / (8.0 * 60.0 / request.bpm * request.sampleRate);
+    applySweepFilter (out, 0, request.sampleRate, 0.9f, [=] (double p)
+    {
+        return 18000.0 * std::pow (2.0, -5.5 * movement * (0.5 - 0.5 * std::cos (6.2832 * periods * p)));
+    });
+}
+
+void applySpaceAndFades (Buffer& out, const RenderRequest& request)
+{
+    const int n = out.getNumSamples();
+    const int fadeIn = (int) (request.param ("texAttack") * 0.5 * n);
+    const int fadeOut = (int) (request.param ("texRelease") * 0.5 * n);
+    const float space = request.param ("texSpace");
+    constexpr float automaticRoom = -1.0f, damping = 0.45f, peak = 0.891f;
+
+    if (request.choice ("spaceTail") == 1)
+    {
+        // Fade the sound first so the reverb rings on past its end.
+        normalisePeak (out, peak);
+        applyFades (out, fadeIn, fadeOut);
+        applySpaceWithTail (out, space, request.sampleRate, automaticRoom, damping);
+    }
+    else
+    {
+        applySpace (out, space, automaticRoom, damping);
+        normalisePeak (out, peak);
+        applyFades (out, fadeIn, fadeOut);
+    }
+}
+} // namespace
+
+RenderResult renderTexture (const RenderRequest& request)
+{
+    RenderResult result;
+    const int mask = request.choice ("texSources");
+    const auto src = combineSources (request, mask, request.choice ("texCombine"));
+    if (src.getNumSamples() == 0)
+    {
+        result.error = missingSourcesMessage ("Texture", mask);
+        return result;
+    }
+
+    const double sr = request.sampleRate;
+    const int mode = juce::jlimit (0, 2, request.choice ("texMode"));
+    const int n = request.lengthSamples ("texLength");
+    const int sourceLength = src.getNumSamples();
+
+    // Never narrower than 50 ms on each side of the centre.
+    const TextureRegion region { request.param ("texPosition") * (sourceLength - 1.0),
+                                 std::max (request.param ("texSpread") * sourceLength * 0.5, 0.05 * sr) };
+    const TextureJob job { src, region,
+                           harmonyVoices (request.choice ("texHarmony"), request.keyMinor, request.param ("texPitch"),
+                                          request.param ("texDetune")),
+                           n };
+
+    juce::Random random ((juce::int64) request.seed);
+    Buffer out;
+    if (mode == 0)
+    {
+        out.setSize (2, n);
+        out.clear();
+        if (! renderGrains (request, job, random, out))
+            return abandoned();
+    }
+    else
+    {
+        out = mode == 1 ? renderFreeze (request, job, random) : renderStretch (request, job, random);
+    }
+
+    if (juce::Thread::currentThreadShouldExit())
+        return abandoned();
+
+    const float movement = request.param ("texMovement");
+    if (movement > 0.01f)
+        applyMovement (out, request, movement);
+    applyTone (out, request.param ("texTone"), sr);
+    applySpaceAndFades (out, request);
+
+    result.audio = std::move (out);
+    result.label = juce::String ("Texture ") + modeNames[mode] + " - " + sourceNames (request, mask) + " - "
+                   + lengthItems()[juce::jlimit (0, 8, request.choice ("texLength"))];
+    return result;
 }
 } // namespace tessilo

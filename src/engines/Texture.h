@@ -1,0 +1,39 @@
+#pragma once
+// Texture's building parts, shared by the engine, its modes and their tests.
+#include "render/DspToolkit.h"
+#include "render/RenderRequest.h"
+#include <vector>
+
+namespace tessilo
+{
+/** Semitone offsets of a `texHarmony` choice; the in-key chords follow the minor flag. */
+std::vector<int> harmonyOffsets (int harmony, bool minor);
+
+/** The stacked voices of a harmony choice, transposed by pitch and spread by detune cents. */
+std::vector<Voice> harmonyVoices (int harmony, bool minor, float pitch, float detuneCents);
+
+/** The region of the source a texture is made from: centre +- half, in source samples. */
+struct TextureRegion
+{
+    double centre = 0.0;
+    double half = 0.0;
+};
+
+/** Everything a mode needs besides the request: the combined source, region, voices and length. */
+struct TextureJob
+{
+    const Buffer& source;
+    TextureRegion region;
+    std::vector<Voice> voices;
+    int length = 0;
+};
+
+/** Windowed grains sprayed from around the region; false if the render was abandoned. */
+bool renderGrains (const RenderRequest& request, const TextureJob& job, juce::Random& random, Buffer& out);
+
+/** A wandering spectral drone held at the region's centre. */
+Buffer renderFreeze (const RenderRequest& request, const TextureJob& job, juce::Random& random);
+
+/** The region spread over the whole length as a smeared spectrum. */
+Buffer renderStretch (const RenderRequest& request, const TextureJob& job, juce::Random& random);
+} // namespace tessilo
