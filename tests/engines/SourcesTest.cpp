@@ -153,7 +153,9 @@ TEST (CombineSources, ChainLengthsAndCrossfadeBounds)
 
         const int crossStart = c.first - c.overlap;
         if (crossStart > 0)
+        {
             EXPECT_NEAR (minOf (out, 0, crossStart), 0.7f, 1e-6f);
+        }
         EXPECT_NEAR (maxOf (out, c.first, out.getNumSamples()), -0.7f, 1e-6f);
         // Equal-power fades of opposite signs cancel in the middle of the overlap.
         EXPECT_NEAR (out.getSample (0, crossStart + c.overlap / 2), 0.0f, 1e-5f);
