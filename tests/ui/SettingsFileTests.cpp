@@ -1,0 +1,99 @@
+// The per-user settings file and the sample chooser's use of it, pointed at a temporary folder.
+#include "core/TessiloProcessor.h"
+#include "support/TestHelpers.h"
+#include "ui/SampleChooser.h"
+#include "ui/SettingsFile.h"
+#include <gtest/gtest.h>
+
+using namespace tessilo;
+
+namespace
+{
+struct SettingsFixture
+{
+    SettingsFixture() { setSettingsFileForTesting (settingsFile); }
+    ~SettingsFixture() { setSettingsFileForTesting ({}); }
+
+    testing_support::TempFolder temp;
+    juce::File settingsFile = temp.file ("Vellmarch").getChildFile ("Vantorel.settings");
+};
+
+juce::File music()
+{
+    return juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+}
+} // namespace
+
+TEST (SettingsFile, OptionsNameTheVendorFolderAndTheProductFile)
+{
+    const auto options = settingsFileOptions();
+    EXPECT_EQ (options.applicationName, "Vantorel");
+    EXPECT_EQ (options.filenameSuffix, ".settings");
+    EXPECT_EQ (options.folderName, "Vellmarch");
+    EXPECT_EQ (options.storageFormat, juce::PropertiesFile::storeAsXML);
+    EXPECT_EQ (settingsFileLocation().getFileName(), "Vantorel.settings");
+    EXPECT_EQ (settingsFileLocation().getParentDirectory().getFileName(), "Vellmarch");
+}
+
+TEST (SettingsFile, FirstChoiceCreatesTheFileWithTheChosenFilesFolder)
+{
+    SettingsFixture f;
+    EXPECT_FALSE (f.settingsFile.exists());
+    EXPECT_EQ (readLastSampleFolder(), "");
+    EXPECT_EQ (sampleChooserStartFolder(), music());
+
+    const auto folder = f.temp.file ("Samples");
+    ASSERT_TRUE (folder.createDirectory());
+    TessiloProcessor processor;
+    handleChosenSamples ({ folder.getChildFile ("a.wav"), f.temp.file ("b.wav") }, processor, -1);
+
+    ASSERT_TRUE (f.settingsFile.existsAsFile());
+    const auto xml = juce::XmlDocument::parse (f.settingsFile);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_TRUE (f.settingsFile.loadFileAsString().contains ("lastSampleFolder"));
+    EXPECT_EQ (readLastSampleFolder(), folder.getFullPathName());
+    EXPECT_EQ (sampleChooserStartFolder(), folder);
+}
+
+TEST (SettingsFile, ADeletedFolderFallsBackToMusicUntilTheNextChoice)
+{
+    SettingsFixture f;
+    const auto gone = f.temp.file ("Gone");
+    ASSERT_TRUE (gone.createDirectory());
+    writeLastSampleFolder (gone.getFullPathName());
+    EXPECT_EQ (sampleChooserStartFolder(), gone);
+
+    ASSERT_TRUE (gone.deleteRecursively());
+    EXPECT_EQ (sampleChooserStartFolder(), music());
+
+    TessiloProcessor processor;
+    handleChosenSamples ({ f.temp.file ("c.wav") }, processor, 2);
+    EXPECT_EQ (readLastSampleFolder(), f.temp.folder.getFullPathName());
+}
+
+TEST (SettingsFile, ACancelledChooserLeavesTheFileUnchanged)
+{
+    SettingsFixture f;
+    TessiloProcessor processor;
+    handleChosenSamples ({}, processor, -1);
+    EXPECT_FALSE (f.settingsFile.exists());
+
+    writeLastSampleFolder (f.temp.folder.getFullPathName());
+    const auto before = f.settingsFile.loadFileAsString();
+    const auto modified = f.settingsFile.getLastModificationTime();
+    handleChosenSamples ({}, processor, 3);
+    EXPECT_EQ (f.settingsFile.loadFileAsString(), before);
+    EXPECT_EQ (f.settingsFile.getLastModificationTime(), modified);
+}
+
+TEST (SampleChooser, SeveralFilesOnlyForTheEmptySlots)
+{
+    using Flags = juce::FileBrowserComponent::FileChooserFlags;
+    for (int slot : { -1, 0, 7 })
+    {
+        const int flags = sampleChooserFlags (slot);
+        EXPECT_NE (flags & Flags::openMode, 0);
+        EXPECT_NE (flags & Flags::canSelectFiles, 0);
+        EXPECT_EQ ((flags & Flags::canSelectMultipleItems) != 0, slot < 0) << slot;
+    }
+}
