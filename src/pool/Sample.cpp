@@ -145,11 +145,9 @@ SamplePtr loadSample (const juce::File& file, double maxSeconds, juce::String& e
     const int readChannels = juce::jlimit (1, 2, (int) reader->numChannels);
     juce::AudioBuffer<float> audio (readChannels, frames);
     audio.clear();
-    if (! reader->read (&audio, 0, frames, 0, true, true))
-    {
-        errorText = "Couldn't read " + fileName;
-        return nullptr;
-    }
+    // A reader that runs out of data early (a cut-off download) reports it but has already zero-filled
+    // the rest, so what was intact is kept rather than the whole file refused.
+    reader->read (&audio, 0, frames, 0, true, true);
     replaceNonFinite (audio);
 
     if (readChannels == 1)
