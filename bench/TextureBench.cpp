@@ -1,0 +1,112 @@
+// Texture render time per mode, as a multiple of real time. Peak memory is the process's maximum
+// resident size, so read it from a run filtered to one case (--benchmark_filter=...).
+#include "core/ParameterLayout.h"
+#include "engines/Engines.h"
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <cmath>
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+// Default parameter values, read from the layout the way a render snapshot stores them.
+std::map<juce::String, float> defaultParams()
+{
+    struct Holder final : juce::AudioProcessor
+    {
+        using juce::AudioProcessor::processBlock;
+        const juce::String getName() const override { return "Holder"; }
+        void prepareToPlay (double, int) override {}
+        void releaseResources() override {}
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        double getTailLengthSeconds() const override { return 0.0; }
+        bool acceptsMidi() const override { return false; }
+        bool producesMidi() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        bool hasEditor() const override { return false; }
+        int getNumPrograms() override { return 1; }
+        int getCurrentProgram() override { return 0; }
+        void setCurrentProgram (int) override {}
+        const juce::String getProgramName (int) override { return {}; }
+        void changeProgramName (int, const juce::String&) override {}
+        void getStateInformation (juce::MemoryBlock&) override {}
+        void setStateInformation (const void*, int) override {}
+    } holder;
+    juce::AudioProcessorValueTreeState state (holder, nullptr, "Bench", tessilo::createParameterLayout());
+    std::map<juce::String, float> params;
+    for (auto* p : holder.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            params[ranged->paramID] = ranged->convertFrom0to1 (ranged->getDefaultValue());
+    return params;
+}
+
+// Ten seconds of a stereo pad-like source: a few partials over a little noise.
+tessilo::SamplePtr tenSecondSource()
+{
+    auto sample = std::make_shared<tessilo::Sample>();
+    sample->name = "Bench";
+    sample->sampleRate = rate;
+    const int n = (int) (10 * rate);
+    sample->audio.setSize (2, n);
+    juce::Random random (7);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < n; ++i)
+        {
+            const double t = i / rate;
+            const double v = 0.3 * std::sin (2 * juce::MathConstants<double>::pi * 220.0 * t)
+                             + 0.2 * std::sin (2 * juce::MathConstants<double>::pi * (330.0 + c) * t)
+                             + 0.1 * (random.nextDouble() - 0.5);
+            sample->audio.setSample (c, i, (float) v);
+        }
+    return sample;
+}
+
+tessilo::RenderRequest benchRequest (int mode, int length, float size, float density)
+{
+    static const auto params = defaultParams();
+    static const auto source = tenSecondSource();
+    tessilo::RenderRequest request;
+    request.params = params;
+    request.sampleRate = rate;
+    request.params["texMode"] = (float) mode;
+    request.params["texLength"] = (float) length;
+    if (size >= 0.0f)
+        request.params["texSize"] = size;
+    if (density >= 0.0f)
+        request.params["texDensity"] = density;
+    request.slots[0] = source;
+    request.seed = 99;
+    return request;
+}
+
+void renderCase (benchmark::State& state, int mode, int length, float size, float density)
+{
+    const auto request = benchRequest (mode, length, size, density);
+    const double seconds = request.lengthSamples ("texLength") / rate;
+    for (auto _ : state)
+    {
+        auto result = tessilo::renderTexture (request);
+        benchmark::DoNotOptimize (result.audio.getReadPointer (0));
+    }
+    state.counters["audioSeconds"] = seconds;
+    // Rendered seconds per second of wall time: the multiple of real time.
+    state.counters["xRealTime"] = benchmark::Counter (seconds, benchmark::Counter::kIsIterationInvariantRate);
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    state.counters["peakRssMB"] = (double) usage.ru_maxrss / 1024.0;
+}
+
+constexpr int fourBars = 4, sixtyFourBars = 8;
+constexpr float keep = -1.0f;
+} // namespace
+
+BENCHMARK_CAPTURE (renderCase, GrainsDefault4Bars, 0, fourBars, keep, keep)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (renderCase, FreezeDefault4Bars, 1, fourBars, keep, keep)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (renderCase, StretchDefault4Bars, 2, fourBars, keep, keep)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (renderCase, GrainsDensity1Size1_64Bars, 0, sixtyFourBars, 1.0f, 1.0f)
+    ->Unit (benchmark::kMillisecond)->Iterations (1);
+BENCHMARK_CAPTURE (renderCase, FreezeSize1_64Bars, 1, sixtyFourBars, 1.0f, keep)
+    ->Unit (benchmark::kMillisecond)->Iterations (1);
+BENCHMARK_CAPTURE (renderCase, StretchSize1_64Bars, 2, sixtyFourBars, 1.0f, keep)
+    ->Unit (benchmark::kMillisecond)->Iterations (1);
