@@ -77,18 +77,9 @@ RenderResult renderTexture (const RenderRequest& request)
                            n };
 
     juce::Random random ((juce::int64) request.seed);
-    Buffer out;
-    if (mode == 0)
-    {
-        out.setSize (2, n);
-        out.clear();
-        if (! renderGrains (request, job, random, out))
-            return abandoned();
-    }
-    else
-    {
-        out = mode == 1 ? renderFreeze (request, job, random) : renderStretch (request, job, random);
-    }
+    auto out = mode == 0   ? renderGrains (request, job, random)
+               : mode == 1 ? renderFreeze (request, job, random)
+                           : renderStretch (request, job, random);
 
     if (juce::Thread::currentThreadShouldExit())
         return abandoned();
@@ -98,6 +89,8 @@ RenderResult renderTexture (const RenderRequest& request)
         applyMovement (out, request, movement);
     applyTone (out, request.param ("texTone"), sr);
     applySpaceAndFades (out, request);
+    if (juce::Thread::currentThreadShouldExit())
+        return abandoned(); // the reverb may have stopped part-way
 
     result.audio = std::move (out);
     result.label = juce::String ("Texture ") + modeNames[mode] + " - " + sourceNames (request, mask) + " - "

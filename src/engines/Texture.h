@@ -28,8 +28,8 @@ struct TextureJob
     int length = 0;
 };
 
-/** Windowed grains sprayed from around the region; false if the render was abandoned. */
-bool renderGrains (const RenderRequest& request, const TextureJob& job, juce::Random& random, Buffer& out);
+/** Windowed grains sprayed from around the region (cut short if the render thread is stopping). */
+Buffer renderGrains (const RenderRequest& request, const TextureJob& job, juce::Random& random);
 
 /** A wandering spectral drone held at the region's centre. */
 Buffer renderFreeze (const RenderRequest& request, const TextureJob& job, juce::Random& random);

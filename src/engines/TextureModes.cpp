@@ -21,10 +21,12 @@ std::vector<float> symmetricHann (int length)
 }
 } // namespace
 
-bool renderGrains (const RenderRequest& request, const TextureJob& job, juce::Random& random, Buffer& out)
+Buffer renderGrains (const RenderRequest& request, const TextureJob& job, juce::Random& random)
 {
     const double sr = request.sampleRate;
     const int n = job.length;
+    Buffer out (2, n);
+    out.clear();
     const auto& src = job.source;
     const int sourceLength = src.getNumSamples();
     const auto* srcLeft = src.getReadPointer (0);
@@ -49,7 +51,7 @@ bool renderGrains (const RenderRequest& request, const TextureJob& job, juce::Ra
     while (v < n)
     {
         if (juce::Thread::currentThreadShouldExit())
-            return false;
+            break;
 
         const auto& voice = job.voices[(size_t) random.nextInt (voiceCount)];
         double rate = voice.ratio * std::pow (2.0, (random.nextDouble() - 0.5) * detune / 1200.0);
@@ -78,7 +80,7 @@ bool renderGrains (const RenderRequest& request, const TextureJob& job, juce::Ra
 
         v += (random.nextDouble() + 0.5) * spacing;
     }
-    return true;
+    return out;
 }
 
 Buffer renderFreeze (const RenderRequest& request, const TextureJob& job, juce::Random& random)
