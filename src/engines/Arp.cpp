@@ -1,11 +1,153 @@
-// TEMPORARY STUB: replaced by the Arp engine.
+// The Arp: pitched notes cut from the sources, played as an arpeggio over a chord progression.
+#include "core/ParameterLayout.h"
+#include "engines/ArpNotes.h"
 #include "engines/Engines.h"
+#include "engines/PingPongEcho.h"
+#include "engines/PreparedSource.h"
+#include "engines/Sources.h"
+#include "render/DspToolkit.h"
+#include <cmath>
+
 namespace tessilo
 {
-RenderResult renderArp (const RenderRequest&)
+namespace
 {
-    RenderResult r;
-    r.error = "Arp is not built yet";
-    return r;
+const juce::StringArray patternNames { "Up", "Down", "Up-down", "Random", "Pedal" };
+const juce::StringArray progressionNames { "Hold", "i VI III VII", "i VII VI VII", "i iv VI v", "i VI iv v" };
+
+constexpr int randomPattern = 3;
+constexpr int echoRepeatsKept = 6; // silence added for the echo to ring out
+constexpr float swingShift = 0.33f;
+constexpr float spaceDamping = 0.45f;
+
+/** One source slot as the Arp plays it. */
+struct ArpSource
+{
+    juce::AudioBuffer<float> audio;
+    int start = 0;
+    int tune = 0;
+};
+
+bool isOnBeat (int i, double stepBeats)
+{
+    const double beats = i * stepBeats;
+    return std::abs (beats - std::round (beats)) < 1.0e-6;
+}
+} // namespace
+
+RenderResult renderArp (const RenderRequest& request)
+{
+    RenderResult result;
+    const int mask = request.choice ("arpSources");
+    const auto slots = filledSlots (request, mask);
+    if (slots.empty())
+    {
+        result.error = missingSourcesMessage ("Arp", mask);
+        return result;
+    }
+
+    const double rate = request.sampleRate;
+    const double beat = 60.0 / request.bpm * rate;
+    const float position = request.param ("arpPosition");
+
+    std::vector<ArpSource> sources;
+    std::vector<float> weights;
+    int topDogSource = -1;
+    for (int s : slots)
+    {
+        if (request.choice ("topDog") == s + 1)
+            topDogSource = (int) sources.size();
+        ArpSource source;
+        source.audio = preparedSource (request, s);
+        source.start = (int) (0.95 * position * source.audio.getNumSamples());
+        source.tune = tuneOffset (request.keyTonic, request.slots[(size_t) s]->note);
+        sources.push_back (std::move (source));
+        weights.push_back (request.param (slotWeightId (s + 1)));
+    }
+
+    const double stepBeats = rateBeats[juce::jlimit (0, 5, request.choice ("arpRate"))];
+    const double step = stepBeats * beat;
+    const int total = request.lengthSamples ("arpLength");
+    const int steps = std::max (1, (int) std::ceil (total / step - 1.0e-6));
+    const int perBar = std::max (1, (int) std::lround (4.0 / stepBeats));
+
+    const int pattern = juce::jlimit (0, 4, request.choice ("arpPattern"));
+    const auto shape = noteShape (request.choice ("arpNotes"), request.keyMinor);
+    const int octaves = juce::jlimit (1, 3, (int) std::lroundf (request.param ("arpOctaves")));
+    const auto notes = arpNotes (shape, octaves);
+    const auto order = orderNotes (pattern, notes);
+    const int progression = juce::jlimit (0, 4, request.choice ("arpChords"));
+    const auto chords = chordDegrees (progression);
+
+    const float gate = request.param ("arpGate");
+    const float decay = request.param ("arpDecay");
+    const double decaySeconds = 2.0 * decay * decay + 0.04;
+    const float accent = request.param ("arpAccent");
+    const float offBeatBase = 1.0f - 0.45f * accent;
+    const float wobble = 0.15f * accent;
+    const float density = request.param ("arpDensity");
+    const float swing = request.param ("arpSwing");
+    const float width = request.param ("arpWidth");
+    const float pitch = request.param ("arpPitch");
+
+    juce::Random random ((juce::int64) request.seed);
+    juce::AudioBuffer<float> out (2, total);
+    out.clear();
+    for (int i = 0; i < steps; ++i)
+    {
+        if (juce::Thread::currentThreadShouldExit())
+        {
+            result.error = "The render was stopped.";
+            return result;
+        }
+
+        const int bar = i / perBar;
+        const int within = i % perBar;
+        if (within != 0 && drawUnit (random) >= density)
+            continue;
+
+        // The pattern restarts at every bar line, even when it is longer than a bar.
+        const int n = pattern == randomPattern ? notes[(size_t) random.nextInt ((int) notes.size())]
+                                               : order[(size_t) (within % (int) order.size())];
+        const int chord = chords[(size_t) (bar % (int) chords.size())];
+        const bool onBeat = isOnBeat (i, stepBeats);
+        const int k = onBeat && topDogSource >= 0 ? topDogSource : weightedPick (weights, random);
+
+        const int semitones = shape.semitones ? n + degreeToSemitone (chord, request.keyMinor)
+                                              : degreeToSemitone (n + chord, request.keyMinor);
+        const double ratio = std::pow (2.0, (sources[(size_t) k].tune + pitch + semitones) / 12.0);
+        const float gain = (onBeat ? 1.0f : offBeatBase) * (1.0f - wobble * drawUnit (random));
+        const bool odd = i % 2 == 1;
+        const float pan = (drawUnit (random) - 0.5f) * width * 0.3f + (odd ? 1.0f : -1.0f) * width * 0.6f;
+
+        const int at = (int) std::lround (i * step + (odd ? swing * step * swingShift : 0.0));
+        const int length = (int) std::lround (gate * step);
+        const auto& source = sources[(size_t) k];
+        addNote (out, source.audio, source.start, source.audio.getNumSamples() - source.start, false, ratio, at,
+                 length, gain, pan, rate, decaySeconds);
+    }
+
+    const int delay = (int) std::lround (0.75 * beat); // a dotted eighth
+    const float echo = request.param ("arpEcho");
+    const bool ringsOut = request.choice ("spaceTail") == 1;
+    if (ringsOut && echo > 0.005f)
+        out.setSize (2, total + echoRepeatsKept * delay, true, true);
+    pingPongEcho (out, delay, 0.3f + 0.35f * echo, 0.6f * echo);
+
+    applyTone (out, request.param ("arpTone"), rate);
+    if (ringsOut)
+    {
+        applySpaceWithTail (out, request.param ("arpSpace"), rate, -1.0f, spaceDamping);
+    }
+    else
+    {
+        applySpace (out, request.param ("arpSpace"), -1.0f, spaceDamping);
+        applyFades (out, 0, (int) (0.03 * rate));
+    }
+
+    result.audio = std::move (out);
+    result.label = "Arp " + patternNames[pattern] + " - " + sourceNames (request, mask) + " - "
+                   + progressionNames[progression] + " - " + lengthItems()[juce::jlimit (0, 8, request.choice ("arpLength"))];
+    return result;
 }
 } // namespace tessilo

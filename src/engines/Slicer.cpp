@@ -1,11 +1,132 @@
-// TEMPORARY STUB: replaced by the Slicer engine.
+// The Slicer: sources cut into slices and played back as a rhythmic pattern.
+#include "core/ParameterLayout.h"
 #include "engines/Engines.h"
+#include "engines/Onsets.h"
+#include "engines/PreparedSource.h"
+#include "engines/SlicerSteps.h"
+#include "engines/Sources.h"
+#include "render/DspToolkit.h"
+#include <cmath>
+
 namespace tessilo
 {
-RenderResult renderSlicer (const RenderRequest&)
+namespace
 {
-    RenderResult r;
-    r.error = "Slicer is not built yet";
-    return r;
+const juce::StringArray sliceModeNames { "Transients", "1/8 grid", "1/16 grid", "1/32 grid" };
+
+constexpr float subStepDecay = 0.12f; // each stutter sub-step this much quieter than the one before
+constexpr float swingShift = 0.33f;   // odd steps move by swing x this fraction of a step
+constexpr float spaceDamping = 0.45f;
+
+juce::String stoppedMessage() { return "The render was stopped."; }
+
+/** Writes one step's (sub-)notes into the output. */
+void writeStep (juce::AudioBuffer<float>& out, const SlicerStep& step, int g, const SlicerTiming& timing,
+                const Slice& slice, const juce::AudioBuffer<float>& source, float gate, float swing, double rate)
+{
+    const double ratio = std::pow (2.0, step.pitch / 12.0);
+    const double sub = timing.stepFrames / step.repeats;
+    const double at = g * timing.stepFrames + (g % 2 == 1 ? swing * timing.stepFrames * swingShift : 0.0);
+    const int want = (int) std::lround (gate * sub);
+
+    for (int i = 0; i < step.repeats; ++i)
+    {
+        const int start = (int) std::lround (i * sub + at);
+        const float gain = (1.0f - subStepDecay * (float) i) * step.gain;
+        addNote (out, source, slice.start, slice.length, step.reverse, ratio, start, want, gain, step.pan, rate, 0.0);
+    }
+}
+} // namespace
+
+RenderResult renderSlicer (const RenderRequest& request)
+{
+    RenderResult result;
+    const int mask = request.choice ("slcSources");
+    const auto sources = filledSlots (request, mask);
+    if (sources.empty())
+    {
+        result.error = missingSourcesMessage ("Slicer", mask);
+        return result;
+    }
+
+    const double rate = request.sampleRate;
+    const double beat = 60.0 / request.bpm * rate;
+    const int topDog = topDogSlot (request);
+    const int sliceMode = juce::jlimit (0, 3, request.choice ("slcSlice"));
+
+    std::vector<juce::AudioBuffer<float>> audio;
+    std::vector<float> sourceWeights;
+    SliceSet set;
+    for (int s : sources)
+    {
+        const int p = (int) audio.size();
+        audio.push_back (preparedSource (request, s));
+        const auto& a = audio.back();
+        const auto cuts = sliceMode == 0 ? detectOnsets (a, rate) : gridCuts (a.getNumSamples(), beat, sliceMode);
+        const float weight = request.param (slotWeightId (s + 1));
+        sourceWeights.push_back (weight);
+        addSourceSlices (set, a, p, cuts, rate, weight, s == topDog);
+    }
+
+    if (set.soundingSlices == 0)
+    {
+        result.error = "The Slicer couldn't find anything to slice: the samples are silent";
+        return result;
+    }
+    buildOrderList (set, sourceWeights);
+
+    StepChances chances;
+    chances.stepBeats = stepBeatsOfRate (request.choice ("slcRate"));
+    chances.density = request.param ("slcDensity");
+    chances.shuffle = request.param ("slcShuffle");
+    chances.reverse = request.param ("slcReverse");
+    chances.stutter = request.param ("slcStutter");
+    chances.pitch = request.param ("slcPitch");
+    chances.width = request.param ("slcWidth");
+    chances.minor = request.keyMinor;
+
+    const int total = request.lengthSamples ("slcLength");
+    const auto timing = slicerTiming (chances.stepBeats, beat, total, request.choice ("slcRepeat"));
+    const float variation = request.param ("slcVariation");
+    const float gate = request.param ("slcGate");
+    const float swing = request.param ("slcSwing");
+
+    juce::Random random ((juce::int64) request.seed);
+    std::vector<SlicerStep> pattern;
+    pattern.reserve ((size_t) timing.cycle);
+    for (int i = 0; i < timing.cycle; ++i)
+        pattern.push_back (decideStep (i, chances, set, random));
+
+    juce::AudioBuffer<float> out (2, total);
+    out.clear();
+    for (int g = 0; g < timing.steps; ++g)
+    {
+        if (juce::Thread::currentThreadShouldExit())
+        {
+            result.error = stoppedMessage();
+            return result;
+        }
+
+        // A repeat redraws a step with the chance of variation; the first cycle never does.
+        const bool fresh = g >= timing.cycle && drawUnit (random) < variation;
+        const auto step = fresh ? decideStep (g, chances, set, random) : pattern[(size_t) (g % timing.cycle)];
+        if (! step.play)
+            continue;
+
+        const auto& slice = set.slices[(size_t) step.slice];
+        writeStep (out, step, g, timing, slice, audio[(size_t) slice.source], gate, swing, rate);
+    }
+
+    applyTone (out, request.param ("slcTone"), rate);
+    applyDrive (out, request.param ("slcDrive"));
+    if (request.choice ("spaceTail") == 1)
+        applySpaceWithTail (out, request.param ("slcSpace"), rate, -1.0f, spaceDamping);
+    else
+        applySpace (out, request.param ("slcSpace"), -1.0f, spaceDamping);
+
+    result.audio = std::move (out);
+    result.label = "Slicer " + sliceModeNames[sliceMode] + " - " + sourceNames (request, mask) + " - "
+                   + lengthItems()[juce::jlimit (0, 8, request.choice ("slcLength"))];
+    return result;
 }
 } // namespace tessilo

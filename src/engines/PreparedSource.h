@@ -1,0 +1,16 @@
+#pragma once
+// Source audio as the pattern engines (Slicer, Arp) use it: each slot on its own,
+// brought to a 0.7 peak and then to its slot volume.
+#include "render/RenderRequest.h"
+
+namespace tessilo
+{
+/** Linear gain of a slot volume in dB: 0 at the bottom of the range (-29.95 dB) or at -100 dB and below. */
+float slotVolumeGain (float decibels);
+
+/** The slot's audio at the render rate, scaled to a 0.7 peak times its slot volume (unscaled if near silent). */
+juce::AudioBuffer<float> preparedSource (const RenderRequest& request, int slot);
+
+/** A draw for the pattern engines: juce::Random::nextFloat limited to at most 0.9999999. */
+float drawUnit (juce::Random& random);
+} // namespace tessilo

@@ -1,0 +1,81 @@
+#include "engines/SlicerSteps.h"
+#include "core/ParameterLayout.h"
+#include "engines/PreparedSource.h"
+#include "render/DspToolkit.h"
+#include <algorithm>
+#include <cmath>
+
+namespace tessilo
+{
+namespace
+{
+constexpr float topDogBeatChance = 0.85f;
+
+bool isOnBeat (int a, double stepBeats)
+{
+    const double beats = a * stepBeats;
+    return std::abs (beats - std::round (beats)) < 1.0e-6;
+}
+
+int stutterCount (float t)
+{
+    return t < 0.5f ? 2 : (t < 0.7f ? 3 : 4);
+}
+} // namespace
+
+double stepBeatsOfRate (int rateIndex)
+{
+    return rateBeats[juce::jlimit (0, 5, rateIndex)];
+}
+
+SlicerTiming slicerTiming (double stepBeats, double beatFrames, int totalFrames, int repeatChoice)
+{
+    SlicerTiming t;
+    t.stepFrames = stepBeats * beatFrames;
+    t.steps = std::max (1, (int) std::ceil (totalFrames / t.stepFrames - 1.0e-6));
+
+    static constexpr double repeatBeats[] = { 0.0, 1.0, 4.0, 8.0 };
+    const int repeat = juce::jlimit (0, 3, repeatChoice);
+    t.cycle = repeat == 0 ? t.steps : std::max (1, (int) std::lround (repeatBeats[repeat] / stepBeats));
+    return t;
+}
+
+SlicerStep decideStep (int a, const StepChances& chances, const SliceSet& slices, juce::Random& random)
+{
+    SlicerStep step;
+    step.play = a == 0 || drawUnit (random) < chances.density;
+
+    const bool onBeat = isOnBeat (a, chances.stepBeats);
+    const auto& dog = slices.topDogSlices;
+    bool chosen = false;
+    if (onBeat && ! dog.empty() && drawUnit (random) < topDogBeatChance)
+    {
+        const int index = drawUnit (random) < chances.shuffle ? random.nextInt ((int) dog.size()) : a % (int) dog.size();
+        step.slice = dog[(size_t) index];
+        chosen = true;
+    }
+    if (! chosen)
+    {
+        const auto& order = slices.orderList;
+        step.slice = drawUnit (random) < chances.shuffle ? weightedPick (slices.sliceWeights, random)
+                                                        : order[(size_t) (a % (int) order.size())];
+    }
+
+    step.reverse = drawUnit (random) < chances.reverse;
+
+    if (drawUnit (random) < chances.stutter)
+        step.repeats = stutterCount (drawUnit (random));
+
+    if (chances.pitch > 0.0f && drawUnit (random) < chances.pitch)
+    {
+        const int range = (int) std::nearbyint (6.0f * chances.pitch) + 1; // halves to even
+        const int degree = random.nextInt (2 * range + 1) - range;
+        step.pitch = degreeToSemitone (degree, chances.minor);
+    }
+
+    step.pan = (2.0f * drawUnit (random) - 1.0f) * chances.width;
+    if (! onBeat)
+        step.gain = 0.8f + 0.2f * drawUnit (random);
+    return step;
+}
+} // namespace tessilo
