@@ -14,28 +14,9 @@ namespace
 {
 const juce::StringArray sliceModeNames { "Transients", "1/8 grid", "1/16 grid", "1/32 grid" };
 
-constexpr float subStepDecay = 0.12f; // each stutter sub-step this much quieter than the one before
-constexpr float swingShift = 0.33f;   // odd steps move by swing x this fraction of a step
 constexpr float spaceDamping = 0.45f;
 
 juce::String stoppedMessage() { return "The render was stopped."; }
-
-/** Writes one step's (sub-)notes into the output. */
-void writeStep (juce::AudioBuffer<float>& out, const SlicerStep& step, int g, const SlicerTiming& timing,
-                const Slice& slice, const juce::AudioBuffer<float>& source, float gate, float swing, double rate)
-{
-    const double ratio = std::pow (2.0, step.pitch / 12.0);
-    const double sub = timing.stepFrames / step.repeats;
-    const double at = g * timing.stepFrames + (g % 2 == 1 ? swing * timing.stepFrames * swingShift : 0.0);
-    const int want = (int) std::lround (gate * sub);
-
-    for (int i = 0; i < step.repeats; ++i)
-    {
-        const int start = (int) std::lround (i * sub + at);
-        const float gain = (1.0f - subStepDecay * (float) i) * step.gain;
-        addNote (out, source, slice.start, slice.length, step.reverse, ratio, start, want, gain, step.pan, rate, 0.0);
-    }
-}
 } // namespace
 
 RenderResult renderSlicer (const RenderRequest& request)
@@ -114,7 +95,7 @@ RenderResult renderSlicer (const RenderRequest& request)
             continue;
 
         const auto& slice = set.slices[(size_t) step.slice];
-        writeStep (out, step, g, timing, slice, audio[(size_t) slice.source], gate, swing, rate);
+        writeSlicerStep (out, step, g, timing, slice, audio[(size_t) slice.source], gate, swing, rate);
     }
 
     applyTone (out, request.param ("slcTone"), rate);

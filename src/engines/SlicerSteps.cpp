@@ -10,6 +10,8 @@ namespace tessilo
 namespace
 {
 constexpr float topDogBeatChance = 0.85f;
+constexpr float subStepDecay = 0.12f; // each stutter sub-step this much quieter than the one before
+constexpr float swingShift = 0.33f;   // odd steps move by swing x this fraction of a step
 
 bool isOnBeat (int a, double stepBeats)
 {
@@ -38,6 +40,25 @@ SlicerTiming slicerTiming (double stepBeats, double beatFrames, int totalFrames,
     const int repeat = juce::jlimit (0, 3, repeatChoice);
     t.cycle = repeat == 0 ? t.steps : std::max (1, (int) std::lround (repeatBeats[repeat] / stepBeats));
     return t;
+}
+
+void writeSlicerStep (juce::AudioBuffer<float>& out, const SlicerStep& step, int g, const SlicerTiming& timing,
+                      const Slice& slice, const juce::AudioBuffer<float>& source, float gate, float swing,
+                      double sampleRate)
+{
+    const double ratio = std::pow (2.0, step.pitch / 12.0);
+    const double sub = timing.stepFrames / step.repeats;
+    const double at = g * timing.stepFrames + (g % 2 == 1 ? swing * timing.stepFrames * swingShift : 0.0);
+    const int want = (int) std::lround (gate * sub);
+
+    // Every sub-step replays the slice from its start, each one quieter.
+    for (int i = 0; i < step.repeats; ++i)
+    {
+        const int start = (int) std::lround (i * sub + at);
+        const float gain = (1.0f - subStepDecay * (float) i) * step.gain;
+        addNote (out, source, slice.start, slice.length, step.reverse, ratio, start, want, gain, step.pan,
+                 sampleRate, 0.0);
+    }
 }
 
 SlicerStep decideStep (int a, const StepChances& chances, const SliceSet& slices, juce::Random& random)

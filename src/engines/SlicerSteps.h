@@ -44,6 +44,11 @@ double stepBeatsOfRate (int rateIndex);
 /** Steps to fill total frames, and the cycle of a repeat choice (0 Never, 1 beat, 2 bar, 3 two bars). */
 SlicerTiming slicerTiming (double stepBeats, double beatFrames, int totalFrames, int repeatChoice);
 
+/** Writes step g (its stutter sub-steps, swing and gate) from a slice of its source into the output. */
+void writeSlicerStep (juce::AudioBuffer<float>& out, const SlicerStep& step, int g, const SlicerTiming& timing,
+                      const Slice& slice, const juce::AudioBuffer<float>& source, float gate, float swing,
+                      double sampleRate);
+
 /** Decides step a, drawing from random in a fixed order: play, slice, reverse, stutter, pitch, pan, accent. */
 SlicerStep decideStep (int a, const StepChances& chances, const SliceSet& slices, juce::Random& random);
 } // namespace tessilo
