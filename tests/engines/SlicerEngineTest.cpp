@@ -186,7 +186,9 @@ TEST (SlicerEngine, ShortSlotsAndSilenceAreRefusedWithTheirMessages)
         const auto result = renderSlicer (r);
         EXPECT_EQ (result.error, c.error);
         if (c.error.isEmpty())
+        {
             EXPECT_GT (result.audio.getMagnitude (0, result.audio.getNumSamples()), 0.01f);
+        }
     }
 }
 
