@@ -66,9 +66,14 @@ TEST (SettingsFile, ADeletedFolderFallsBackToMusicUntilTheNextChoice)
     ASSERT_TRUE (gone.deleteRecursively());
     EXPECT_EQ (sampleChooserStartFolder(), music());
 
+    // The next choice replaces the stale value and loads the file into the chooser's slot.
+    const auto chosen = f.temp.file ("c.wav");
+    ASSERT_TRUE (testing_support::writeWav (chosen, testing_support::sine (220.0, 44100.0, 44100), 44100.0));
     TessiloProcessor processor;
-    handleChosenSamples ({ f.temp.file ("c.wav") }, processor, 2);
+    handleChosenSamples ({ chosen }, processor, 2);
     EXPECT_EQ (readLastSampleFolder(), f.temp.folder.getFullPathName());
+    ASSERT_NE (processor.getSlots()[2], nullptr);
+    EXPECT_EQ (processor.getSlots()[2]->file, chosen);
 }
 
 TEST (SettingsFile, ACancelledChooserLeavesTheFileUnchanged)
