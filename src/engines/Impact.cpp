@@ -1,11 +1,291 @@
-// TEMPORARY STUB: replaced by the Impact engine.
 #include "engines/Engines.h"
+#include "engines/ImpactBlocks.h"
+#include "engines/Sources.h"
+#include "core/ParameterLayout.h"
+#include <cmath>
+
 namespace tessilo
 {
-RenderResult renderImpact (const RenderRequest&)
+namespace
 {
-    RenderResult r;
-    r.error = "Impact is not built yet";
-    return r;
+enum ImpactType
+{
+    downlifter, reverseSwell, boom, whooshUp, whooshDown, subDrop, filterUp, filterDown
+};
+
+const char* const impactTypeNames[] = { "Downlifter", "Reverse swell", "Boom", "Whoosh up",
+                                        "Whoosh down", "Sub drop", "Filter up", "Filter down" };
+
+enum FilterType { lowPass = 0, highPass = 1, bandPass = 2 };
+
+bool isFalling (int type)
+{
+    return type == downlifter || type == boom || type == whooshDown || type == subDrop || type == filterDown;
+}
+
+/** Everything a recipe reads, derived once per render. */
+struct ImpactSetup
+{
+    const Buffer& source;
+    int n;
+    double rate;
+    double dur;
+    int pos;
+    double power;
+    double root;
+    float pitch, sub, noise, tail, space, resonance;
+    int filter;
+    juce::Random& random;
+
+    double c (double x) const { return std::pow (juce::jlimit (0.0, 1.0, x), power); }
+};
+
+Buffer makeDownlifter (const ImpactSetup& s)
+{
+    const auto src = sampleFrom (s.source, s.pos, s.n + 16);
+    Buffer body (2, s.n);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float* in = src.getReadPointer (ch);
+        float* out = body.getWritePointer (ch);
+        double p = 0.0;
+        for (int m = 0; m < s.n; ++m)
+        {
+            out[m] = cubicAt (in, src.getNumSamples(), p);
+            p += std::pow (2.0, -s.pitch * s.c ((double) m / s.n) / 12.0);
+        }
+    }
+    if (s.noise > 0.01f)
+        mixMatched (body, noiseLayer (s.source, s.n, s.pos, s.random), s.noise);
+    applySweepFilter (body, lowPass, s.rate, 0.9f, [&] (double x) { return 18000.0 * std::pow (2.0, -5.2 * s.c (x)); });
+    if (s.sub > 0.01f)
+        mixMatched (body,
+                    sineSweep (s.n, s.rate, [&] (double x) { return s.root * std::pow (2.0, -s.c (x) * s.pitch / 12.0); }),
+                    0.8f * s.sub);
+    const double exponent = (1.0 - s.tail) * 1.6 + 0.35;
+    applyEnvelope (body, [=] (double x) { return std::pow (1.0 - x, exponent); });
+    return body;
+}
+
+Buffer makeReverseSwell (const ImpactSetup& s)
+{
+    const auto chunk = sampleChunk (s.source, s.pos, s.n, (int) (0.6 * s.rate));
+    Buffer wet (chunk);
+
+    juce::Reverb reverb;
+    juce::Reverb::Parameters parameters;
+    parameters.roomSize = 0.72f + 0.27f * s.space;
+    parameters.damping = 0.35f;
+    parameters.wetLevel = 1.0f;
+    parameters.dryLevel = 0.0f;
+    parameters.width = 1.0f;
+    parameters.freezeMode = 0.0f;
+    reverb.setParameters (parameters);
+    reverb.setSampleRate (44100.0); // its default rate; set after the parameters so none of them ramps
+    reverb.processStereo (wet.getWritePointer (0), wet.getWritePointer (1), wet.getNumSamples());
+
+    const float dry = 0.6f * (1.0f - s.tail);
+    for (int ch = 0; ch < 2; ++ch)
+        wet.addFrom (ch, 0, chunk, ch, 0, s.n, dry);
+    wet.reverse (0, s.n);
+    auto body = std::move (wet);
+
+    if (s.noise > 0.01f)
+    {
+        auto layer = noiseLayer (s.source, s.n, s.pos, s.random);
+        applySweepFilter (layer, bandPass, s.rate, 1.2f, [&] (double x) { return 300.0 * std::pow (2.0, 4.8 * s.c (x)); });
+        applyEnvelope (layer, [&] (double x) { return s.c (x) * s.c (x); });
+        mixMatched (body, layer, 0.6f * s.noise);
+    }
+    applyEnvelope (body, [&] (double x) { return 0.25 + 0.75 * s.c (x); });
+    return body;
+}
+
+Buffer makeBoom (const ImpactSetup& s)
+{
+    auto body = sampleChunk (s.source, s.pos, s.n, (int) (0.4 * s.rate));
+    applyEnvelope (body, [&] (double x) { return std::exp (-x * s.dur / 0.18); });
+
+    if (s.sub > 0.01f)
+    {
+        // Starts impPitch semitones high and lands on the root at 40 % of the length.
+        auto layer = sineSweep (s.n, s.rate, [&] (double x)
+        {
+            const double b = std::pow (std::min (2.5 * x, 1.0), s.power);
+            return s.root * std::pow (2.0, s.pitch * (1.0 - b) / 12.0);
+        });
+        const double decay = 0.06 + 0.16 * s.tail;
+        applyEnvelope (layer, [&] (double x) { return std::exp (-x / decay) * std::min (1.0, x * s.dur / 0.004); });
+        mixMatched (body, layer, 1.2f * s.sub);
+    }
+    if (s.noise > 0.01f)
+    {
+        auto layer = noiseLayer (s.source, s.n, s.pos, s.random);
+        applySweepFilter (layer, highPass, s.rate, 0.7f, [] (double) { return 900.0; });
+        const double decay = 0.06 + 0.3 * s.tail;
+        applyEnvelope (layer, [&] (double x) { return std::exp (-x * s.dur / decay); });
+        mixMatched (body, layer, 0.7f * s.noise);
+    }
+    return body;
+}
+
+Buffer makeWhoosh (const ImpactSetup& s, bool up)
+{
+    auto body = noiseLayer (s.source, s.n, s.pos, s.random); // full level whatever impNoise says
+    if (s.noise < 0.99f)
+        mixMatched (body, sampleFrom (s.source, s.pos, s.n), 1.5f * (1.0f - s.noise));
+
+    const int type = s.filter == 1 ? lowPass : s.filter == 2 ? highPass : bandPass;
+    const auto q = (float) (0.7 * std::pow (10.0, s.resonance));
+    const double octaves = 2.0 + 1.5 * s.pitch / 12.0;
+    applySweepFilter (body, type, s.rate, q, [&] (double x)
+    {
+        const double a = up ? s.c (x) : 1.0 - s.c (x);
+        return 120.0 * std::pow (2.0, a * octaves);
+    });
+
+    if (up)
+        applyEnvelope (body, [&] (double x) { return std::pow (s.c (x), 1.2); });
+    else
+    {
+        const double exponent = (1.0 - s.tail) * 2.5 + 0.6;
+        applyEnvelope (body, [=] (double x) { return std::pow (1.0 - x, exponent); });
+    }
+
+    // Equal-power pan from left to right (up) or right to left (down).
+    for (int m = 0; m < s.n; ++m)
+    {
+        const double theta = ((2.0 * m / s.n - 1.0) * 0.7 * (up ? 1.0 : -1.0) + 1.0) * juce::MathConstants<double>::pi / 4.0;
+        body.getWritePointer (0)[m] *= (float) (std::cos (theta) * 1.414);
+        body.getWritePointer (1)[m] *= (float) (std::sin (theta) * 1.414);
+    }
+    return body;
+}
+
+Buffer makeSubDrop (const ImpactSetup& s)
+{
+    auto body = sineSweep (s.n, s.rate, [&] (double x) { return s.root * std::pow (2.0, -s.c (x) * s.pitch / 12.0); });
+    const double exponent = (1.0 - s.tail) * 2.5 + 0.3;
+    const double gain = 0.4 + 0.6 * s.sub; // the sub still sounds at impSub 0
+    applyEnvelope (body, [&] (double x)
+    {
+        return std::pow (1.0 - x, exponent) * std::min (1.0, x * s.dur / 0.003) * gain;
+    });
+    if (s.noise > 0.01f && s.source.getNumSamples() > 0)
+        mixMatched (body, sampleChunk (s.source, s.pos, s.n, (int) (0.08 * s.rate)), 0.8f * s.noise);
+    return body;
+}
+
+Buffer makeFilterSweep (const ImpactSetup& s, bool up)
+{
+    auto body = sampleFrom (s.source, s.pos, s.n);
+    if (s.noise > 0.01f)
+        mixMatched (body, noiseLayer (s.source, s.n, s.pos, s.random), 0.8f * s.noise);
+
+    const int type = s.filter == 2 ? highPass : s.filter == 3 ? bandPass : lowPass;
+    const auto q = (float) (0.7 * std::pow (12.0, s.resonance));
+    const double low = type == highPass ? 20.0 : 150.0;
+    const double octaves = type == highPass ? 7.6 : type == bandPass ? 5.7 : 6.9;
+    applySweepFilter (body, type, s.rate, q, [&] (double x)
+    {
+        const double a = up ? s.c (x) : 1.0 - s.c (x);
+        return low * std::pow (2.0, octaves * a);
+    });
+
+    if (up)
+        applyEnvelope (body, [&] (double x) { return 0.12 + 0.88 * std::pow (s.c (x), 1.5); });
+    else
+    {
+        const double exponent = (1.0 - s.tail) * 1.5 + 0.3;
+        applyEnvelope (body, [=] (double x) { return std::pow (1.0 - x, exponent); });
+    }
+    return body;
+}
+
+Buffer makeBody (int type, const ImpactSetup& s)
+{
+    switch (type)
+    {
+        case downlifter:   return makeDownlifter (s);
+        case reverseSwell: return makeReverseSwell (s);
+        case boom:         return makeBoom (s);
+        case whooshUp:     return makeWhoosh (s, true);
+        case whooshDown:   return makeWhoosh (s, false);
+        case subDrop:      return makeSubDrop (s);
+        case filterUp:     return makeFilterSweep (s, true);
+        default:           return makeFilterSweep (s, false);
+    }
+}
+} // namespace
+
+RenderResult renderImpact (const RenderRequest& request)
+{
+    RenderResult result;
+    const int type = juce::jlimit (0, 7, request.choice ("impType"));
+    const int slot = request.choice ("impSource");
+    const auto source = slotAudio (request, slot);
+    const bool hasSource = source.getNumChannels() > 0 && source.getNumSamples() > 0;
+    if (! hasSource && type != subDrop)
+    {
+        result.error = juce::String (impactTypeNames[type]) + " needs a sample in slot " + juce::String (slot + 1);
+        return result;
+    }
+
+    const int n = request.lengthSamples ("impLength");
+    const double rate = request.sampleRate;
+    const float tail = request.param ("impTail");
+    juce::Random random ((juce::int64) request.seed);
+    const ImpactSetup setup { source,
+                              n,
+                              rate,
+                              n / rate,
+                              (int) (request.param ("impPosition") * std::max (0, source.getNumSamples() - 1)),
+                              curvePower (request.param ("impCurve")),
+                              subRoot (request.keyTonic),
+                              request.param ("impPitch"),
+                              request.param ("impSub"),
+                              request.param ("impNoise"),
+                              tail,
+                              request.param ("impSpace"),
+                              request.param ("impResonance"),
+                              request.choice ("impFilter"),
+                              random };
+
+    auto body = makeBody (type, setup);
+    if (juce::Thread::currentThreadShouldExit())
+    {
+        result.error = "Render stopped.";
+        return result;
+    }
+
+    const float drive = request.param ("impDrive");
+    applyDrive (body, type == subDrop ? std::max (drive, 0.12f) : drive);
+    applyTone (body, request.param ("impTone"), rate);
+
+    // Falling types fade out before a ringing tail is added, or after the space that stays within n.
+    const float room = 0.6f + 0.39f * tail;
+    const float tailFraction = 0.2f + 0.15f * tail;
+    const bool falling = isFalling (type);
+    if (request.choice ("spaceTail") == 1)
+    {
+        if (falling)
+            fadeOutTail (body, tailFraction);
+        if (type != reverseSwell)
+            applySpaceWithTail (body, setup.space, rate, room, 0.45f);
+    }
+    else
+    {
+        if (type != reverseSwell)
+            applySpace (body, setup.space, room, 0.45f);
+        if (falling)
+            fadeOutTail (body, tailFraction);
+    }
+
+    juce::String label = impactTypeNames[type];
+    if (type != subDrop && hasSource && request.slots[(size_t) slot] != nullptr)
+        label += " - " + request.slots[(size_t) slot]->name;
+    result.label = label + " - " + lengthItems()[juce::jlimit (0, 8, request.choice ("impLength"))];
+    result.audio = std::move (body);
+    return result;
 }
 } // namespace tessilo

@@ -1,0 +1,133 @@
+#include "engines/ImpactBlocks.h"
+#include <algorithm>
+#include <cmath>
+
+namespace tessilo
+{
+namespace
+{
+/** Channel 0, or channel min(1, channels - 1): a mono source feeds both sides. */
+const float* sideOf (const Buffer& buffer, int side)
+{
+    return buffer.getReadPointer (std::min (side, buffer.getNumChannels() - 1));
+}
+
+float layerRms (const Buffer& layer)
+{
+    const int n = layer.getNumSamples();
+    float rms = rmsOf (layer, 0, 0, n);
+    if (layer.getNumChannels() > 1)
+        rms = std::max (rms, rmsOf (layer, 1, 0, n));
+    return rms;
+}
+} // namespace
+
+double curvePower (float curve) { return std::pow (2.0, 1.6 * curve); }
+
+double subRoot (int keyTonic) { return 440.0 * std::pow (2.0, (keyTonic - 33) / 12.0); }
+
+int sampleStart (const Buffer& source, int pos)
+{
+    const int length = source.getNumSamples();
+    if (length < 65 || pos < 0)
+        return 0;
+    return std::min (pos, length - 64);
+}
+
+Buffer sampleFrom (const Buffer& source, int pos, int length)
+{
+    if (source.getNumChannels() == 0 || source.getNumSamples() == 0)
+    {
+        Buffer silent (2, std::max (length, 0));
+        silent.clear();
+        return silent;
+    }
+    const int start = sampleStart (source, pos);
+    const int count = source.getNumSamples() - start;
+    Buffer rest (2, count);
+    for (int ch = 0; ch < 2; ++ch)
+        rest.copyFrom (ch, 0, sideOf (source, ch) + start, count);
+    return tileToLength (rest, length);
+}
+
+Buffer sampleChunk (const Buffer& source, int pos, int length, int chunk)
+{
+    Buffer out (2, std::max (length, 0));
+    out.clear();
+    if (source.getNumChannels() == 0 || source.getNumSamples() == 0)
+        return out;
+    const int start = sampleStart (source, pos);
+    const int m = std::min ({ length, chunk, source.getNumSamples() - start });
+    if (m <= 0)
+        return out;
+    Buffer piece (2, m);
+    for (int ch = 0; ch < 2; ++ch)
+        piece.copyFrom (ch, 0, sideOf (source, ch) + start, m);
+    applyFades (piece, 0, m / 5);
+    for (int ch = 0; ch < 2; ++ch)
+        out.copyFrom (ch, 0, piece, ch, 0, m);
+    return out;
+}
+
+Buffer noiseLayer (const Buffer& source, int length, int pos, juce::Random& random)
+{
+    const double sourceLength = source.getNumSamples();
+    const double span = std::min (48000.0, 0.25 * sourceLength);
+    const auto positionAt = [=] (double x) { return juce::jlimit (0.0, sourceLength, pos + (x - 0.5) * span); };
+    return spectralResynth (mixToMono (source), length, 11, positionAt, { Voice { 1.0, 1.0f } }, 4, random);
+}
+
+Buffer sineSweep (int length, double sampleRate, const Curve& frequencyAt)
+{
+    Buffer out (2, std::max (length, 0));
+    double phase = 0.0;
+    for (int i = 0; i < length; ++i)
+    {
+        const double s = std::sin (juce::MathConstants<double>::twoPi * phase);
+        const auto value = (float) (s + 0.08 * s * s);
+        out.setSample (0, i, value);
+        out.setSample (1, i, value);
+        phase += frequencyAt ((double) i / length) / sampleRate;
+        phase -= std::floor (phase);
+    }
+    return out;
+}
+
+void mixMatched (Buffer& dest, const Buffer& layer, float level)
+{
+    if (level < 0.001f || layer.getNumChannels() == 0)
+        return;
+    const float rms = layerRms (layer);
+    if (rms < 1e-9f)
+        return;
+    const float gain = std::max (0.1f, rmsOf (dest, 0, 0, dest.getNumSamples())) * level / rms;
+    const int count = std::min (dest.getNumSamples(), layer.getNumSamples());
+    for (int ch = 0; ch < std::min (2, dest.getNumChannels()); ++ch)
+        dest.addFrom (ch, 0, sideOf (layer, ch), count, gain);
+}
+
+void applyEnvelope (Buffer& buffer, const Curve& envelopeAt)
+{
+    const int length = buffer.getNumSamples();
+    for (int i = 0; i < length; ++i)
+    {
+        const auto e = (float) envelopeAt ((double) i / length);
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            buffer.getWritePointer (ch)[i] *= e;
+    }
+}
+
+void fadeOutTail (Buffer& buffer, float fraction)
+{
+    const int length = buffer.getNumSamples();
+    const int m = juce::jlimit (0, length, (int) (length * (double) fraction));
+    if (m <= 0)
+        return;
+    for (int i = 0; i < m; ++i)
+    {
+        const auto g = (float) (0.5 + 0.5 * std::cos (juce::MathConstants<double>::pi * i / m));
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            buffer.getWritePointer (ch)[length - m + i] *= g;
+    }
+}
+} // namespace tessilo

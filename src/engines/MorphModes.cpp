@@ -1,0 +1,323 @@
+#include "engines/MorphModes.h"
+#include <algorithm>
+#include <cmath>
+
+namespace tessilo
+{
+namespace
+{
+constexpr int frameOrder = 11;
+constexpr int frameSize = 1 << frameOrder; // 2048
+constexpr int halfSize = frameSize / 2;    // bins 0..1024 are the non-negative frequencies
+constexpr int hop = frameSize / 4;
+constexpr float overlapGain = 0.6666667f; // undoes the 1.5 sum of squared Hann windows at a quarter hop
+
+// Three hops early, so that every sample of the work buffer is covered by four frames and an
+// unchanged spectrum resynthesises the input exactly.
+int frameStart (int frame) { return hop * (frame - 3); }
+
+double frameProgress (int frame, int workLength)
+{
+    return (double) std::max (frameStart (frame), 0) / (double) workLength;
+}
+
+bool shouldStop() { return juce::Thread::currentThreadShouldExit(); }
+
+/** Windows the frame of data starting at start (zeros outside) and transforms it. */
+void forwardFrame (SpectralFrame& frame, const float* data, int length, int start)
+{
+    std::fill (frame.work.begin(), frame.work.end(), 0.0f);
+    const int from = std::max (0, -start);
+    const int to = std::min (frame.size, length - start);
+    for (int i = from; i < to; ++i)
+        frame.work[(size_t) i] = data[start + i] * frame.window[(size_t) i];
+    frame.fft.performRealOnlyForwardTransform (frame.work.data(), true);
+}
+
+/** Completes the half spectrum in work (real DC and Nyquist, conjugate mirror) and inverse-transforms it. */
+void inverseFromHalfSpectrum (juce::dsp::FFT& fft, std::vector<float>& work, int size)
+{
+    const int half = size / 2;
+    work[1] = 0.0f;
+    work[(size_t) (2 * half + 1)] = 0.0f;
+    for (int j = half + 1; j < size; ++j)
+    {
+        work[(size_t) (2 * j)] = work[(size_t) (2 * (size - j))];
+        work[(size_t) (2 * j + 1)] = -work[(size_t) (2 * (size - j) + 1)];
+    }
+    fft.performRealOnlyInverseTransform (work.data());
+}
+
+/** Inverse-transforms the frame and overlap-adds it, windowed, into out wherever it lies inside. */
+void overlapAddFrame (SpectralFrame& frame, float* out, int length, int start)
+{
+    inverseFromHalfSpectrum (frame.fft, frame.work, frame.size);
+    const int from = std::max (0, -start);
+    const int to = std::min (frame.size, length - start);
+    for (int i = from; i < to; ++i)
+        out[start + i] += frame.window[(size_t) i] * frame.work[(size_t) i] * overlapGain;
+}
+
+double meanSquare (const float* data, int length)
+{
+    double sum = 0.0;
+    for (int i = 0; i < length; ++i)
+        sum += (double) data[i] * data[i];
+    return length > 0 ? sum / length : 0.0;
+}
+
+/** The square root of the mean over both channels of each channel's mean square. */
+double stereoRms (const Buffer& buffer)
+{
+    const int n = buffer.getNumSamples();
+    return std::sqrt (0.5 * (meanSquare (buffer.getReadPointer (0), n) + meanSquare (buffer.getReadPointer (1), n)));
+}
+} // namespace
+
+float morphStrength (float amount, float sweep, double p)
+{
+    if (sweep >= 0.0f)
+        return (float) (amount * ((1.0 - sweep) + sweep * p));
+    return (float) (amount * (1.0 + sweep * p));
+}
+
+int morphFrameCount (int workLength) { return workLength / hop + 5; }
+
+std::vector<int> imprintBandOfBin (int bands, double sampleRate)
+{
+    std::vector<int> bandOf ((size_t) halfSize + 1);
+    const double low = std::log (40.0);
+    const double span = std::log (sampleRate / 2.0) - low;
+    for (int i = 0; i <= halfSize; ++i)
+    {
+        const double hz = std::max (i * sampleRate / frameSize, 40.0);
+        const int band = (int) std::floor ((std::log (hz) - low) / span * bands);
+        bandOf[(size_t) i] = juce::jlimit (0, bands - 1, band);
+    }
+    return bandOf;
+}
+
+Buffer morphImprint (const Buffer& a, const Buffer& b, const MorphShape& shape, double sampleRate)
+{
+    const int w = a.getNumSamples();
+    const int bands = (int) std::nearbyint (40.0f * shape.detail) + 8; // ties to even
+    const auto bandOf = imprintBandOfBin (bands, sampleRate);
+    const int frames = morphFrameCount (w);
+    const auto monoA = mixToMono (a);
+    const auto monoB = mixToMono (b);
+
+    // Every frame's band energies are kept: the gains need the totals over the whole render.
+    std::vector<float> energyA ((size_t) frames * (size_t) bands, 0.0f);
+    std::vector<float> energyB (energyA.size(), 0.0f);
+    std::vector<double> totalA ((size_t) bands, 0.0), totalB ((size_t) bands, 0.0);
+    SpectralFrame frame (frameOrder);
+
+    auto accumulateBands = [&] (const Buffer& mono, std::vector<float>& energy, std::vector<double>& total, int f)
+    {
+        forwardFrame (frame, mono.getReadPointer (0), w, frameStart (f));
+        float* row = energy.data() + (size_t) f * (size_t) bands;
+        for (int i = 0; i <= halfSize; ++i)
+        {
+            const float re = frame.work[(size_t) (2 * i)], im = frame.work[(size_t) (2 * i + 1)];
+            row[bandOf[(size_t) i]] += re * re + im * im;
+        }
+        for (int band = 0; band < bands; ++band)
+            total[(size_t) band] += row[band];
+    };
+
+    for (int f = 0; f < frames; ++f)
+    {
+        if (shouldStop())
+            return {};
+        accumulateBands (monoA, energyA, totalA, f);
+        accumulateBands (monoB, energyB, totalB, f);
+    }
+
+    // The gains glide towards their targets at the follow rate; both channels follow the same path.
+    std::vector<float> gains ((size_t) frames * (size_t) bands);
+    std::vector<double> gain ((size_t) bands, 1.0);
+    const double follow = 0.15 + 0.85 * shape.detail;
+    for (int f = 0; f < frames; ++f)
+    {
+        const double e = shape.at (frameProgress (f, w));
+        for (int band = 0; band < bands; ++band)
+        {
+            const auto k = (size_t) f * (size_t) bands + (size_t) band;
+            const double ta = totalA[(size_t) band], tb = totalB[(size_t) band];
+            const double tone = std::sqrt ((tb + 1e-9) / (ta + 1e-9));
+            const double motion = std::sqrt (((energyB[k] + 1e-12) / (tb / frames + 1e-9))
+                                             / ((energyA[k] + 1e-9) / (ta / frames + 1e-9)));
+            const double target = juce::jlimit (0.0, 40.0, std::pow (motion * tone, e));
+            gain[(size_t) band] += (target - gain[(size_t) band]) * follow;
+            gains[k] = (float) gain[(size_t) band];
+        }
+    }
+
+    Buffer out (2, w);
+    out.clear();
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int f = 0; f < frames; ++f)
+        {
+            if (shouldStop())
+                return {};
+            forwardFrame (frame, a.getReadPointer (ch), w, frameStart (f));
+            const float* row = gains.data() + (size_t) f * (size_t) bands;
+            for (int i = 0; i <= halfSize; ++i)
+            {
+                const float g = row[bandOf[(size_t) i]];
+                frame.work[(size_t) (2 * i)] *= g;
+                frame.work[(size_t) (2 * i + 1)] *= g;
+            }
+            overlapAddFrame (frame, out.getWritePointer (ch), w, frameStart (f));
+        }
+    }
+    return out;
+}
+
+Buffer morphBlend (const Buffer& a, const Buffer& b, const MorphShape& shape)
+{
+    const int w = a.getNumSamples();
+    const int frames = morphFrameCount (w);
+    SpectralFrame frameA (frameOrder), frameB (frameOrder);
+    Buffer out (2, w);
+    out.clear();
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int f = 0; f < frames; ++f)
+        {
+            if (shouldStop())
+                return {};
+            const float e = shape.at (frameProgress (f, w));
+            forwardFrame (frameA, a.getReadPointer (ch), w, frameStart (f));
+            forwardFrame (frameB, b.getReadPointer (ch), w, frameStart (f));
+            for (int i = 0; i <= halfSize; ++i)
+            {
+                float& reA = frameA.work[(size_t) (2 * i)];
+                float& imA = frameA.work[(size_t) (2 * i + 1)];
+                const float reB = frameB.work[(size_t) (2 * i)], imB = frameB.work[(size_t) (2 * i + 1)];
+                const float magA = std::sqrt (reA * reA + imA * imA);
+                const float magB = std::sqrt (reB * reB + imB * imB);
+                const float mag = (1.0f - e) * magA + e * magB;
+                const bool phaseOfB = e * magB > (1.0f - e) * magA;
+                const float chosen = phaseOfB ? magB : magA;
+                if (chosen > 1e-12f)
+                {
+                    const float scale = mag / chosen;
+                    reA = (phaseOfB ? reB : reA) * scale;
+                    imA = (phaseOfB ? imB : imA) * scale;
+                }
+                else
+                {
+                    reA = imA = 0.0f;
+                }
+            }
+            overlapAddFrame (frameA, out.getWritePointer (ch), w, frameStart (f));
+        }
+    }
+    return out;
+}
+
+Buffer morphGate (const Buffer& a, const Buffer& b, const MorphShape& shape, double sampleRate)
+{
+    const int w = a.getNumSamples();
+    const auto monoB = mixToMono (b);
+    const float* x = monoB.getReadPointer (0);
+    const double attack = 1.0 - std::exp (-1.0 / (0.001 * sampleRate));
+    const double release = 1.0 - std::exp (-1.0 / ((0.4 - 0.38 * shape.detail) * sampleRate));
+
+    std::vector<float> envelope ((size_t) w);
+    double env = 0.0, highest = 1e-9;
+    for (int k = 0; k < w; ++k)
+    {
+        const double level = std::abs (x[k]);
+        env += (level - env) * (env < level ? attack : release);
+        envelope[(size_t) k] = (float) env;
+        highest = std::max (highest, env);
+    }
+
+    Buffer out (2, w);
+    for (int k = 0; k < w; ++k)
+    {
+        const double z = shape.at ((double) k / w);
+        const auto gain = (float) (1.0 - z + z * std::pow (envelope[(size_t) k] / highest, 1.5));
+        for (int ch = 0; ch < 2; ++ch)
+            out.setSample (ch, k, a.getSample (ch, k) * gain);
+    }
+    return out;
+}
+
+std::vector<float> convolveOverlapAdd (const float* signal, int signalLength, const float* impulse,
+                                       int impulseLength, int outLength)
+{
+    std::vector<float> out ((size_t) std::max (outLength, 0), 0.0f);
+    if (impulseLength <= 0 || signalLength <= 0 || outLength <= 0)
+        return out;
+
+    const int size = juce::nextPowerOfTwo (2 * impulseLength);
+    const int order = juce::roundToInt (std::log2 ((double) size));
+    const int block = size - impulseLength + 1;
+    juce::dsp::FFT fft (order);
+
+    std::vector<float> response ((size_t) (2 * size), 0.0f);
+    std::copy (impulse, impulse + impulseLength, response.begin());
+    fft.performRealOnlyForwardTransform (response.data(), true);
+
+    std::vector<float> work ((size_t) (2 * size));
+    const int inputEnd = std::min (signalLength, outLength);
+    for (int start = 0; start < inputEnd; start += block)
+    {
+        if (shouldStop())
+            return out;
+        std::fill (work.begin(), work.end(), 0.0f);
+        const int count = std::min (block, inputEnd - start);
+        std::copy (signal + start, signal + start + count, work.begin());
+        fft.performRealOnlyForwardTransform (work.data(), true);
+        for (int i = 0; i <= size / 2; ++i)
+        {
+            const float re = work[(size_t) (2 * i)], im = work[(size_t) (2 * i + 1)];
+            const float hr = response[(size_t) (2 * i)], hi = response[(size_t) (2 * i + 1)];
+            work[(size_t) (2 * i)] = re * hr - im * hi;
+            work[(size_t) (2 * i + 1)] = re * hi + im * hr;
+        }
+        inverseFromHalfSpectrum (fft, work, size);
+        const int end = std::min (size, outLength - start);
+        for (int i = 0; i < end; ++i)
+            out[(size_t) (start + i)] += work[(size_t) i];
+    }
+    return out;
+}
+
+Buffer morphSmear (const Buffer& a, const Buffer& b, const MorphShape& shape, double sampleRate)
+{
+    const int w = a.getNumSamples();
+    const int impulseLength = std::max (1, std::min ((int) (((1.0 - shape.detail) * 1.45 + 0.05) * sampleRate), w));
+
+    Buffer wet (2, w);
+    std::vector<float> impulse ((size_t) impulseLength);
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float* source = b.getReadPointer (ch);
+        for (int k = 0; k < impulseLength; ++k)
+            impulse[(size_t) k] = source[k] * (float) std::exp (-4.0 * k / impulseLength);
+        const auto channel = convolveOverlapAdd (a.getReadPointer (ch), w, impulse.data(), impulseLength, w);
+        if (shouldStop())
+            return {};
+        wet.copyFrom (ch, 0, channel.data(), w);
+    }
+
+    const double wetRms = stereoRms (wet);
+    if (wetRms > 1e-9)
+        wet.applyGain ((float) (stereoRms (a) / wetRms));
+
+    Buffer out (2, w);
+    for (int k = 0; k < w; ++k)
+    {
+        const float z = shape.at ((double) k / w);
+        for (int ch = 0; ch < 2; ++ch)
+            out.setSample (ch, k, (1.0f - z) * a.getSample (ch, k) + z * wet.getSample (ch, k));
+    }
+    return out;
+}
+} // namespace tessilo
