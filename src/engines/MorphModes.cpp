@@ -236,6 +236,8 @@ Buffer morphGate (const Buffer& a, const Buffer& b, const MorphShape& shape, dou
         envelope[(size_t) k] = (float) env;
         highest = std::max (highest, env);
     }
+    if (shouldStop())
+        return {};
 
     Buffer out (2, w);
     for (int k = 0; k < w; ++k)
