@@ -97,7 +97,7 @@ RenderResult renderArp (const RenderRequest& request)
     {
         if (juce::Thread::currentThreadShouldExit())
         {
-            result.error = "The render was stopped.";
+            result.error = renderStoppedMessage();
             return result;
         }
 
@@ -143,6 +143,11 @@ RenderResult renderArp (const RenderRequest& request)
     {
         applySpace (out, request.param ("arpSpace"), -1.0f, spaceDamping);
         applyFades (out, 0, (int) (0.03 * rate));
+    }
+    if (juce::Thread::currentThreadShouldExit())
+    {
+        result.error = renderStoppedMessage(); // the reverb may have stopped part-way
+        return result;
     }
 
     result.audio = std::move (out);

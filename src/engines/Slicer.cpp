@@ -15,8 +15,6 @@ namespace
 const juce::StringArray sliceModeNames { "Transients", "1/8 grid", "1/16 grid", "1/32 grid" };
 
 constexpr float spaceDamping = 0.45f;
-
-juce::String stoppedMessage() { return "The render was stopped."; }
 } // namespace
 
 RenderResult renderSlicer (const RenderRequest& request)
@@ -84,7 +82,7 @@ RenderResult renderSlicer (const RenderRequest& request)
     {
         if (juce::Thread::currentThreadShouldExit())
         {
-            result.error = stoppedMessage();
+            result.error = renderStoppedMessage();
             return result;
         }
 
@@ -104,6 +102,11 @@ RenderResult renderSlicer (const RenderRequest& request)
         applySpaceWithTail (out, request.param ("slcSpace"), rate, -1.0f, spaceDamping);
     else
         applySpace (out, request.param ("slcSpace"), -1.0f, spaceDamping);
+    if (juce::Thread::currentThreadShouldExit())
+    {
+        result.error = renderStoppedMessage(); // the reverb may have stopped part-way
+        return result;
+    }
 
     result.audio = std::move (out);
     result.label = "Slicer " + sliceModeNames[sliceMode] + " - " + sourceNames (request, mask) + " - "

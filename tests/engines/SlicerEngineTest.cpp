@@ -219,3 +219,33 @@ TEST (SlicerEngine, SameSeedSameAudioAndLabel)
         difference = std::max (difference, std::abs (first.audio.getSample (0, i) - other.audio.getSample (0, i)));
     EXPECT_GT (difference, 0.01f);
 }
+
+TEST (SlicerEngine, TopDogTakesMostBeatsAndAWeightlessSlotNoOthers)
+{
+    // Slot 2 is the top dog, 12 dB quieter than slot 1 and of weight 0: its level tells its steps apart.
+    const int grid = gridFrames (120.0);
+    auto r = plainSlicer (120.0, noise (8 * grid, 0.5f, 2, 11));
+    putInSlot (r, 1, makeSample (noise (8 * grid, 0.5f, 2, 12), rate, "Quiet"));
+    r.params["slcSources"] = 3;
+    r.params["topDog"] = 2;
+    r.params["slotVolume2"] = -12.0f;
+    r.params["slotWeight2"] = 0.0f;
+    r.params["slcLength"] = 5; // 8 bars: 32 beats
+    const auto result = renderSlicer (r);
+    ASSERT_TRUE (result.error.isEmpty()) << result.error;
+
+    const auto onsets = noteOnsets (result.audio);
+    ASSERT_EQ (onsets.size(), 128u);
+    const double loud = pattern_measure::rms (result.audio, 0, onsets[1] + 300, 1500); // an off-beat step
+    int beatsFromTopDog = 0;
+    for (int g = 0; g < 128; ++g)
+    {
+        const bool fromTopDog = pattern_measure::rms (result.audio, 0, onsets[(size_t) g] + 300, 1500) < 0.5 * loud;
+        if (g % 4 != 0)
+            EXPECT_FALSE (fromTopDog) << "off-beat step " << g;
+        else if (fromTopDog)
+            ++beatsFromTopDog;
+    }
+    EXPECT_GE (beatsFromTopDog, 22); // 85 % of 32 beats is 27
+    EXPECT_LT (beatsFromTopDog, 32);
+}
