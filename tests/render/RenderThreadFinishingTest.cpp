@@ -1,0 +1,129 @@
+// The finishing every render receives: clean-up, silence test, peak level and edge fades.
+#include "render/DspToolkit.h"
+#include "render/RenderThread.h"
+#include "support/TestHelpers.h"
+#include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
+
+namespace
+{
+using tessilo::RenderRequest;
+using tessilo::RenderResult;
+
+RenderResult resultWith (juce::AudioBuffer<float> audio, bool loopable = false)
+{
+    RenderResult r;
+    r.audio = std::move (audio);
+    r.label = "Test";
+    r.loopable = loopable;
+    return r;
+}
+
+RenderRequest requestAt (double rate)
+{
+    RenderRequest q;
+    q.sampleRate = rate;
+    return q;
+}
+
+float largestAbs (const juce::AudioBuffer<float>& b)
+{
+    float peak = 0.0f;
+    for (int c = 0; c < b.getNumChannels(); ++c)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            peak = std::max (peak, std::abs (b.getSample (c, i)));
+    return peak;
+}
+
+TEST (Finishing, NonFiniteSamplesBecomeZeroAndThePeakIsExactly0891)
+{
+    auto audio = testing_support::sine (440.0, 48000.0, 4800, 0.3f);
+    const float inf = std::numeric_limits<float>::infinity();
+    audio.setSample (0, 1000, std::numeric_limits<float>::quiet_NaN());
+    audio.setSample (1, 2000, inf);
+    audio.setSample (0, 3000, -inf);
+    audio.setSample (1, 2400, 0.6f); // the one true peak, far from the edges
+
+    auto r = resultWith (audio);
+    tessilo::finishRender (r, requestAt (48000.0));
+
+    ASSERT_TRUE (r.error.isEmpty());
+    EXPECT_EQ (r.audio.getSample (0, 1000), 0.0f);
+    EXPECT_EQ (r.audio.getSample (1, 2000), 0.0f);
+    EXPECT_EQ (r.audio.getSample (0, 3000), 0.0f);
+    EXPECT_EQ (largestAbs (r.audio), 0.891f);
+    EXPECT_EQ (r.audio.getSample (1, 2400), 0.891f);
+    // Everything else is scaled by the same factor.
+    EXPECT_FLOAT_EQ (r.audio.getSample (0, 1200), audio.getSample (0, 1200) * 0.891f / 0.6f);
+}
+
+TEST (Finishing, SilentResultsAreRefusedAndQuietOnesRaised)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case { const char* name; float fill; bool silent; };
+    const Case cases[] = {
+        { "exact zero", 0.0f, true },
+        { "just below the threshold", 0.0000099f, true },
+        { "only NaN", nan, true },
+        { "only infinities", inf, true },
+        { "at the threshold", 0.00001f, false },
+        { "quiet but audible", 0.001f, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::AudioBuffer<float> audio (2, 2000);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                audio.setSample (ch, i, (i % 2 == 0 ? 1.0f : -1.0f) * c.fill);
+
+        auto r = resultWith (audio);
+        tessilo::finishRender (r, requestAt (48000.0));
+        if (c.silent)
+            EXPECT_EQ (r.error, "That came out silent. Try another position or source.");
+        else
+        {
+            EXPECT_TRUE (r.error.isEmpty());
+            EXPECT_EQ (largestAbs (r.audio), 0.891f);
+        }
+    }
+
+    auto empty = resultWith ({});
+    tessilo::finishRender (empty, requestAt (48000.0));
+    EXPECT_EQ (empty.error, "That came out silent. Try another position or source.");
+}
+
+TEST (Finishing, EdgesFadeOver2msUnlessTheResultLoops)
+{
+    // A constant signal shows the fade shape directly.
+    juce::AudioBuffer<float> audio (2, 4410);
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (audio.getWritePointer (c), 0.5f, audio.getNumSamples());
+
+    auto faded = resultWith (audio);
+    tessilo::finishRender (faded, requestAt (44100.0));
+    const int fade = 88; // int (44100 * 0.002)
+    const int last = audio.getNumSamples() - 1;
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_EQ (faded.audio.getSample (c, 0), 0.0f);
+        EXPECT_EQ (faded.audio.getSample (c, last), 0.0f);
+        EXPECT_NEAR (faded.audio.getSample (c, fade / 2), 0.891f * std::sin (0.25 * juce::MathConstants<double>::pi), 1e-4);
+        EXPECT_LT (faded.audio.getSample (c, fade - 1), 0.891f);
+        EXPECT_EQ (faded.audio.getSample (c, fade), 0.891f);
+        EXPECT_EQ (faded.audio.getSample (c, last - fade), 0.891f);
+        EXPECT_LT (faded.audio.getSample (c, last - fade + 1), 0.891f);
+    }
+
+    auto looped = resultWith (audio, true);
+    tessilo::finishRender (looped, requestAt (44100.0));
+    for (int c = 0; c < 2; ++c)
+    {
+        EXPECT_EQ (looped.audio.getSample (c, 0), 0.891f);
+        EXPECT_EQ (looped.audio.getSample (c, last), 0.891f);
+    }
+}
+} // namespace
