@@ -5,14 +5,23 @@ namespace tessilo
 {
 namespace
 {
-/** 4-point Catmull-Rom read at position; frames outside 0..length-1 read as 0. */
+/** 4-point Catmull-Rom read at position (never negative); frames outside 0..length-1 read as 0. */
 inline float hermiteAt (const float* x, int length, double position)
 {
-    const int n = (int) std::floor (position);
+    const int n = (int) position; // truncation is floor here: positions are never negative
     const float t = (float) (position - n);
-    auto at = [x, length] (int i) { return i >= 0 && i < length ? x[i] : 0.0f; };
 
-    const float xm1 = at (n - 1), x0 = at (n), x1 = at (n + 1), x2 = at (n + 2);
+    float xm1, x0, x1, x2;
+    if (n >= 1 && n + 2 < length)
+    {
+        xm1 = x[n - 1]; x0 = x[n]; x1 = x[n + 1]; x2 = x[n + 2];
+    }
+    else
+    {
+        auto at = [x, length] (int i) { return i >= 0 && i < length ? x[i] : 0.0f; };
+        xm1 = at (n - 1); x0 = at (n); x1 = at (n + 1); x2 = at (n + 2);
+    }
+
     const float c1 = (x1 - xm1) * 0.5f;
     const float v = x0 - x1;
     const float w = c1 + v;

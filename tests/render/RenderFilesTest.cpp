@@ -104,7 +104,9 @@ TEST_F (RenderFiles, FailuresNameTheirCauseAndLeaveNoFile)
     // A folder nobody may create files in.
     const juce::File proc ("/proc/Noise - 138 bpm.wav");
     if (juce::File ("/proc").isDirectory())
+    {
         EXPECT_EQ (tessilo::writeRenderWav (noiseResult (480), 48000.0, proc), "Couldn't write " + proc.getFullPathName());
+    }
 
     EXPECT_TRUE (everyFile().isEmpty());
 }
