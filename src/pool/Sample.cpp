@@ -50,9 +50,11 @@ void transformFrame (SpectralFrame& frame, const float* mono, int length, int of
     frame.fft.performRealOnlyForwardTransform (frame.work.data(), true);
 }
 
+/** Single-precision magnitude of bin k; audio spectra are far from float overflow, so no std::hypot guard. */
 float binMagnitude (const SpectralFrame& frame, int k)
 {
-    return std::hypot (frame.work[(size_t) (2 * k)], frame.work[(size_t) (2 * k + 1)]);
+    const float re = frame.work[(size_t) (2 * k)], im = frame.work[(size_t) (2 * k + 1)];
+    return std::sqrt (re * re + im * im);
 }
 
 /** The first reader that a registered format, claiming the file by its extension, gives for it. */
@@ -148,7 +150,8 @@ SamplePtr loadSample (const juce::File& file, double maxSeconds, juce::String& e
     // A reader that runs out of data early (a cut-off download) reports it but has already zero-filled
     // the rest, so what was intact is kept rather than the whole file refused.
     reader->read (&audio, 0, frames, 0, true, true);
-    replaceNonFinite (audio);
+    if (reader->usesFloatingPointData)
+        replaceNonFinite (audio);
 
     if (readChannels == 1)
     {
@@ -277,12 +280,10 @@ Overview makeOverview (const juce::AudioBuffer<float>& audio)
         auto& [lowest, highest] = overview[(size_t) i];
         for (int c = 0; c < audio.getNumChannels(); ++c)
         {
-            const float* data = audio.getReadPointer (c);
-            for (auto j = start; j < end; ++j)
-            {
-                lowest = std::min (lowest, data[j]);
-                highest = std::max (highest, data[j]);
-            }
+            const auto range = juce::FloatVectorOperations::findMinAndMax (audio.getReadPointer (c, (int) start),
+                                                                          (int) (end - start));
+            lowest = std::min (lowest, range.getStart());
+            highest = std::max (highest, range.getEnd());
         }
     }
     return overview;
