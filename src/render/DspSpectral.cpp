@@ -13,6 +13,43 @@ SpectralFrame::SpectralFrame (int fftOrder)
         window[(size_t) i] = (float) (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / size));
 }
 
+void drawUnitFloats (juce::Random& random, float* out, int count)
+{
+    constexpr juce::uint64 multiplier = 0x5deece66dULL, increment = 11, mask = 0xffffffffffffULL;
+    auto toUnit = [] (juce::uint64 state) { return juce::jmin ((float) (juce::uint32) (state >> 16) / 4294967296.0f, 0.9999999f); };
+
+    // Four interleaved streams, each stepping four draws at a time (state -> a4 * state + c4),
+    // give the same sequence without one long chain of dependent multiplications.
+    juce::uint64 a4 = 1, c4 = 0;
+    for (int k = 0; k < 4; ++k)
+    {
+        c4 = (c4 * multiplier + increment) & mask;
+        a4 = (a4 * multiplier) & mask;
+    }
+
+    auto state = (juce::uint64) random.getSeed();
+    juce::uint64 lanes[4];
+    for (int k = 0; k < 4; ++k)
+        lanes[k] = ((k == 0 ? state : lanes[k - 1]) * multiplier + increment) & mask;
+
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        for (int k = 0; k < 4; ++k)
+        {
+            out[i + k] = toUnit (lanes[k]);
+            state = lanes[k];
+            lanes[k] = (lanes[k] * a4 + c4) & mask;
+        }
+
+    // The remaining draws continue the single stream from the last one used.
+    for (; i < count; ++i)
+    {
+        state = (state * multiplier + increment) & mask;
+        out[i] = toUnit (state);
+    }
+    random.setSeed ((juce::int64) state);
+}
+
 namespace
 {
 /** Truncates a position to an int, keeping wild or non-finite values inside the int range. */
@@ -35,8 +72,9 @@ void addAnalysisFrame (SpectralFrame& frame, const float* source, int sourceLeng
     // Copy only the part of the frame that overlaps the source; the rest stays 0.
     const auto from = juce::jlimit ((juce::int64) 0, (juce::int64) size, -start);
     const auto to = juce::jlimit ((juce::int64) 0, (juce::int64) size, (juce::int64) sourceLength - start);
+    const auto* w = frame.window.data();
     for (auto i = from; i < to; ++i)
-        work[i] = source[start + i] * frame.window[(size_t) i];
+        work[i] = source[start + i] * w[i];
 
     frame.fft.performRealOnlyForwardTransform (work, true);
 
@@ -59,41 +97,67 @@ void accumulateVoicePowers (const std::vector<float>& mag, const std::vector<Voi
         if (! (voice.ratio > 0.0) || ! std::isfinite (voice.ratio))
             continue;
 
+        // The voice stops at the first bin whose interpolation would read past bin half: start
+        // from the estimate (half - 1) * ratio and settle it with the exact test.
+        auto readsInside = [&] (int i) { return std::floor (i / voice.ratio) + 1.0 <= half; };
+        int end = (int) juce::jlimit (1.0, (double) half, (half - 1) * voice.ratio + 1.0);
+        while (end > 1 && ! readsInside (end - 1))
+            --end;
+        while (end < half && readsInside (end))
+            ++end;
+
         const float gainSquared = voice.gain * voice.gain;
-        for (int i = 1; i < half; ++i)
+        for (int i = 1; i < end; ++i)
         {
             const double position = i / voice.ratio;
-            const double base = std::floor (position);
-            if (base + 1.0 > half)
-                break;
-
-            const auto lower = (size_t) base;
-            const auto fraction = (float) (position - base);
+            const auto lower = (size_t) position; // positive, so truncation is floor
+            const auto fraction = (float) (position - (double) lower);
             const float m = mag[lower] + (mag[lower + 1] - mag[lower]) * fraction;
             pow[(size_t) i] += m * m * gainSquared;
         }
     }
 }
 
-/** Draws a random phase for every bin 1 to half - 1, inverse-transforms, and fills work with
-    N real samples. */
-void synthesiseRandomPhases (SpectralFrame& frame, const std::vector<float>& pow, juce::Random& random)
+/** cos and sin of 2 pi turns for turns in [0, 1): quadrant reduction and Taylor polynomials on
+    [-pi/4, pi/4], accurate to float precision and free of library calls, so it vectorises. */
+inline void cosSinOfTurns (float turns, float& c, float& s)
+{
+    const int quadrant = (int) (turns * 4.0f + 0.5f);
+    const float y = (turns - (float) quadrant * 0.25f) * juce::MathConstants<float>::twoPi;
+    const float y2 = y * y;
+    const float sinY = y * (1.0f + y2 * (-1.0f / 6.0f + y2 * (1.0f / 120.0f + y2 * (-1.0f / 5040.0f + y2 * (1.0f / 362880.0f)))));
+    const float cosY = 1.0f + y2 * (-0.5f + y2 * (1.0f / 24.0f + y2 * (-1.0f / 720.0f + y2 * (1.0f / 40320.0f + y2 * (-1.0f / 3628800.0f)))));
+
+    // Rotate by the quadrant: cos(y + q pi/2), sin(y + q pi/2).
+    const bool odd = (quadrant & 1) != 0;
+    const float a = odd ? sinY : cosY;
+    const float b = odd ? cosY : sinY;
+    c = ((quadrant + 1) & 2) != 0 ? -a : a;
+    s = (quadrant & 2) != 0 ? -b : b;
+}
+
+/** Gives every bin 1 to half - 1 its amplitude at a random phase, mirrors the conjugates into
+    the upper half and inverse-transforms: work then holds N real samples. */
+void synthesiseRandomPhases (SpectralFrame& frame, const std::vector<float>& amplitudes, std::vector<float>& phases,
+                             juce::Random& random)
 {
     const int size = frame.size;
     const int half = size / 2;
     auto* work = frame.work.data();
-    std::fill (work, work + 2 * size, 0.0f);
 
-    constexpr float twoPi = juce::MathConstants<float>::twoPi;
+    drawUnitFloats (random, phases.data(), half - 1);
+
+    // Bins 0 and half stay 0; the loops below write every other value of the 2N floats.
+    work[0] = work[1] = 0.0f;
+    work[2 * half] = work[2 * half + 1] = 0.0f;
     for (int j = 1; j < half; ++j)
     {
-        const float angle = nextUnitFloat (random) * twoPi;
-        const float amplitude = std::sqrt (pow[(size_t) j]);
-        work[2 * j] = amplitude * std::cos (angle);
-        work[2 * j + 1] = amplitude * std::sin (angle);
+        float c, s;
+        cosSinOfTurns (phases[(size_t) j - 1], c, s);
+        work[2 * j] = amplitudes[(size_t) j] * c;
+        work[2 * j + 1] = amplitudes[(size_t) j] * s;
     }
 
-    // The upper half mirrors the lower as complex conjugates, as a real signal's spectrum does.
     for (int j = 1; j < half; ++j)
     {
         work[2 * (size - j)] = work[2 * j];
@@ -116,7 +180,7 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
     const int size = frame.size;
     const int half = size / 2;
     const int hop = size / 4;
-    std::vector<float> mag ((size_t) half + 1), pow ((size_t) half + 1);
+    std::vector<float> mag ((size_t) half + 1), pow ((size_t) half + 1), phases ((size_t) half);
 
     const int sourceLength = monoSource.getNumChannels() > 0 ? monoSource.getNumSamples() : 0;
     const float* source = sourceLength > 0 ? monoSource.getReadPointer (0) : nullptr;
@@ -145,17 +209,22 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
             }
 
         accumulateVoicePowers (mag, voices, half, pow);
+        for (auto& value : pow)
+            value = std::sqrt (value); // both channels share these amplitudes
 
         for (auto* channel : channels)
         {
-            synthesiseRandomPhases (frame, pow, random);
+            synthesiseRandomPhases (frame, pow, phases, random);
 
             // Overlap-add only where the frame meets the output.
             const auto from = juce::jlimit ((juce::int64) 0, (juce::int64) size, -outputPosition);
             const auto to = juce::jlimit ((juce::int64) 0, (juce::int64) size, (juce::int64) length - outputPosition);
-            const auto* work = frame.work.data();
-            for (auto i = from; i < to; ++i)
-                channel[outputPosition + i] += frame.window[(size_t) i] * work[i] * overlapGain;
+            const auto* x = frame.work.data() + from;
+            const auto* w = frame.window.data() + from;
+            auto* o = channel + outputPosition + from;
+            const auto count = (int) (to - from);
+            for (int i = 0; i < count; ++i)
+                o[i] += w[i] * x[i] * overlapGain;
         }
     }
     return out;

@@ -90,6 +90,10 @@ int weightedPick (const std::vector<float>& weights, juce::Random& random);
 void addNote (Buffer& out, const Buffer& source, int start, int sourceLength, bool reverse, double step,
               int outStart, int maxLength, float gain, float pan, double sampleRate, double decaySeconds);
 
+/** count successive nextUnitFloat draws into out, computed in bulk; the generator ends where
+    those draws would leave it. */
+void drawUnitFloats (juce::Random& random, float* out, int count);
+
 /** One draw as its 32 bits / 2^32 in single precision, limited to 0.9999999 (strictly below 1). */
 inline float nextUnitFloat (juce::Random& random)
 {

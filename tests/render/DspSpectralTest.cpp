@@ -194,3 +194,22 @@ TEST (SpectralResynth, AnAbandonedRenderReturnsAtOnce)
     EXPECT_EQ (peakLevel (out), 0.0f);
     EXPECT_EQ (random.nextInt(), juce::Random (9).nextInt()); // no frame was drawn
 }
+
+TEST (DrawUnitFloats, MatchesOneDrawAtATimeAndLeavesTheGeneratorInStep)
+{
+    for (int count : { 0, 1, 3, 4, 5, 8, 13, 1023 })
+        for (juce::int64 seed : { (juce::int64) 1, (juce::int64) -77, (juce::int64) 0x7fffffffffffffff })
+        {
+            juce::Random bulk (seed), single (seed);
+            std::vector<float> values ((size_t) count + 1, -1.0f);
+            drawUnitFloats (bulk, values.data(), count);
+            for (int i = 0; i < count; ++i)
+            {
+                const float expected = std::min ((float) (juce::uint32) single.nextInt() / 4294967296.0f, 0.9999999f);
+                ASSERT_EQ (values[(size_t) i], expected) << count << " draws, draw " << i;
+                ASSERT_LT (values[(size_t) i], 1.0f);
+            }
+            EXPECT_EQ (values[(size_t) count], -1.0f);
+            EXPECT_EQ (bulk.nextInt(), single.nextInt()) << count;
+        }
+}

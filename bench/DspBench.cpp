@@ -1,0 +1,152 @@
+// Speed of the DSP blocks at 48 kHz, reported as ns per output sample.
+#include "render/DspToolkit.h"
+#include <benchmark/benchmark.h>
+
+using namespace tessilo;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+Buffer noiseBuffer (int channels, int length)
+{
+    juce::Random random (11);
+    Buffer b (channels, length);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < length; ++i)
+            b.setSample (ch, i, 0.5f * (2.0f * random.nextFloat() - 1.0f));
+    return b;
+}
+
+/** Adds "ns/sample": wall time per output sample of one iteration. */
+void reportPerSample (benchmark::State& state, double samplesPerIteration)
+{
+    state.counters["ns/sample"] = benchmark::Counter (samplesPerIteration / 1.0e9,
+                                                      benchmark::Counter::kIsIterationInvariantRate
+                                                          | benchmark::Counter::kInvert);
+}
+
+/** Stretch-like use: one analysis frame per hop, reading position moving through the source. */
+void runStretch (benchmark::State& state, int order, int n)
+{
+    const auto source = noiseBuffer (1, (int) (30 * rate));
+    const auto length = (double) source.getNumSamples();
+    const std::vector<Voice> voices { Voice { 1.0, 1.0f }, Voice { 2.0, 0.5f } };
+    for (auto _ : state)
+    {
+        juce::Random random (3);
+        auto out = spectralResynth (source, n, order, [length] (double p) { return p * length; }, voices, 1, random);
+        benchmark::DoNotOptimize (out.getReadPointer (0));
+    }
+    reportPerSample (state, n);
+}
+
+void BM_SpectralResynth (benchmark::State& state)
+{
+    runStretch (state, (int) state.range (0), (int) (10 * rate));
+}
+BENCHMARK (BM_SpectralResynth)->DenseRange (11, 15)->Unit (benchmark::kMillisecond);
+
+// The heaviest render: Stretch at order 15 over 64 bars at 138 bpm (256 beats).
+void BM_SpectralResynthStretch64Bars (benchmark::State& state)
+{
+    runStretch (state, 15, (int) std::lround (256.0 * 60.0 / 138.0 * rate));
+}
+BENCHMARK (BM_SpectralResynthStretch64Bars)->Unit (benchmark::kMillisecond)->Iterations (3);
+
+// The transforms themselves, as spectralResynth uses them: one forward, one inverse.
+void BM_FftForwardReal (benchmark::State& state)
+{
+    SpectralFrame frame ((int) state.range (0));
+    const auto input = noiseBuffer (1, frame.size);
+    for (auto _ : state)
+    {
+        std::copy (input.getReadPointer (0), input.getReadPointer (0) + frame.size, frame.work.begin());
+        frame.fft.performRealOnlyForwardTransform (frame.work.data(), true);
+        benchmark::DoNotOptimize (frame.work.data());
+    }
+}
+BENCHMARK (BM_FftForwardReal)->Arg (11)->Arg (15)->Unit (benchmark::kMicrosecond);
+
+void BM_FftInverseReal (benchmark::State& state)
+{
+    SpectralFrame frame ((int) state.range (0));
+    const auto input = noiseBuffer (1, 2 * frame.size);
+    for (auto _ : state)
+    {
+        std::copy (input.getReadPointer (0), input.getReadPointer (0) + 2 * frame.size, frame.work.begin());
+        frame.fft.performRealOnlyInverseTransform (frame.work.data());
+        benchmark::DoNotOptimize (frame.work.data());
+    }
+}
+BENCHMARK (BM_FftInverseReal)->Arg (11)->Arg (15)->Unit (benchmark::kMicrosecond);
+
+void BM_FftPairOrder15 (benchmark::State& state)
+{
+    SpectralFrame frame (15);
+    const auto input = noiseBuffer (1, frame.size);
+    for (auto _ : state)
+    {
+        std::fill (frame.work.begin(), frame.work.end(), 0.0f);
+        std::copy (input.getReadPointer (0), input.getReadPointer (0) + frame.size, frame.work.begin());
+        frame.fft.performRealOnlyForwardTransform (frame.work.data(), false);
+        frame.fft.performRealOnlyInverseTransform (frame.work.data());
+        benchmark::DoNotOptimize (frame.work.data());
+    }
+}
+BENCHMARK (BM_FftPairOrder15)->Unit (benchmark::kMicrosecond);
+
+void BM_ApplySpaceWithTail60s (benchmark::State& state)
+{
+    const auto input = noiseBuffer (2, (int) (60 * rate));
+    for (auto _ : state)
+    {
+        auto b = input;
+        applySpaceWithTail (b, 0.6f, rate, -1.0f, 0.45f);
+        benchmark::DoNotOptimize (b.getReadPointer (0));
+        state.counters["tail s"] = (b.getNumSamples() - input.getNumSamples()) / rate;
+    }
+    reportPerSample (state, input.getNumSamples());
+}
+BENCHMARK (BM_ApplySpaceWithTail60s)->Unit (benchmark::kMillisecond);
+
+void BM_ApplyTone60s (benchmark::State& state)
+{
+    const auto input = noiseBuffer (2, (int) (60 * rate));
+    auto b = input;
+    for (auto _ : state)
+    {
+        applyTone (b, -0.6f, rate);
+        benchmark::DoNotOptimize (b.getReadPointer (0));
+    }
+    reportPerSample (state, input.getNumSamples());
+}
+BENCHMARK (BM_ApplyTone60s)->Unit (benchmark::kMillisecond);
+
+void BM_ApplySweepFilter60s (benchmark::State& state)
+{
+    const auto input = noiseBuffer (2, (int) (60 * rate));
+    auto b = input;
+    for (auto _ : state)
+    {
+        applySweepFilter (b, 0, rate, 0.9f, [] (double p) { return 18000.0 * std::pow (2.0, -5.5 * p); });
+        benchmark::DoNotOptimize (b.getReadPointer (0));
+    }
+    reportPerSample (state, input.getNumSamples());
+}
+BENCHMARK (BM_ApplySweepFilter60s)->Unit (benchmark::kMillisecond);
+
+void BM_ResampleCubic60s (benchmark::State& state)
+{
+    const auto input = noiseBuffer (2, (int) (60 * rate));
+    int outLength = 0;
+    for (auto _ : state)
+    {
+        auto out = resampleCubic (input, 1.0594630943592953);
+        outLength = out.getNumSamples();
+        benchmark::DoNotOptimize (out.getReadPointer (0));
+    }
+    reportPerSample (state, outLength);
+}
+BENCHMARK (BM_ResampleCubic60s)->Unit (benchmark::kMillisecond);
+} // namespace
