@@ -37,30 +37,31 @@ struct ImpactSetup
     int filter;
     juce::Random& random;
 
-    double c (double x) const { return std::pow (juce::jlimit (0.0, 1.0, x), power); }
+    // A straight curve (power exactly 1) skips pow: the result is the same, and it is the default.
+    double c (double x) const
+    {
+        const double clamped = juce::jlimit (0.0, 1.0, x);
+        return power == 1.0 ? clamped : std::pow (clamped, power);
+    }
 };
 
 Buffer makeDownlifter (const ImpactSetup& s)
 {
     const auto src = sampleFrom (s.source, s.pos, s.n + 16);
     Buffer body (2, s.n);
-    for (int ch = 0; ch < 2; ++ch)
+    double p = 0.0;
+    for (int m = 0; m < s.n; ++m)
     {
-        const float* in = src.getReadPointer (ch);
-        float* out = body.getWritePointer (ch);
-        double p = 0.0;
-        for (int m = 0; m < s.n; ++m)
-        {
-            out[m] = cubicAt (in, src.getNumSamples(), p);
-            p += std::pow (2.0, -s.pitch * s.c ((double) m / s.n) / 12.0);
-        }
+        for (int ch = 0; ch < 2; ++ch)
+            body.getWritePointer (ch)[m] = cubicAt (src.getReadPointer (ch), src.getNumSamples(), p);
+        p += std::exp2 (-s.pitch * s.c ((double) m / s.n) / 12.0); // the read speed falls along the curve
     }
     if (s.noise > 0.01f)
         mixMatched (body, noiseLayer (s.source, s.n, s.pos, s.random), s.noise);
-    applySweepFilter (body, lowPass, s.rate, 0.9f, [&] (double x) { return 18000.0 * std::pow (2.0, -5.2 * s.c (x)); });
+    applySweepFilter (body, lowPass, s.rate, 0.9f, [&] (double x) { return 18000.0 * std::exp2 (-5.2 * s.c (x)); });
     if (s.sub > 0.01f)
         mixMatched (body,
-                    sineSweep (s.n, s.rate, [&] (double x) { return s.root * std::pow (2.0, -s.c (x) * s.pitch / 12.0); }),
+                    sineSweep (s.n, s.rate, [&] (double x) { return s.root * std::exp2 (-s.c (x) * s.pitch / 12.0); }),
                     0.8f * s.sub);
     const double exponent = (1.0 - s.tail) * 1.6 + 0.35;
     applyEnvelope (body, [=] (double x) { return std::pow (1.0 - x, exponent); });
@@ -93,7 +94,7 @@ Buffer makeReverseSwell (const ImpactSetup& s)
     if (s.noise > 0.01f)
     {
         auto layer = noiseLayer (s.source, s.n, s.pos, s.random);
-        applySweepFilter (layer, bandPass, s.rate, 1.2f, [&] (double x) { return 300.0 * std::pow (2.0, 4.8 * s.c (x)); });
+        applySweepFilter (layer, bandPass, s.rate, 1.2f, [&] (double x) { return 300.0 * std::exp2 (4.8 * s.c (x)); });
         applyEnvelope (layer, [&] (double x) { return s.c (x) * s.c (x); });
         mixMatched (body, layer, 0.6f * s.noise);
     }
@@ -112,7 +113,7 @@ Buffer makeBoom (const ImpactSetup& s)
         auto layer = sineSweep (s.n, s.rate, [&] (double x)
         {
             const double b = std::pow (std::min (2.5 * x, 1.0), s.power);
-            return s.root * std::pow (2.0, s.pitch * (1.0 - b) / 12.0);
+            return s.root * std::exp2 (s.pitch * (1.0 - b) / 12.0);
         });
         const double decay = 0.06 + 0.16 * s.tail;
         applyEnvelope (layer, [&] (double x) { return std::exp (-x / decay) * std::min (1.0, x * s.dur / 0.004); });
@@ -141,7 +142,7 @@ Buffer makeWhoosh (const ImpactSetup& s, bool up)
     applySweepFilter (body, type, s.rate, q, [&] (double x)
     {
         const double a = up ? s.c (x) : 1.0 - s.c (x);
-        return 120.0 * std::pow (2.0, a * octaves);
+        return 120.0 * std::exp2 (a * octaves);
     });
 
     if (up)
@@ -164,7 +165,7 @@ Buffer makeWhoosh (const ImpactSetup& s, bool up)
 
 Buffer makeSubDrop (const ImpactSetup& s)
 {
-    auto body = sineSweep (s.n, s.rate, [&] (double x) { return s.root * std::pow (2.0, -s.c (x) * s.pitch / 12.0); });
+    auto body = sineSweep (s.n, s.rate, [&] (double x) { return s.root * std::exp2 (-s.c (x) * s.pitch / 12.0); });
     const double exponent = (1.0 - s.tail) * 2.5 + 0.3;
     const double gain = 0.4 + 0.6 * s.sub; // the sub still sounds at impSub 0
     applyEnvelope (body, [&] (double x)
@@ -189,7 +190,7 @@ Buffer makeFilterSweep (const ImpactSetup& s, bool up)
     applySweepFilter (body, type, s.rate, q, [&] (double x)
     {
         const double a = up ? s.c (x) : 1.0 - s.c (x);
-        return low * std::pow (2.0, octaves * a);
+        return low * std::exp2 (octaves * a);
     });
 
     if (up)
