@@ -1,6 +1,7 @@
 #include "core/TessiloProcessor.h"
 #include "core/Mutate.h"
 #include "core/ParameterLayout.h"
+#include "ui/TessiloEditor.h"
 
 namespace tessilo
 {
@@ -36,7 +37,7 @@ bool TessiloProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 
 juce::AudioProcessorEditor* TessiloProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TessiloEditor (*this);
 }
 
 void TessiloProcessor::setStatus (const juce::String& text, bool isError)

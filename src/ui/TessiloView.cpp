@@ -1,0 +1,352 @@
+#include "ui/TessiloView.h"
+#include "core/ParameterLayout.h"
+#include "core/TessiloProcessor.h"
+#include "render/RenderFiles.h"
+#include "ui/DisplayText.h"
+#include "ui/GoldLook.h"
+#include "ui/ViewLayout.h"
+#include <cmath>
+
+namespace tessilo
+{
+namespace
+{
+const juce::String audioFileExtensions = "wav;aif;aiff;flac;ogg;mp3";
+
+bool isAudioFile (const juce::String& path)
+{
+    const juce::File file (path);
+    if (! file.existsAsFile())
+        return false;
+    const auto extension = file.getFileExtension().trimCharactersAtStart (".").toLowerCase();
+    return extension.isNotEmpty() && juce::StringArray::fromTokens (audioFileExtensions, ";", "").contains (extension);
+}
+
+juce::StringArray choicesOf (juce::AudioProcessorValueTreeState& state, const juce::String& id)
+{
+    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (id)))
+        return choice->choices;
+    return {};
+}
+
+juce::Rectangle<float> toFloat (juce::Rectangle<int> r) { return r.toFloat(); }
+} // namespace
+
+TessiloView::TessiloView (TessiloProcessor& p) : processor (p)
+{
+    isLocked = [this] (const juce::String& id) { return processor.getLockedParameters().contains (id); };
+    toggleLock = [this] (const juce::String& id) { processor.toggleLock (id); };
+
+    tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 600);
+
+    sampleSettingsButton.setComponentID ("sampleSettings");
+    sampleSettingsButton.setTooltip ("Per-sample settings: how much each sample is used, its pitch, and which one is the Top dog");
+    sampleSettingsButton.onClick = [this] { toggleSampleSettings(); };
+    addAndMakeVisible (sampleSettingsButton);
+
+    keyCombo.setComponentID ("key");
+    keyCombo.addItemList (choicesOf (processor.parameters, "key"), 1);
+    keyCombo.setTooltip ("Auto uses the key detected from the tonal samples. Used by the Arp and Slicer pitches and by the sub in Impact.");
+    addAndMakeVisible (keyCombo);
+    keyAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
+        processor.parameters, "key", keyCombo);
+    keyCombo.onChange = [this] { repaint(); };
+
+    reverbTailCombo.setComponentID ("spaceTail");
+    reverbTailCombo.addItemList (choicesOf (processor.parameters, "spaceTail"), 1);
+    reverbTailCombo.setTooltip ("Fades with sound: the reverb fades out with the sound, so the file is exactly the chosen length. Rings out: only the sound fades and the reverb carries on past the end, as long as it takes to die away.");
+    addAndMakeVisible (reverbTailCombo);
+    reverbTailAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
+        processor.parameters, "spaceTail", reverbTailCombo);
+
+    waveView.setComponentID ("wave");
+    waveView.onClick = [this] { togglePlayback(); };
+    addAndMakeVisible (waveView);
+
+    historyList.onSelect = [this] (int row) { processor.selectTake (row); };
+    historyList.onSelectAndPlay = [this] (int row)
+    {
+        processor.selectTake (row);
+        processor.setPreview (true);
+    };
+    historyList.onRemove = [this] (int row) { processor.removeTake (row); };
+    historyViewport.setComponentID ("history");
+    historyViewport.setViewedComponent (&historyList, false);
+    historyViewport.setScrollBarsShown (true, false);
+    historyViewport.setScrollBarThickness (8);
+    addAndMakeVisible (historyViewport);
+
+    renderButton.setComponentID ("render");
+    renderButton.getProperties().set ("primary", true);
+    renderButton.setTooltip ("Render with the settings above. Each render is saved and added to the list on the right.");
+    renderButton.onClick = [this] { processor.startRender(); };
+    mutateButton.setComponentID ("mutate");
+    mutateButton.setTooltip ("New random settings for everything that isn't locked, then render. Click a padlock to keep a setting.");
+    mutateButton.onClick = [this] { processor.mutate(); };
+    playButton.setComponentID ("play");
+    playButton.setTooltip ("Play the selected render. MIDI notes play it too: C5 is its own pitch.");
+    playButton.onClick = [this] { togglePlayback(); };
+    addButton.setComponentID ("add");
+    addButton.setTooltip ("Load samples into the empty slots");
+    addButton.onClick = [this] { chooseSamples (-1); };
+    openRendersButton.setComponentID ("openRenders");
+    openRendersButton.onClick = [this] { openRendersFolder(); };
+    for (auto* button : { &renderButton, &mutateButton, &playButton, &addButton, &openRendersButton })
+        addAndMakeVisible (button);
+
+    processor.addChangeListener (this);
+    refresh();
+    startTimer (33);
+}
+
+TessiloView::~TessiloView()
+{
+    processor.removeChangeListener (this);
+    stopTimer();
+}
+
+void TessiloView::selectEngine (int index)
+{
+    showingSampleSettings = false;
+    if (auto* engine = processor.parameters.getParameter ("engine"))
+        engine->setValueNotifyingHost (engine->convertTo0to1 ((float) index));
+    refresh();
+}
+
+void TessiloView::toggleSampleSettings()
+{
+    showingSampleSettings = ! showingSampleSettings;
+    refresh();
+}
+
+void TessiloView::refresh()
+{
+    const int engine = juce::roundToInt (processor.parameters.getRawParameterValue ("engine")->load());
+
+    // Section 2's tiles and pages, the samples panel's sliders and the slot list's rows follow
+    // `engine`, showingSampleSettings and the slots here, once those components are in the view.
+
+    const auto engines = choicesOf (processor.parameters, "engine");
+    sampleSettingsButton.setButtonText (showingSampleSettings ? "Back to " + engines[engine] : "Sample settings");
+    sampleSettingsButton.setToggleState (showingSampleSettings, juce::dontSendNotification);
+
+    const auto& history = processor.getHistory();
+    const int selected = processor.getCurrentTake();
+    historyList.setEntries (history, selected);
+    historyList.setSize (historyList.getWidth(), std::max (1, HistoryList::rowPitch * (int) history.size()));
+
+    if (selected < 0 || selected >= (int) history.size())
+        waveView.clear();
+    else
+    {
+        const auto& entry = history[(size_t) selected];
+        waveView.setTake (entry.overview, entry.file, entry.label, entry.seconds);
+    }
+
+    repaint();
+}
+
+void TessiloView::timerCallback()
+{
+    const int engine = juce::roundToInt (processor.parameters.getRawParameterValue ("engine")->load());
+    if (engine != cachedEngine)
+    {
+        cachedEngine = engine;
+        refresh();
+    }
+
+    const float position = processor.getPlayPosition();
+    waveView.setPlayPosition (position);
+
+    playButton.setButtonText (position >= 0.0f ? "Stop" : "Play");
+    playButton.setEnabled (processor.getCurrentTake() >= 0);
+
+    const bool rendering = processor.isRendering();
+    renderButton.setEnabled (! rendering);
+    mutateButton.setEnabled (! rendering);
+    renderButton.setButtonText (rendering ? "Rendering..." : "Render");
+
+    if (rendering)
+    {
+        busyPhase += 0.08f;
+        repaint (ViewLayout::statusRegion);
+    }
+
+    // The source flag is compared too, so "tempo from FL" shows even when the host's tempo is 138.
+    const double bpm = processor.getBpm();
+    const bool fromHost = processor.isBpmFromHost();
+    if (bpm != shownBpm || fromHost != shownBpmFromHost)
+    {
+        shownBpm = bpm;
+        shownBpmFromHost = fromHost;
+        repaint (ViewLayout::headerRegion);
+    }
+}
+
+void TessiloView::togglePlayback()
+{
+    processor.setPreview (processor.getPlayPosition() < 0.0f);
+}
+
+void TessiloView::openRendersFolder()
+{
+    const auto folder = rendersFolder();
+    if (folder.getFullPathName().isEmpty())
+        return;
+    folder.createDirectory();
+    if (folder.isDirectory())
+        folder.startAsProcess();
+}
+
+void TessiloView::chooseSamples (int slot)
+{
+    const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
+    fileChooser = std::make_unique<juce::FileChooser> ("Load samples", music, "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.mp3");
+    int chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
+    if (slot < 0)
+        chooserFlags |= juce::FileBrowserComponent::canSelectMultipleItems;
+
+    juce::Component::SafePointer<TessiloView> self (this);
+    fileChooser->launchAsync (chooserFlags, [self, slot] (const juce::FileChooser& chooser)
+                              {
+                                  if (self == nullptr || chooser.getResults().isEmpty())
+                                      return;
+                                  juce::StringArray paths;
+                                  for (const auto& file : chooser.getResults())
+                                      paths.add (file.getFullPathName());
+                                  self->processor.loadFiles (paths, slot);
+                              });
+}
+
+int TessiloView::slotRowAt (juce::Point<int> point) const
+{
+    const auto p = point - ViewLayout::slotList.getPosition();
+    if (p.x < 0 || p.y < 0 || p.x >= ViewLayout::slotList.getWidth() || p.y >= ViewLayout::slotList.getHeight())
+        return -1;
+    const int row = p.y / ViewLayout::slotRowPitch;
+    return row < ViewLayout::slotRowCount ? row : -1;
+}
+
+void TessiloView::setDropHoverRow (int row)
+{
+    if (row == dropHoverRow)
+        return;
+    dropHoverRow = row;
+    repaint (ViewLayout::slotList);
+}
+
+bool TessiloView::isInterestedInFileDrag (const juce::StringArray& files)
+{
+    for (const auto& path : files)
+        if (isAudioFile (path))
+            return true;
+    return false;
+}
+
+void TessiloView::fileDragMove (const juce::StringArray&, int x, int y)
+{
+    setDropHoverRow (slotRowAt ({ x, y }));
+}
+
+void TessiloView::fileDragExit (const juce::StringArray&)
+{
+    setDropHoverRow (-1);
+}
+
+void TessiloView::filesDropped (const juce::StringArray& files, int x, int y)
+{
+    setDropHoverRow (-1);
+    processor.loadFiles (files, slotRowAt ({ x, y }));
+}
+
+void TessiloView::resized()
+{
+    namespace L = ViewLayout;
+    addButton.setBounds (L::addButton);
+    keyCombo.setBounds (L::keyCombo);
+    reverbTailCombo.setBounds (L::reverbTailCombo);
+    sampleSettingsButton.setBounds (L::sampleSettingsButton);
+    waveView.setBounds (L::waveView);
+    renderButton.setBounds (L::renderButton);
+    mutateButton.setBounds (L::mutateButton);
+    playButton.setBounds (L::playButton);
+    historyViewport.setBounds (L::historyViewport);
+    historyList.setSize (historyViewport.getWidth() - 10, historyList.getHeight());
+    openRendersButton.setBounds (L::openRendersButton);
+}
+
+void TessiloView::paintHeader (juce::Graphics& g)
+{
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xFF1D1D21), 0.0f, 0.0f, Look::Colours::background, 0.0f,
+                                             64.0f, false));
+    g.fillRect (0, 0, 1400, 64);
+
+    juce::ColourGradient hairline (juce::Colour (0x1A7C5F22), 0.0f, 0.0f, juce::Colour (0x1A7C5F22), 1400.0f, 0.0f, false);
+    hairline.addColour (0.18, juce::Colour (0xFFF6DE96));
+    hairline.addColour (0.5, juce::Colour (0x80D8B154));
+    g.setGradientFill (hairline);
+    g.fillRect (0.0f, 63.0f, 1400.0f, 1.4f);
+
+    juce::ColourGradient title (Look::Colours::paleGold, 20.0f, 8.0f, juce::Colour (0xFFB48A34), 20.0f, 42.0f, false);
+    title.addColour (0.5, Look::Colours::gold);
+    g.setGradientFill (title);
+    g.setFont (Look::makeFont (31.0f, juce::Font::bold, 0.16f));
+    g.drawText ("VANTOREL", 20, 8, 330, 34, juce::Justification::centredLeft, true);
+
+    g.setFont (Look::makeFont (11.5f, juce::Font::plain, 0.22f));
+    g.setColour (juce::Colour (0xCCB9BDC3));
+    g.drawText ("VELLMARCH", 22, 41, 300, 14, juce::Justification::centredLeft, false);
+
+    const auto key = processor.effectiveKey();
+    g.setFont (Look::makeFont (20.0f, juce::Font::bold));
+    g.setColour (Look::Colours::paleGold);
+    g.drawText (tempoAndKeyText (processor.getBpm(), key.tonic, key.minor), 930, 14, 456, 36,
+                juce::Justification::centredRight, true);
+
+    g.setFont (Look::makeFont (11.5f));
+    g.setColour (Look::Colours::muted);
+    g.drawText (tempoSourceText (processor.isBpmFromHost()), 930, 38, 456, 14, juce::Justification::centredRight, false);
+}
+
+void TessiloView::paintSectionOne (juce::Graphics& g)
+{
+    Look::drawCard (g, { 14, 76, 330, 732 }, 10.0f);
+    Look::drawSectionTitle (g, "1   SAMPLES", { 30, 84, 200, 24 }, juce::Justification::centredLeft, 14.0f);
+    Look::drawSectionTitle (g, "KEY", { 28, 604, 100, 16 }, juce::Justification::centredLeft, 10.5f);
+
+    const auto detected = processor.getDetectedKey();
+    g.setFont (Look::makeFont (12.0f));
+    g.setColour (juce::Colour (0xCC141518));
+    g.drawFittedText (detectedKeyText (detected.tonic, detected.minor), 186, 622, 146, 32,
+                      juce::Justification::centredLeft, 2);
+
+    Look::drawWell (g, { 26, 666, 306, 130 }, 6.0f, false);
+    g.setFont (Look::makeFont (13.5f));
+    g.setColour (processor.getStatusIsError() ? Look::Colours::errorRed : juce::Colour (0xD9F2F0EA));
+    g.drawFittedText (processor.getStatusMessage(), 38, 676, 282, 110, juce::Justification::topLeft, 6);
+
+    if (processor.isRendering())
+    {
+        const float x = 30.0f + (std::sin (busyPhase) * 0.5f + 0.5f) * 223.5f;
+        g.setColour (Look::Colours::gold);
+        g.fillRect (x, 789.0f, 74.5f, 3.0f);
+    }
+}
+
+void TessiloView::paint (juce::Graphics& g)
+{
+    g.fillAll (Look::Colours::background);
+    paintHeader (g);
+    paintSectionOne (g);
+
+    Look::drawCard (g, toFloat ({ 356, 588, 720, 220 }), 10.0f);
+    Look::drawSectionTitle (g, "3   RENDER", { 372, 594, 300, 22 }, juce::Justification::centredLeft, 14.0f);
+    g.setFont (Look::makeFont (11.5f));
+    g.setColour (juce::Colour (0xB2141518));
+    g.drawText ("Click the waveform to play, drag it into FL", 540, 594, 300, 22, juce::Justification::centredRight, true);
+
+    Look::drawCard (g, toFloat ({ 1088, 76, 298, 732 }), 10.0f);
+    Look::drawSectionTitle (g, "4   ALL RENDERS", { 1104, 84, 260, 24 }, juce::Justification::centredLeft, 14.0f);
+    Look::drawWell (g, toFloat ({ 1100, 112, 274, 640 }), 6.0f, false);
+}
+} // namespace tessilo

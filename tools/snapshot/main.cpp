@@ -1,0 +1,159 @@
+// Paints the real editor offscreen, with fixture samples and a few renders, and writes PNGs:
+//   vantorel-snapshot --out DIR
+// It also prints how long opening the editor and one full repaint take.
+#include "core/TessiloProcessor.h"
+#include "ui/TessiloEditor.h"
+#include "ui/ViewLayout.h"
+#include <chrono>
+#include <cmath>
+#include <iostream>
+
+using namespace tessilo;
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+
+double millisecondsSince (Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+}
+
+juce::AudioBuffer<float> fixtureTone (double frequency, double seconds, double rate, float decay)
+{
+    const int frames = (int) (seconds * rate);
+    juce::AudioBuffer<float> audio (2, frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        const double t = i / rate;
+        const auto v = (float) (0.6 * std::exp (-decay * t) * std::sin (2.0 * juce::MathConstants<double>::pi * frequency * t));
+        audio.setSample (0, i, v);
+        audio.setSample (1, i, v * 0.9f);
+    }
+    return audio;
+}
+
+juce::AudioBuffer<float> fixtureHits (double seconds, double rate)
+{
+    const int frames = (int) (seconds * rate);
+    juce::AudioBuffer<float> audio (2, frames);
+    juce::Random random (11);
+    for (int i = 0; i < frames; ++i)
+    {
+        const double sinceHit = std::fmod (i / rate, 0.25);
+        const auto v = (float) (0.8 * std::exp (-30.0 * sinceHit) * (2.0 * random.nextFloat() - 1.0));
+        audio.setSample (0, i, v);
+        audio.setSample (1, i, v);
+    }
+    return audio;
+}
+
+bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double rate)
+{
+    file.deleteFile();
+    std::unique_ptr<juce::OutputStream> stream (file.createOutputStream());
+    if (stream == nullptr)
+        return false;
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), rate, (unsigned int) audio.getNumChannels(), 24, {}, 0));
+    if (writer == nullptr)
+        return false;
+    stream.release();
+    return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+}
+
+/** A stand-in engine: a swelling chord of the request's length, so the history has real waveforms. */
+RenderResult fixtureEngine (const RenderRequest& request)
+{
+    RenderResult result;
+    const int frames = (int) (request.sampleRate * (2.0 + (double) (request.seed % 5)));
+    result.audio.setSize (2, frames);
+    for (int i = 0; i < frames; ++i)
+    {
+        const double t = i / request.sampleRate, x = (double) i / frames;
+        const double env = std::sin (juce::MathConstants<double>::pi * x) * (0.6 + 0.4 * std::sin (t * 7.0));
+        const double v = env * (std::sin (2 * juce::MathConstants<double>::pi * 220.0 * t)
+                                + 0.5 * std::sin (2 * juce::MathConstants<double>::pi * 330.0 * t));
+        result.audio.setSample (0, i, (float) (0.4 * v));
+        result.audio.setSample (1, i, (float) (0.4 * v));
+    }
+    result.label = "Snapshot fixture " + juce::String (request.engine + 1);
+    return result;
+}
+
+bool writePng (juce::Component& component, const juce::File& file)
+{
+    const auto image = component.createComponentSnapshot (component.getLocalBounds(), true, 1.0f);
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    return out.openedOk() && png.writeImageToStream (image, out);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    juce::File outFolder;
+    for (int i = 1; i + 1 < argc; ++i)
+        if (juce::String (argv[i]) == "--out")
+            outFolder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[i + 1]);
+    if (outFolder == juce::File())
+    {
+        std::cerr << "usage: vantorel-snapshot --out DIR\n";
+        return 2;
+    }
+    outFolder.createDirectory();
+
+    TessiloProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+
+    const auto fixtures = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vantorel-snapshot-fixtures");
+    fixtures.createDirectory();
+    const double rate = 44100.0;
+    const juce::File files[] = { fixtures.getChildFile ("Warm pad.wav"), fixtures.getChildFile ("Drum loop 128.wav"),
+                                 fixtures.getChildFile ("Pluck A.wav") };
+    writeWav (files[0], fixtureTone (220.0, 3.0, rate, 0.3f), rate);
+    writeWav (files[1], fixtureHits (2.0, rate), rate);
+    writeWav (files[2], fixtureTone (440.0, 1.2, rate, 4.0f), rate);
+    juce::StringArray paths;
+    for (const auto& f : files)
+        paths.add (f.getFullPathName());
+    const int loaded = processor.loadFiles (paths, -1);
+
+    processor.setEngineOverride (fixtureEngine);
+    for (int i = 0; i < 3; ++i)
+    {
+        processor.startRender();
+        processor.waitForRender (20000);
+    }
+    std::cout << "samples loaded: " << loaded << ", renders in history: " << processor.getHistory().size() << "\n";
+
+    const auto opened = Clock::now();
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    editor->setSize (ViewLayout::designWidth, ViewLayout::designHeight);
+    const auto firstPaint = editor->createComponentSnapshot (editor->getLocalBounds());
+    const double openMs = millisecondsSince (opened);
+
+    juce::Image canvas (juce::Image::ARGB, ViewLayout::designWidth, ViewLayout::designHeight, true);
+    constexpr int repaints = 20;
+    const auto repaintStart = Clock::now();
+    for (int i = 0; i < repaints; ++i)
+    {
+        juce::Graphics g (canvas);
+        editor->paintEntireComponent (g, true);
+    }
+    const double repaintMs = millisecondsSince (repaintStart) / repaints;
+
+    bool ok = writePng (*editor, outFolder.getChildFile ("editor-design-1400x820.png"));
+    editor->setSize (1190, 697);
+    ok = writePng (*editor, outFolder.getChildFile ("editor-default-1190x697.png")) && ok;
+
+    std::cout << "open to first paint: " << openMs << " ms\n"
+              << "full repaint at 1400 x 820: " << repaintMs << " ms\n"
+              << (ok ? "wrote " : "FAILED writing ") << outFolder.getFullPathName() << "\n";
+    editor.reset();
+    fixtures.deleteRecursively();
+    return ok ? 0 : 1;
+}
