@@ -4,6 +4,7 @@
 #include "render/RenderFiles.h"
 #include "ui/DisplayText.h"
 #include "ui/GoldLook.h"
+#include "ui/SampleChooser.h"
 #include "ui/ViewLayout.h"
 #include <cmath>
 
@@ -200,22 +201,7 @@ void TessiloView::openRendersFolder()
 
 void TessiloView::chooseSamples (int slot)
 {
-    const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
-    fileChooser = std::make_unique<juce::FileChooser> ("Load samples", music, "*.wav;*.aif;*.aiff;*.flac;*.ogg;*.mp3");
-    int chooserFlags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-    if (slot < 0)
-        chooserFlags |= juce::FileBrowserComponent::canSelectMultipleItems;
-
-    juce::Component::SafePointer<TessiloView> self (this);
-    fileChooser->launchAsync (chooserFlags, [self, slot] (const juce::FileChooser& chooser)
-                              {
-                                  if (self == nullptr || chooser.getResults().isEmpty())
-                                      return;
-                                  juce::StringArray paths;
-                                  for (const auto& file : chooser.getResults())
-                                      paths.add (file.getFullPathName());
-                                  self->processor.loadFiles (paths, slot);
-                              });
+    launchSampleChooser (fileChooser, *this, processor, slot);
 }
 
 int TessiloView::slotRowAt (juce::Point<int> point) const

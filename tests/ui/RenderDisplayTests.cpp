@@ -1,0 +1,257 @@
+// The wave view and the history list driven with simulated mouse events.
+#include "support/TestHelpers.h"
+#include "ui/GoldLook.h"
+#include "ui/HistoryList.h"
+#include "ui/WaveView.h"
+#include <gtest/gtest.h>
+
+using namespace tessilo;
+
+namespace
+{
+juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<int> at, juce::Point<int> downAt,
+                             juce::ModifierKeys mods = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                             int clicks = 1)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at.toFloat(), mods, 1.0f, 0.0f, 0.0f,
+                             0.0f, 0.0f, &c, &c, now, downAt.toFloat(), now, clicks, at != downAt);
+}
+
+/** Press at `from`, move to `to` with the button down, release there. */
+void pressMoveRelease (juce::Component& c, juce::Point<int> from, juce::Point<int> to)
+{
+    c.mouseDown (mouseEvent (c, from, from));
+    if (to != from)
+        c.mouseDrag (mouseEvent (c, to, from));
+    c.mouseUp (mouseEvent (c, to, from));
+}
+
+struct DragRecorder
+{
+    FileDragStarter starter()
+    {
+        return [this] (const juce::File& file, std::function<void()> done)
+        {
+            files.add (file.getFullPathName());
+            finish = std::move (done);
+            return true;
+        };
+    }
+    juce::StringArray files;
+    std::function<void()> finish;
+};
+
+Overview ramp()
+{
+    Overview o;
+    for (int i = 0; i < 256; ++i)
+        o.push_back ({ -0.8f * (float) i / 255.0f, 0.8f * (float) i / 255.0f });
+    return o;
+}
+
+HistoryEntry entryFor (const juce::File& file, const juce::String& label, double seconds)
+{
+    return { file, label, ramp(), seconds };
+}
+} // namespace
+
+TEST (WaveView, ShortPressTogglesWhileASixPixelDragStartsAFileDrag)
+{
+    testing_support::TempFolder temp;
+    const auto wav = temp.file ("take.wav");
+    ASSERT_TRUE (wav.replaceWithText ("stand-in"));
+
+    struct Case
+    {
+        const char* what;
+        juce::Point<int> to;
+        bool fileExists;
+        int clicks, drags;
+    };
+    const Case cases[] = {
+        { "release in place", { 100, 60 }, true, 1, 0 },
+        { "release 5 px away", { 105, 60 }, true, 1, 0 },
+        { "move 6 px", { 106, 60 }, true, 0, 1 },
+        { "move 6 px, file gone", { 100, 66 }, false, 0, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        WaveView view;
+        view.setBounds (0, 0, 696, 122);
+        int clicks = 0;
+        view.onClick = [&] { ++clicks; };
+        DragRecorder drags;
+        view.startFileDrag = drags.starter();
+        view.setTake (ramp(), c.fileExists ? wav : temp.file ("missing.wav"), "Texture - pad", 3.5);
+
+        pressMoveRelease (view, { 100, 60 }, c.to);
+        EXPECT_EQ (clicks, c.clicks);
+        EXPECT_EQ (drags.files.size(), c.drags);
+        EXPECT_FALSE (view.isDragging()) << "a release always ends the drag";
+    }
+}
+
+TEST (WaveView, DragCompletionAfterTheViewIsGoneIsHarmless)
+{
+    testing_support::TempFolder temp;
+    const auto wav = temp.file ("take.wav");
+    ASSERT_TRUE (wav.replaceWithText ("stand-in"));
+    DragRecorder drags;
+    {
+        WaveView view;
+        view.setBounds (0, 0, 696, 122);
+        view.startFileDrag = drags.starter();
+        view.setTake (ramp(), wav, "x", 1.0);
+        view.mouseDown (mouseEvent (view, { 10, 10 }, { 10, 10 }));
+        view.mouseDrag (mouseEvent (view, { 30, 10 }, { 10, 10 }));
+        EXPECT_TRUE (view.isDragging());
+        view.mouseDrag (mouseEvent (view, { 50, 10 }, { 10, 10 }));
+        EXPECT_EQ (drags.files.size(), 1) << "one drag per gesture";
+    }
+    ASSERT_TRUE (drags.finish != nullptr);
+    drags.finish();
+}
+
+TEST (WaveView, PlayPositionAndClearing)
+{
+    WaveView view;
+    view.setBounds (0, 0, 696, 122);
+    view.setTake (ramp(), juce::File(), "x", 2.0);
+    EXPECT_TRUE (view.hasTake());
+
+    // The play line appears at the position inside the 10, 28, 676, 72 wave box.
+    const auto lineX = [&] (float p)
+    {
+        view.setPlayPosition (p);
+        const auto image = view.createComponentSnapshot (view.getLocalBounds());
+        return image.getPixelAt (juce::roundToInt (10 + p * 676), 40);
+    };
+    EXPECT_GT (lineX (0.5f).getBlue(), 180) << "off-white line over the gold wave";
+    view.setPlayPosition (-1.0f);
+    EXPECT_LT (view.createComponentSnapshot (view.getLocalBounds()).getPixelAt (348, 40).getBlue(), 150);
+
+    view.clear();
+    EXPECT_FALSE (view.hasTake());
+    EXPECT_EQ (view.getLabel(), juce::String());
+    EXPECT_EQ (view.getFile(), juce::File());
+}
+
+TEST (HistoryList, ClicksDoubleClicksAndClicksBelowTheRows)
+{
+    HistoryList list;
+    list.setBounds (0, 0, 256, 3 * 58);
+    list.setEntries ({ entryFor ({}, "a", 1), entryFor ({}, "b", 2), entryFor ({}, "c", 3) }, 0);
+    std::vector<int> selected, played;
+    list.onSelect = [&] (int r) { selected.push_back (r); };
+    list.onSelectAndPlay = [&] (int r) { played.push_back (r); };
+
+    pressMoveRelease (list, { 50, 58 + 10 }, { 50, 58 + 10 });
+    pressMoveRelease (list, { 50, 2 * 58 + 53 }, { 50, 2 * 58 + 53 });
+    pressMoveRelease (list, { 50, 3 * 58 + 2 }, { 50, 3 * 58 + 2 }); // below the last row
+    list.mouseDoubleClick (mouseEvent (list, { 50, 5 }, { 50, 5 }, juce::ModifierKeys::leftButtonModifier, 2));
+    list.mouseDoubleClick (mouseEvent (list, { 50, 400 }, { 50, 400 }, juce::ModifierKeys::leftButtonModifier, 2));
+
+    EXPECT_EQ (selected, (std::vector<int> { 1, 2 }));
+    EXPECT_EQ (played, (std::vector<int> { 0 }));
+}
+
+TEST (HistoryList, RowMenuOffersExplorerOnlyForExistingFilesAndRemoves)
+{
+    testing_support::TempFolder temp;
+    const auto present = temp.file ("present.wav");
+    ASSERT_TRUE (present.replaceWithText ("x"));
+
+    const auto itemsOf = [] (const juce::PopupMenu& menu)
+    {
+        std::vector<std::tuple<int, juce::String, bool>> items;
+        for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
+            items.emplace_back (it.getItem().itemID, it.getItem().text, it.getItem().isEnabled);
+        return items;
+    };
+    using Items = std::vector<std::tuple<int, juce::String, bool>>;
+    EXPECT_EQ (itemsOf (HistoryList::makeRowMenu (entryFor (present, "a", 1))),
+               (Items { { 1, "Show in Explorer", true }, { 2, "Remove from list (keeps the file)", true } }));
+    EXPECT_EQ (itemsOf (HistoryList::makeRowMenu (entryFor (temp.file ("gone.wav"), "b", 1))),
+               (Items { { 1, "Show in Explorer", false }, { 2, "Remove from list (keeps the file)", true } }));
+
+    HistoryList list;
+    list.setEntries ({ entryFor (present, "a", 1), entryFor (temp.file ("gone.wav"), "b", 1) }, -1);
+    juce::Array<juce::File> revealed;
+    std::vector<int> removed;
+    list.revealFile = [&] (const juce::File& f) { revealed.add (f); };
+    list.onRemove = [&] (int r) { removed.push_back (r); };
+
+    list.handleMenuResult (0, 1);
+    list.handleMenuResult (1, 2);
+    list.handleMenuResult (0, 0); // dismissed
+    list.handleMenuResult (7, 1); // the row has gone meanwhile
+    EXPECT_EQ (revealed, juce::Array<juce::File> { present });
+    EXPECT_EQ (removed, (std::vector<int> { 1 }));
+}
+
+TEST (HistoryList, RightClickMenuOutlivesTheList)
+{
+    auto list = std::make_unique<HistoryList>();
+    Look::GoldLook look;
+    list->setLookAndFeel (&look);
+    list->setBounds (0, 0, 256, 58);
+    list->setEntries ({ entryFor ({}, "a", 1) }, 0);
+    int selections = 0, removals = 0;
+    list->onSelect = [&] (int) { ++selections; };
+    list->onRemove = [&] (int) { ++removals; };
+
+    list->mouseDown (mouseEvent (*list, { 40, 20 }, { 40, 20 }, juce::ModifierKeys::rightButtonModifier));
+    EXPECT_EQ (selections, 0) << "a right-click only opens the menu";
+    testing_support::runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 2000);
+
+    list->setLookAndFeel (nullptr);
+    list.reset();
+    juce::PopupMenu::dismissAllActiveMenus();
+    testing_support::runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 2000);
+    EXPECT_EQ (removals, 0);
+}
+
+TEST (HistoryList, DragsOnlyRowsWhoseFileExists)
+{
+    testing_support::TempFolder temp;
+    const auto present = temp.file ("present.wav");
+    ASSERT_TRUE (present.replaceWithText ("x"));
+    HistoryList list;
+    list.setBounds (0, 0, 256, 2 * 58);
+    list.setEntries ({ entryFor (present, "a", 1), entryFor (temp.file ("gone.wav"), "b", 1) }, 0);
+    DragRecorder drags;
+    list.startFileDrag = drags.starter();
+
+    pressMoveRelease (list, { 40, 20 }, { 45, 20 });      // 5 px: not a drag
+    pressMoveRelease (list, { 40, 58 + 20 }, { 60, 20 }); // from the missing row
+    pressMoveRelease (list, { 40, 20 }, { 40, 58 + 30 }); // from the present row, wherever it ends
+    EXPECT_EQ (drags.files, juce::StringArray { present.getFullPathName() });
+    EXPECT_FALSE (list.isDragging());
+}
+
+TEST (HistoryList, MissingFilesAreMarkedInRed)
+{
+    testing_support::TempFolder temp;
+    const auto present = temp.file ("present.wav");
+    ASSERT_TRUE (present.replaceWithText ("x"));
+    HistoryList list;
+    list.setBounds (0, 0, 256, 2 * 58);
+    list.setEntries ({ entryFor (present, "a", 16.0), entryFor (temp.file ("gone.wav"), "b", 3.5) }, -1);
+    const auto image = list.createComponentSnapshot (list.getLocalBounds());
+
+    const auto redPixelsInInfoLine = [&] (int row)
+    {
+        int red = 0;
+        for (int y = row * 58 + 35; y < row * 58 + 48; ++y)
+            for (int x = 82; x < 240; ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                red += (c.getRed() > 180 && c.getGreen() < 140 && c.getBlue() < 120) ? 1 : 0;
+            }
+        return red;
+    };
+    EXPECT_EQ (redPixelsInInfoLine (0), 0);
+    EXPECT_GT (redPixelsInInfoLine (1), 10);
+}
