@@ -121,16 +121,15 @@ TEST (WaveView, PlayPositionAndClearing)
     view.setTake (ramp(), juce::File(), "x", 2.0);
     EXPECT_TRUE (view.hasTake());
 
-    // The play line appears at the position inside the 10, 28, 676, 72 wave box.
-    const auto lineX = [&] (float p)
+    // The play line appears at the position inside the 10, 28, 676, 72 wave box, in off-white.
+    const auto blueAt = [&] (float p, int x)
     {
         view.setPlayPosition (p);
-        const auto image = view.createComponentSnapshot (view.getLocalBounds());
-        return image.getPixelAt (juce::roundToInt (10 + p * 676), 40);
+        return (int) view.createComponentSnapshot (view.getLocalBounds()).getPixelAt (x, 40).getBlue();
     };
-    EXPECT_GT (lineX (0.5f).getBlue(), 180) << "off-white line over the gold wave";
-    view.setPlayPosition (-1.0f);
-    EXPECT_LT (view.createComponentSnapshot (view.getLocalBounds()).getPixelAt (348, 40).getBlue(), 150);
+    const int lineX = 10 + 676 / 2;
+    EXPECT_GT (blueAt (0.5f, lineX) - blueAt (-1.0f, lineX), 60);
+    EXPECT_LT (std::abs (blueAt (0.5f, lineX + 20) - blueAt (-1.0f, lineX + 20)), 5);
 
     view.clear();
     EXPECT_FALSE (view.hasTake());

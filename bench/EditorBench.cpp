@@ -1,0 +1,63 @@
+// Opening the editor (construction to first paint) and one full repaint of the design canvas.
+// Knob caps and the brushed texture are built once per process, so the first open pays for them.
+#include "core/TessiloProcessor.h"
+#include "ui/GoldLook.h"
+#include "ui/TessiloEditor.h"
+#include <benchmark/benchmark.h>
+
+namespace
+{
+using namespace tessilo;
+
+juce::ScopedJuceInitialiser_GUI& gui()
+{
+    static juce::ScopedJuceInitialiser_GUI instance;
+    return instance;
+}
+
+void paintOnce (juce::Component& c, juce::Image& canvas)
+{
+    juce::Graphics g (canvas);
+    c.paintEntireComponent (g, true);
+}
+
+void BM_OpenEditorToFirstPaint (benchmark::State& state)
+{
+    gui();
+    TessiloProcessor processor;
+    juce::Image canvas (juce::Image::ARGB, 1400, 820, true);
+    for (auto _ : state)
+    {
+        TessiloEditor editor (processor);
+        editor.setSize (1400, 820);
+        paintOnce (editor, canvas);
+        benchmark::DoNotOptimize (canvas.getPixelAt (700, 400));
+    }
+}
+BENCHMARK (BM_OpenEditorToFirstPaint)->Unit (benchmark::kMillisecond);
+
+void BM_FullRepaintAtDesignSize (benchmark::State& state)
+{
+    gui();
+    TessiloProcessor processor;
+    TessiloEditor editor (processor);
+    editor.setSize (1400, 820);
+    juce::Image canvas (juce::Image::ARGB, 1400, 820, true);
+    paintOnce (editor, canvas);
+    for (auto _ : state)
+    {
+        paintOnce (editor, canvas);
+        benchmark::DoNotOptimize (canvas.getPixelAt (700, 400));
+    }
+}
+BENCHMARK (BM_FullRepaintAtDesignSize)->Unit (benchmark::kMillisecond);
+
+void BM_KnobCapBuild (benchmark::State& state)
+{
+    // Fresh sizes near the 101 px cap of a 96 x 76 dial: what the cache saves per knob per paint.
+    int size = 110;
+    for (auto _ : state)
+        benchmark::DoNotOptimize (Look::knobCap (++size).getWidth());
+}
+BENCHMARK (BM_KnobCapBuild)->Iterations (20)->Unit (benchmark::kMillisecond);
+} // namespace
