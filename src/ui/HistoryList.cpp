@@ -101,12 +101,11 @@ void HistoryList::mouseDown (const juce::MouseEvent& e)
     auto menu = makeRowMenu (entries[(size_t) row]);
     menu.setLookAndFeel (&getLookAndFeel());
     juce::Component::SafePointer<HistoryList> self (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(),
-                        [self, row] (int result)
-                        {
-                            if (self != nullptr)
-                                self->handleMenuResult (row, result);
-                        });
+    showMenu (menu, [self, row] (int result)
+              {
+                  if (self != nullptr)
+                      self->handleMenuResult (row, result);
+              });
 }
 
 void HistoryList::mouseDoubleClick (const juce::MouseEvent& e)

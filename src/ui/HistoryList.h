@@ -45,6 +45,10 @@ public:
     std::function<void (int)> onRemove;
     /** Starts the drag-out; replaceable so that tests can watch it. */
     FileDragStarter startFileDrag = platformFileDrag();
+    /** Shows a row's menu asynchronously at the mouse; replaceable so that tests can answer it. */
+    std::function<void (juce::PopupMenu, std::function<void (int)>)> showMenu =
+        [] (juce::PopupMenu menu, std::function<void (int)> onResult)
+    { menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(), std::move (onResult)); };
     /** Shows the file in the system's browser; replaceable so that tests can watch it. */
     std::function<void (const juce::File&)> revealFile = [] (const juce::File& f) { f.revealToUser(); };
 

@@ -209,8 +209,10 @@ TEST_F (EditorFixture, PlayTogglesAndNeedsATake)
     EXPECT_EQ (play.getButtonText(), "Stop");
     EXPECT_GE (view().getWaveView().getPlayPosition(), 0.0f);
 
+    // Stopping lets the voice fade out; the label turns back once the position has gone negative.
     click (play);
-    processOneBlock();
+    for (int block = 0; block < 100 && processor.getPlayPosition() >= 0.0f; ++block)
+        processOneBlock();
     view().timerCallback();
     EXPECT_EQ (play.getButtonText(), "Play");
 }

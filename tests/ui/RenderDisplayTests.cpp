@@ -1,6 +1,5 @@
 // The wave view and the history list driven with simulated mouse events.
 #include "support/TestHelpers.h"
-#include "ui/GoldLook.h"
 #include "ui/HistoryList.h"
 #include "ui/WaveView.h"
 #include <gtest/gtest.h>
@@ -190,26 +189,36 @@ TEST (HistoryList, RowMenuOffersExplorerOnlyForExistingFilesAndRemoves)
     EXPECT_EQ (removed, (std::vector<int> { 1 }));
 }
 
-TEST (HistoryList, RightClickMenuOutlivesTheList)
+TEST (HistoryList, RightClickShowsTheRowMenuWhoseAnswerOutlivesTheList)
 {
     auto list = std::make_unique<HistoryList>();
-    Look::GoldLook look;
-    list->setLookAndFeel (&look);
-    list->setBounds (0, 0, 256, 58);
-    list->setEntries ({ entryFor ({}, "a", 1) }, 0);
-    int selections = 0, removals = 0;
+    list->setBounds (0, 0, 256, 2 * 58);
+    list->setEntries ({ entryFor ({}, "a", 1), entryFor ({}, "b", 1) }, 0);
+    int selections = 0;
+    std::vector<int> removed;
     list->onSelect = [&] (int) { ++selections; };
-    list->onRemove = [&] (int) { ++removals; };
+    list->onRemove = [&] (int r) { removed.push_back (r); };
+    std::vector<std::function<void (int)>> answers;
+    list->showMenu = [&] (juce::PopupMenu menu, std::function<void (int)> onResult)
+    {
+        EXPECT_EQ (menu.getNumItems(), 2);
+        answers.push_back (std::move (onResult));
+    };
 
-    list->mouseDown (mouseEvent (*list, { 40, 20 }, { 40, 20 }, juce::ModifierKeys::rightButtonModifier));
+    const auto rightClick = [&] (int y)
+    { list->mouseDown (mouseEvent (*list, { 40, y }, { 40, y }, juce::ModifierKeys::rightButtonModifier)); };
+    rightClick (58 + 20);
+    rightClick (200); // below the rows: no menu
+    ASSERT_EQ (answers.size(), 1u);
     EXPECT_EQ (selections, 0) << "a right-click only opens the menu";
-    testing_support::runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }, 2000);
+    answers[0] (HistoryList::removeItem);
+    EXPECT_EQ (removed, (std::vector<int> { 1 }));
 
-    list->setLookAndFeel (nullptr);
+    rightClick (20);
+    ASSERT_EQ (answers.size(), 2u);
     list.reset();
-    juce::PopupMenu::dismissAllActiveMenus();
-    testing_support::runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() == 0; }, 2000);
-    EXPECT_EQ (removals, 0);
+    answers[1] (HistoryList::removeItem); // the editor closed while the menu was open
+    EXPECT_EQ (removed, (std::vector<int> { 1 }));
 }
 
 TEST (HistoryList, DragsOnlyRowsWhoseFileExists)

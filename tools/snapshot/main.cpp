@@ -2,6 +2,7 @@
 //   vantorel-snapshot --out DIR
 // It also prints how long opening the editor and one full repaint take.
 #include "core/TessiloProcessor.h"
+#include "render/RenderFiles.h"
 #include "ui/TessiloEditor.h"
 #include "ui/ViewLayout.h"
 #include <chrono>
@@ -111,6 +112,8 @@ int main (int argc, char** argv)
 
     const auto fixtures = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vantorel-snapshot-fixtures");
     fixtures.createDirectory();
+    // The fixture renders stay out of the user's Documents.
+    setRendersFolderOverride (fixtures.getChildFile ("renders"));
     const double rate = 44100.0;
     const juce::File files[] = { fixtures.getChildFile ("Warm pad.wav"), fixtures.getChildFile ("Drum loop 128.wav"),
                                  fixtures.getChildFile ("Pluck A.wav") };
@@ -154,6 +157,7 @@ int main (int argc, char** argv)
               << "full repaint at 1400 x 820: " << repaintMs << " ms\n"
               << (ok ? "wrote " : "FAILED writing ") << outFolder.getFullPathName() << "\n";
     editor.reset();
+    setRendersFolderOverride ({});
     fixtures.deleteRecursively();
     return ok ? 0 : 1;
 }
