@@ -2,6 +2,9 @@
 #include "render/DspToolkit.h"
 #include <cmath>
 #include <limits>
+#if defined(__SSE__)
+ #include <xmmintrin.h>
+#endif
 
 namespace tessilo
 {
@@ -61,9 +64,22 @@ int truncatePosition (double position)
     return (int) juce::jlimit (-limit, limit, position);
 }
 
+/** Square roots of count values in place. std::sqrt's error path for negative input keeps
+    compilers from vectorising it; the SSE square root is the same correctly rounded result. */
+void sqrtInPlace (float* data, int count)
+{
+    int i = 0;
+   #if defined(__SSE__)
+    for (; i + 4 <= count; i += 4)
+        _mm_storeu_ps (data + i, _mm_sqrt_ps (_mm_loadu_ps (data + i)));
+   #endif
+    for (; i < count; ++i)
+        data[i] = std::sqrt (data[i]);
+}
+
 /** Adds |X(j)| / frames of one windowed, transformed stretch of the source to mag. */
 void addAnalysisFrame (SpectralFrame& frame, const float* source, int sourceLength, juce::int64 start,
-                       float frames, std::vector<float>& mag)
+                       float frames, std::vector<float>& mag, std::vector<float>& scratch)
 {
     const int size = frame.size;
     auto* work = frame.work.data();
@@ -80,40 +96,61 @@ void addAnalysisFrame (SpectralFrame& frame, const float* source, int sourceLeng
 
     const int half = size / 2;
     for (int j = 0; j <= half; ++j)
-    {
-        const float re = work[2 * j], im = work[2 * j + 1];
-        mag[(size_t) j] += std::sqrt (re * re + im * im) / frames;
-    }
+        scratch[(size_t) j] = work[2 * j] * work[2 * j] + work[2 * j + 1] * work[2 * j + 1];
+    sqrtInPlace (scratch.data(), half + 1);
+    for (int j = 0; j <= half; ++j)
+        mag[(size_t) j] += scratch[(size_t) j] / frames;
 }
 
-/** Sums every voice's shifted magnitude spectrum as powers into pow (bins 1 to half - 1). */
-void accumulateVoicePowers (const std::vector<float>& mag, const std::vector<Voice>& voices, int half,
-                            std::vector<float>& pow)
+/** Where one voice reads the magnitude spectrum for each output bin: the same in every frame. */
+struct VoiceReadout
 {
-    std::fill (pow.begin(), pow.end(), 0.0f);
+    float gainSquared = 0.0f;
+    std::vector<juce::uint32> lower;  // floor(i / ratio) for bins 1 .. end - 1
+    std::vector<float> fraction;      // i / ratio - lower
+};
+
+/** Bins 1 to the first whose interpolation would read past bin half, for every usable voice. */
+std::vector<VoiceReadout> makeVoiceReadouts (const std::vector<Voice>& voices, int half)
+{
+    std::vector<VoiceReadout> readouts;
     for (const auto& voice : voices)
     {
         // A ratio that is not positive has no meaning as a speed: such a voice adds nothing.
         if (! (voice.ratio > 0.0) || ! std::isfinite (voice.ratio))
             continue;
 
-        // The voice stops at the first bin whose interpolation would read past bin half: start
-        // from the estimate (half - 1) * ratio and settle it with the exact test.
-        auto readsInside = [&] (int i) { return std::floor (i / voice.ratio) + 1.0 <= half; };
-        int end = (int) juce::jlimit (1.0, (double) half, (half - 1) * voice.ratio + 1.0);
-        while (end > 1 && ! readsInside (end - 1))
-            --end;
-        while (end < half && readsInside (end))
-            ++end;
-
-        const float gainSquared = voice.gain * voice.gain;
-        for (int i = 1; i < end; ++i)
+        VoiceReadout readout;
+        readout.gainSquared = voice.gain * voice.gain;
+        for (int i = 1; i < half; ++i)
         {
             const double position = i / voice.ratio;
-            const auto lower = (size_t) position; // positive, so truncation is floor
-            const auto fraction = (float) (position - (double) lower);
-            const float m = mag[lower] + (mag[lower + 1] - mag[lower]) * fraction;
-            pow[(size_t) i] += m * m * gainSquared;
+            const double base = std::floor (position);
+            if (base + 1.0 > half)
+                break;
+            readout.lower.push_back ((juce::uint32) base);
+            readout.fraction.push_back ((float) (position - base));
+        }
+        readouts.push_back (std::move (readout));
+    }
+    return readouts;
+}
+
+/** Sums every voice's shifted magnitude spectrum as powers into pow (bins 1 to half - 1). */
+void accumulateVoicePowers (const std::vector<float>& mag, const std::vector<VoiceReadout>& readouts,
+                            std::vector<float>& pow)
+{
+    std::fill (pow.begin(), pow.end(), 0.0f);
+    for (const auto& readout : readouts)
+    {
+        const auto* lower = readout.lower.data();
+        const auto* fraction = readout.fraction.data();
+        auto* out = pow.data() + 1;
+        const auto count = readout.lower.size();
+        for (size_t b = 0; b < count; ++b)
+        {
+            const float m = mag[lower[b]] + (mag[lower[b] + 1] - mag[lower[b]]) * fraction[b];
+            out[b] += m * m * readout.gainSquared;
         }
     }
 }
@@ -180,7 +217,8 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
     const int size = frame.size;
     const int half = size / 2;
     const int hop = size / 4;
-    std::vector<float> mag ((size_t) half + 1), pow ((size_t) half + 1), phases ((size_t) half);
+    std::vector<float> mag ((size_t) half + 1), pow ((size_t) half + 1), phases ((size_t) half), scratch ((size_t) half + 1);
+    const auto readouts = makeVoiceReadouts (voices, half);
 
     const int sourceLength = monoSource.getNumChannels() > 0 ? monoSource.getNumSamples() : 0;
     const float* source = sourceLength > 0 ? monoSource.getReadPointer (0) : nullptr;
@@ -205,12 +243,11 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
             for (int a = 0; a < frames; ++a)
             {
                 const auto start = (juce::int64) centre + (juce::int64) hop * (a - frames / 2) - half;
-                addAnalysisFrame (frame, source, sourceLength, start, (float) frames, mag);
+                addAnalysisFrame (frame, source, sourceLength, start, (float) frames, mag, scratch);
             }
 
-        accumulateVoicePowers (mag, voices, half, pow);
-        for (auto& value : pow)
-            value = std::sqrt (value); // both channels share these amplitudes
+        accumulateVoicePowers (mag, readouts, pow);
+        sqrtInPlace (pow.data(), half + 1); // both channels share these amplitudes
 
         for (auto* channel : channels)
         {
