@@ -149,9 +149,33 @@ int main (int argc, char** argv)
     }
     const double repaintMs = millisecondsSince (repaintStart) / repaints;
 
-    bool ok = writePng (*editor, outFolder.getChildFile ("editor-design-1400x820.png"));
-    editor->setSize (1190, 697);
-    ok = writePng (*editor, outFolder.getChildFile ("editor-default-1190x697.png")) && ok;
+    // Let the view's 33 ms poll run a few times, as it would in a host, before the pictures.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (150);
+
+    bool ok = true;
+    const auto snap = [&] (const juce::String& name, int width, int height)
+    {
+        editor->setSize (width, height);
+        ok = writePng (*editor, outFolder.getChildFile (name + "-" + juce::String (width) + "x" + juce::String (height) + ".png")) && ok;
+    };
+    snap ("editor-design", ViewLayout::designWidth, ViewLayout::designHeight);
+    snap ("editor-default", 1190, 697);
+
+    // A few colours of the design-size picture, for comparing against the palette by eye.
+    editor->setSize (ViewLayout::designWidth, ViewLayout::designHeight);
+    const auto picture = editor->createComponentSnapshot (editor->getLocalBounds());
+    const std::pair<const char*, juce::Point<int>> probes[] = {
+        { "window background (expect FF08080A)", { 700, 300 } },
+        { "header band top (expect near FF1D1D21)", { 700, 1 } },
+        { "section 1 card near its top", { 180, 80 } },
+        { "section 1 card near its bottom", { 180, 804 } },
+        { "status well", { 180, 770 } },
+        { "history well", { 1200, 700 } },
+        { "Render button fill", { 380, 790 } },
+    };
+    for (const auto& [what, at] : probes)
+        std::cout << what << " at " << at.x << ", " << at.y << ": "
+                  << picture.getPixelAt (at.x, at.y).toDisplayString (true) << "\n";
 
     std::cout << "open to first paint: " << openMs << " ms\n"
               << "full repaint at 1400 x 820: " << repaintMs << " ms\n"
