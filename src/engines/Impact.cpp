@@ -18,6 +18,11 @@ const char* const impactTypeNames[] = { "Downlifter", "Reverse swell", "Boom", "
 
 enum FilterType { lowPass = 0, highPass = 1, bandPass = 2 };
 
+// Envelopes and pans shape float audio: single-precision exp, pow and trigonometry are precise
+// enough for them and several times faster per sample.
+double fastExp (double x) { return std::exp ((float) x); }
+double fastPow (double base, double exponent) { return std::pow ((float) base, (float) exponent); }
+
 bool isFalling (int type)
 {
     return type == downlifter || type == boom || type == whooshDown || type == subDrop || type == filterDown;
@@ -64,7 +69,7 @@ Buffer makeDownlifter (const ImpactSetup& s)
                     sineSweep (s.n, s.rate, [&] (double x) { return s.root * std::exp2 (-s.c (x) * s.pitch / 12.0); }),
                     0.8f * s.sub);
     const double exponent = (1.0 - s.tail) * 1.6 + 0.35;
-    applyEnvelope (body, [=] (double x) { return std::pow (1.0 - x, exponent); });
+    applyEnvelope (body, [=] (double x) { return fastPow (1.0 - x, exponent); });
     return body;
 }
 
@@ -105,18 +110,19 @@ Buffer makeReverseSwell (const ImpactSetup& s)
 Buffer makeBoom (const ImpactSetup& s)
 {
     auto body = sampleChunk (s.source, s.pos, s.n, (int) (0.4 * s.rate));
-    applyEnvelope (body, [&] (double x) { return std::exp (-x * s.dur / 0.18); });
+    applyEnvelope (body, [&] (double x) { return fastExp (-x * s.dur / 0.18); });
 
     if (s.sub > 0.01f)
     {
         // Starts impPitch semitones high and lands on the root at 40 % of the length.
         auto layer = sineSweep (s.n, s.rate, [&] (double x)
         {
-            const double b = std::pow (std::min (2.5 * x, 1.0), s.power);
+            const double landing = std::min (2.5 * x, 1.0);
+            const double b = s.power == 1.0 ? landing : std::pow (landing, s.power);
             return s.root * std::exp2 (s.pitch * (1.0 - b) / 12.0);
         });
         const double decay = 0.06 + 0.16 * s.tail;
-        applyEnvelope (layer, [&] (double x) { return std::exp (-x / decay) * std::min (1.0, x * s.dur / 0.004); });
+        applyEnvelope (layer, [&] (double x) { return fastExp (-x / decay) * std::min (1.0, x * s.dur / 0.004); });
         mixMatched (body, layer, 1.2f * s.sub);
     }
     if (s.noise > 0.01f)
@@ -124,7 +130,7 @@ Buffer makeBoom (const ImpactSetup& s)
         auto layer = noiseLayer (s.source, s.n, s.pos, s.random);
         applySweepFilter (layer, highPass, s.rate, 0.7f, [] (double) { return 900.0; });
         const double decay = 0.06 + 0.3 * s.tail;
-        applyEnvelope (layer, [&] (double x) { return std::exp (-x * s.dur / decay); });
+        applyEnvelope (layer, [&] (double x) { return fastExp (-x * s.dur / decay); });
         mixMatched (body, layer, 0.7f * s.noise);
     }
     return body;
@@ -146,19 +152,19 @@ Buffer makeWhoosh (const ImpactSetup& s, bool up)
     });
 
     if (up)
-        applyEnvelope (body, [&] (double x) { return std::pow (s.c (x), 1.2); });
+        applyEnvelope (body, [&] (double x) { return fastPow (s.c (x), 1.2); });
     else
     {
         const double exponent = (1.0 - s.tail) * 2.5 + 0.6;
-        applyEnvelope (body, [=] (double x) { return std::pow (1.0 - x, exponent); });
+        applyEnvelope (body, [=] (double x) { return fastPow (1.0 - x, exponent); });
     }
 
     // Equal-power pan from left to right (up) or right to left (down).
     for (int m = 0; m < s.n; ++m)
     {
-        const double theta = ((2.0 * m / s.n - 1.0) * 0.7 * (up ? 1.0 : -1.0) + 1.0) * juce::MathConstants<double>::pi / 4.0;
-        body.getWritePointer (0)[m] *= (float) (std::cos (theta) * 1.414);
-        body.getWritePointer (1)[m] *= (float) (std::sin (theta) * 1.414);
+        const auto theta = (float) (((2.0 * m / s.n - 1.0) * 0.7 * (up ? 1.0 : -1.0) + 1.0) * juce::MathConstants<double>::pi / 4.0);
+        body.getWritePointer (0)[m] *= std::cos (theta) * 1.414f;
+        body.getWritePointer (1)[m] *= std::sin (theta) * 1.414f;
     }
     return body;
 }
@@ -170,7 +176,7 @@ Buffer makeSubDrop (const ImpactSetup& s)
     const double gain = 0.4 + 0.6 * s.sub; // the sub still sounds at impSub 0
     applyEnvelope (body, [&] (double x)
     {
-        return std::pow (1.0 - x, exponent) * std::min (1.0, x * s.dur / 0.003) * gain;
+        return fastPow (1.0 - x, exponent) * std::min (1.0, x * s.dur / 0.003) * gain;
     });
     if (s.noise > 0.01f && s.source.getNumSamples() > 0)
         mixMatched (body, sampleChunk (s.source, s.pos, s.n, (int) (0.08 * s.rate)), 0.8f * s.noise);
@@ -194,11 +200,11 @@ Buffer makeFilterSweep (const ImpactSetup& s, bool up)
     });
 
     if (up)
-        applyEnvelope (body, [&] (double x) { return 0.12 + 0.88 * std::pow (s.c (x), 1.5); });
+        applyEnvelope (body, [&] (double x) { return 0.12 + 0.88 * fastPow (s.c (x), 1.5); });
     else
     {
         const double exponent = (1.0 - s.tail) * 1.5 + 0.3;
-        applyEnvelope (body, [=] (double x) { return std::pow (1.0 - x, exponent); });
+        applyEnvelope (body, [=] (double x) { return fastPow (1.0 - x, exponent); });
     }
     return body;
 }

@@ -83,8 +83,9 @@ Buffer sineSweep (int length, double sampleRate, const Curve& frequencyAt)
     double phase = 0.0;
     for (int i = 0; i < length; ++i)
     {
-        const double s = std::sin (juce::MathConstants<double>::twoPi * phase);
-        const auto value = (float) (s + 0.08 * s * s);
+        // The phase stays in double precision; a float sine of it is exact enough for float audio.
+        const float s = std::sin ((float) (juce::MathConstants<double>::twoPi * phase));
+        const float value = s + 0.08f * s * s;
         out.setSample (0, i, value);
         out.setSample (1, i, value);
         phase += frequencyAt ((double) i / length) / sampleRate;
