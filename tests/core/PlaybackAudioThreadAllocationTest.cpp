@@ -86,9 +86,7 @@ std::shared_ptr<const Buffer> makeTake (int frames, float frequency)
 
 TEST (PlaybackAudioThread, NeverAllocatesOrFreesWhileTakesPlayFadeAndSwap)
 {
-#if ! VANTOREL_COUNT_ALLOCATIONS
-    GTEST_SKIP() << "allocation counting needs glibc's malloc (not available under the sanitizers)";
-#else
+    // Without the counting malloc (sanitizer builds) the same run still exercises the swap races.
     constexpr int blockSize = 256;
     constexpr int blocks = 600;
     tessilo::TessiloProcessor p;
@@ -123,8 +121,10 @@ TEST (PlaybackAudioThread, NeverAllocatesOrFreesWhileTakesPlayFadeAndSwap)
 
     std::thread audioThread ([&]
     {
+#if VANTOREL_COUNT_ALLOCATIONS
         const int allocationsBefore = armedAllocations.load(), freesBefore = armedFrees.load();
         countingThisThread = true;
+#endif
         for (int b = 0; b < blocks; ++b)
         {
             p.processBlock (audio, midi[(size_t) b]);
@@ -132,9 +132,11 @@ TEST (PlaybackAudioThread, NeverAllocatesOrFreesWhileTakesPlayFadeAndSwap)
             blocksDone.store (b + 1);
             std::this_thread::sleep_for (std::chrono::microseconds (500));
         }
+#if VANTOREL_COUNT_ALLOCATIONS
         countingThisThread = false;
         allocations = armedAllocations.load() - allocationsBefore;
         frees = armedFrees.load() - freesBefore;
+#endif
     });
 
     // The message thread's part, each step while the audio thread keeps running.
@@ -156,8 +158,13 @@ TEST (PlaybackAudioThread, NeverAllocatesOrFreesWhileTakesPlayFadeAndSwap)
     audioThread.join();
     p.setPlayHead (nullptr);
 
+#if VANTOREL_COUNT_ALLOCATIONS
     EXPECT_EQ (allocations, 0);
     EXPECT_EQ (frees, 0);
+#else
+    (void) allocations;
+    (void) frees;
+#endif
 
     // The run really played what it claims. Only stages fixed by the MIDI are checked: the message
     // thread's steps may land a few blocks late on a busy machine.
@@ -167,6 +174,5 @@ TEST (PlaybackAudioThread, NeverAllocatesOrFreesWhileTakesPlayFadeAndSwap)
     EXPECT_GT (loudest (151, 200), 0.1f);
     EXPECT_GT (loudest (451, 459), 0.1f);
     EXPECT_EQ (p.getBpm(), 126.0);
-#endif
 }
 } // namespace
