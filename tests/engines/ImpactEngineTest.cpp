@@ -75,7 +75,9 @@ TEST (ImpactEngine, EveryTypeRendersItsLengthPlusTailAndRepeatsPerSeed)
         const auto ringing = tessilo::renderImpact (request).audio;
         if (type == 1)
         {
-            EXPECT_EQ (ringing.getNumSamples(), oneBar);
+            // Nor the in-place shared space: both tail choices give the same audio.
+            request.params["spaceTail"] = 0;
+            EXPECT_TRUE (identical (ringing, tessilo::renderImpact (request).audio));
         }
         else
         {
