@@ -33,11 +33,18 @@ juce::PopupMenu HistoryList::makeRowMenu (const HistoryEntry& entry)
     return menu;
 }
 
-void HistoryList::handleMenuResult (int row, int result)
+void HistoryList::handleMenuResult (const juce::File& entryFile, int result)
 {
-    const bool rowExists = row >= 0 && row < (int) entries.size();
-    if (result == showInExplorerItem && rowExists)
-        revealFile (entries[(size_t) row].file);
+    // A render may have arrived or gone while the menu was open, so the row is looked up again.
+    int row = -1;
+    for (int i = 0; i < (int) entries.size(); ++i)
+        if (entries[(size_t) i].file == entryFile)
+            row = i;
+    if (row < 0)
+        return;
+
+    if (result == showInExplorerItem)
+        revealFile (entryFile);
     else if (result == removeItem && onRemove)
         onRemove (row);
 }
@@ -101,10 +108,10 @@ void HistoryList::mouseDown (const juce::MouseEvent& e)
     auto menu = makeRowMenu (entries[(size_t) row]);
     menu.setLookAndFeel (&getLookAndFeel());
     juce::Component::SafePointer<HistoryList> self (this);
-    showMenu (menu, [self, row] (int result)
+    showMenu (menu, [self, file = entries[(size_t) row].file] (int result)
               {
                   if (self != nullptr)
-                      self->handleMenuResult (row, result);
+                      self->handleMenuResult (file, result);
               });
 }
 

@@ -31,8 +31,8 @@ public:
     int rowAt (int y) const;
     /** The right-click menu of one entry. */
     static juce::PopupMenu makeRowMenu (const HistoryEntry& entry);
-    /** Acts on a menu result for a row (0 = dismissed). */
-    void handleMenuResult (int row, int result);
+    /** Acts on a menu result (0 = dismissed) for the entry of this file, wherever it is now. */
+    void handleMenuResult (const juce::File& entryFile, int result);
 
     void paint (juce::Graphics&) override;
     void mouseDown (const juce::MouseEvent&) override;

@@ -215,6 +215,18 @@ TEST_F (EditorFixture, PlayTogglesAndNeedsATake)
         processOneBlock();
     view().timerCallback();
     EXPECT_EQ (play.getButtonText(), "Play");
+
+    // A click on the waveform does the same as Play.
+    auto& wave = view().getWaveView();
+    const auto now = juce::Time::getCurrentTime();
+    const juce::MouseEvent press (juce::Desktop::getInstance().getMainMouseSource(), { 300.0f, 60.0f },
+                                  juce::ModifierKeys::leftButtonModifier, 1.0f, 0, 0, 0, 0, &wave, &wave, now,
+                                  { 300.0f, 60.0f }, now, 1, false);
+    wave.mouseDown (press);
+    wave.mouseUp (press);
+    processOneBlock();
+    view().timerCallback();
+    EXPECT_EQ (play.getButtonText(), "Stop");
 }
 
 TEST_F (EditorFixture, RenderAndMutateWaitWhileRendering)
@@ -255,7 +267,12 @@ TEST_F (EditorFixture, RemovingTheOnlyTakeClearsTheWaveView)
     EXPECT_EQ (view().getHistoryList().getHeight(), 58);
     const auto file = processor.getHistory().front().file;
 
-    view().getHistoryList().handleMenuResult (0, HistoryList::removeItem);
+    auto& list = view().getHistoryList();
+    list.showMenu = [] (juce::PopupMenu, std::function<void (int)> answer) { answer (HistoryList::removeItem); };
+    const auto now = juce::Time::getCurrentTime();
+    list.mouseDown (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), { 40.0f, 20.0f },
+                                      juce::ModifierKeys::rightButtonModifier, 1.0f, 0, 0, 0, 0, &list, &list, now,
+                                      { 40.0f, 20.0f }, now, 1, false));
     settle();
     EXPECT_TRUE (processor.getHistory().empty());
     EXPECT_FALSE (view().getWaveView().hasTake());

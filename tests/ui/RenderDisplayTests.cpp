@@ -181,10 +181,10 @@ TEST (HistoryList, RowMenuOffersExplorerOnlyForExistingFilesAndRemoves)
     list.revealFile = [&] (const juce::File& f) { revealed.add (f); };
     list.onRemove = [&] (int r) { removed.push_back (r); };
 
-    list.handleMenuResult (0, 1);
-    list.handleMenuResult (1, 2);
-    list.handleMenuResult (0, 0); // dismissed
-    list.handleMenuResult (7, 1); // the row has gone meanwhile
+    list.handleMenuResult (present, HistoryList::showInExplorerItem);
+    list.handleMenuResult (temp.file ("gone.wav"), HistoryList::removeItem);
+    list.handleMenuResult (present, 0);                                        // dismissed
+    list.handleMenuResult (temp.file ("other.wav"), HistoryList::removeItem); // no longer listed
     EXPECT_EQ (revealed, juce::Array<juce::File> { present });
     EXPECT_EQ (removed, (std::vector<int> { 1 }));
 }
@@ -193,7 +193,8 @@ TEST (HistoryList, RightClickShowsTheRowMenuWhoseAnswerOutlivesTheList)
 {
     auto list = std::make_unique<HistoryList>();
     list->setBounds (0, 0, 256, 2 * 58);
-    list->setEntries ({ entryFor ({}, "a", 1), entryFor ({}, "b", 1) }, 0);
+    const juce::File a ("/renders/a.wav"), b ("/renders/b.wav"), c ("/renders/c.wav");
+    list->setEntries ({ entryFor (a, "a", 1), entryFor (b, "b", 1) }, 0);
     int selections = 0;
     std::vector<int> removed;
     list->onSelect = [&] (int) { ++selections; };
@@ -214,11 +215,17 @@ TEST (HistoryList, RightClickShowsTheRowMenuWhoseAnswerOutlivesTheList)
     answers[0] (HistoryList::removeItem);
     EXPECT_EQ (removed, (std::vector<int> { 1 }));
 
+    // A new render arrives at the top while the menu is open: the same entry, now row 2, goes.
+    rightClick (58 + 20);
+    list->setEntries ({ entryFor (c, "c", 1), entryFor (a, "a", 1), entryFor (b, "b", 1) }, 0);
+    answers[1] (HistoryList::removeItem);
+    EXPECT_EQ (removed, (std::vector<int> { 1, 2 }));
+
     rightClick (20);
-    ASSERT_EQ (answers.size(), 2u);
+    ASSERT_EQ (answers.size(), 3u);
     list.reset();
-    answers[1] (HistoryList::removeItem); // the editor closed while the menu was open
-    EXPECT_EQ (removed, (std::vector<int> { 1 }));
+    answers[2] (HistoryList::removeItem); // the editor closed while the menu was open
+    EXPECT_EQ (removed, (std::vector<int> { 1, 2 }));
 }
 
 TEST (HistoryList, DragsOnlyRowsWhoseFileExists)
