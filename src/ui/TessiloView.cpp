@@ -3,6 +3,7 @@
 #include "core/TessiloProcessor.h"
 #include "render/RenderFiles.h"
 #include "ui/DisplayText.h"
+#include "ui/EngineControls.h"
 #include "ui/GoldLook.h"
 #include "ui/SampleChooser.h"
 #include "ui/ViewLayout.h"
@@ -33,17 +34,47 @@ juce::StringArray choicesOf (juce::AudioProcessorValueTreeState& state, const ju
 juce::Rectangle<float> toFloat (juce::Rectangle<int> r) { return r.toFloat(); }
 } // namespace
 
-TessiloView::TessiloView (TessiloProcessor& p) : processor (p)
+TessiloView::TessiloView (TessiloProcessor& p) : processor (p), samplesPanel (p)
 {
-    isLocked = [this] (const juce::String& id) { return processor.getLockedParameters().contains (id); };
-    toggleLock = [this] (const juce::String& id) { processor.toggleLock (id); };
-
     tooltipWindow = std::make_unique<juce::TooltipWindow> (this, 600);
+
+    locks.isLocked = [this] (const juce::String& id) { return processor.getLockedParameters().contains (id); };
+    locks.toggleLock = [this] (const juce::String& id) { processor.toggleLock (id); };
+
+    const auto engineNames = choicesOf (processor.parameters, "engine");
+    const char* const subtitles[] = { "Pads and drones", "Two become one", "Risers and booms", "Chopped patterns",
+                                      "Melodic patterns" };
+    for (int i = 0; i < 5; ++i)
+    {
+        engineTiles[(size_t) i] = std::make_unique<EngineTile> (engineNames[i].toUpperCase(), subtitles[i]);
+        engineTiles[(size_t) i]->onClick = [this, i] { selectEngine (i); };
+        addAndMakeVisible (*engineTiles[(size_t) i]);
+    }
+    const auto slotName = [this] (int slot) { return sampleName (slot); };
+    for (int i = 0; i < 5; ++i)
+    {
+        enginePanels[(size_t) i] = makeEnginePanel (i, processor.parameters, locks);
+        addAndMakeVisible (*enginePanels[(size_t) i]);
+        for (auto& picker : enginePanels[(size_t) i]->getPickers())
+        {
+            picker->slotName = slotName;
+            picker->onChange = [this] { refresh(); };
+        }
+    }
+    addChildComponent (samplesPanel);
 
     sampleSettingsButton.setComponentID ("sampleSettings");
     sampleSettingsButton.setTooltip ("Per-sample settings: how much each sample is used, its pitch, and which one is the Top dog");
     sampleSettingsButton.onClick = [this] { toggleSampleSettings(); };
     addAndMakeVisible (sampleSettingsButton);
+
+    addAndMakeVisible (slotList);
+    slotList.onClear = [this] (int slot)
+    {
+        if (slot >= 0 && slot < 8)
+            processor.clearSlot (slot);
+    };
+    slotList.onClick = [this] (int slot) { chooseSamples (slot); };
 
     keyCombo.setComponentID ("key");
     keyCombo.addItemList (choicesOf (processor.parameters, "key"), 1);
@@ -59,6 +90,10 @@ TessiloView::TessiloView (TessiloProcessor& p) : processor (p)
     addAndMakeVisible (reverbTailCombo);
     reverbTailAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
         processor.parameters, "spaceTail", reverbTailCombo);
+
+    for (auto& panel : enginePanels)
+        for (auto& choice : panel->getChoices())
+            choice->getComboBox().onChange = [this] { refresh(); };
 
     waveView.setComponentID ("wave");
     waveView.onClick = [this] { togglePlayback(); };
@@ -124,8 +159,31 @@ void TessiloView::refresh()
 {
     const int engine = juce::roundToInt (processor.parameters.getRawParameterValue ("engine")->load());
 
-    // Section 2's tiles and pages, the samples panel's sliders and the slot list's rows follow
-    // `engine`, showingSampleSettings and the slots here, once those components are in the view.
+    for (int i = 0; i < 5; ++i)
+    {
+        engineTiles[(size_t) i]->setSelected (i == engine);
+        enginePanels[(size_t) i]->setVisible (i == engine && ! showingSampleSettings);
+    }
+    samplesPanel.setVisible (showingSampleSettings);
+    samplesPanel.updateSlotStates();
+
+    std::vector<SlotRow> rows;
+    for (const auto& sample : processor.getSlots())
+    {
+        SlotRow row;
+        if (sample != nullptr)
+            row = { true, sample->name, sample->audio.getNumSamples() / sample->sampleRate, sample->tonal,
+                    sample->overview };
+        rows.push_back (std::move (row));
+    }
+    slotList.setRows (std::move (rows));
+
+    const auto slotName = [this] (int slot) { return sampleName (slot); };
+    for (auto& panel : enginePanels)
+    {
+        panel->updateSlotChoiceNames (slotName);
+        panel->update();
+    }
 
     const auto engines = choicesOf (processor.parameters, "engine");
     sampleSettingsButton.setButtonText (showingSampleSettings ? "Back to " + engines[engine] : "Sample settings");
@@ -204,6 +262,14 @@ void TessiloView::chooseSamples (int slot)
     launchSampleChooser (fileChooser, *this, processor, slot);
 }
 
+juce::String TessiloView::sampleName (int slot) const
+{
+    if (slot < 0 || slot >= 8)
+        return {};
+    const auto& sample = processor.getSlots()[(size_t) slot];
+    return sample != nullptr ? sample->name : juce::String();
+}
+
 int TessiloView::slotRowAt (juce::Point<int> point) const
 {
     const auto p = point - ViewLayout::slotList.getPosition();
@@ -218,6 +284,7 @@ void TessiloView::setDropHoverRow (int row)
     if (row == dropHoverRow)
         return;
     dropHoverRow = row;
+    slotList.setDropHoverRow (row);
     repaint (ViewLayout::slotList);
 }
 
@@ -249,6 +316,13 @@ void TessiloView::resized()
 {
     namespace L = ViewLayout;
     addButton.setBounds (L::addButton);
+    slotList.setBounds (L::slotList);
+    for (int i = 0; i < 5; ++i)
+    {
+        engineTiles[(size_t) i]->setBounds (L::engineTile (i));
+        enginePanels[(size_t) i]->setBounds (L::sectionTwo);
+    }
+    samplesPanel.setBounds (L::sectionTwo);
     keyCombo.setBounds (L::keyCombo);
     reverbTailCombo.setBounds (L::reverbTailCombo);
     sampleSettingsButton.setBounds (L::sampleSettingsButton);

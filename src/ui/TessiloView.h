@@ -1,6 +1,11 @@
 #pragma once
 // The design canvas: every control of the window, talking to the processor on the message thread.
+#include "ui/EnginePanel.h"
+#include "ui/EngineTile.h"
 #include "ui/HistoryList.h"
+#include "ui/LockFunctions.h"
+#include "ui/SamplesPanel.h"
+#include "ui/SlotList.h"
 #include "ui/WaveView.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
@@ -50,6 +55,10 @@ public:
     /** The row a file drag hovers over, or -1. */
     int getDropHoverRow() const { return dropHoverRow; }
 
+    EngineTile& getEngineTile (int index) { return *engineTiles[(size_t) index]; }
+    EnginePanel& getEnginePanel (int index) { return *enginePanels[(size_t) index]; }
+    SlotList& getSlotList() { return slotList; }
+    SamplesPanel& getSamplesPanel() { return samplesPanel; }
     WaveView& getWaveView() { return waveView; }
     HistoryList& getHistoryList() { return historyList; }
     juce::Viewport& getHistoryViewport() { return historyViewport; }
@@ -59,15 +68,17 @@ private:
     void togglePlayback();
     void openRendersFolder();
     void setDropHoverRow (int row);
+    juce::String sampleName (int slot) const;
     void paintHeader (juce::Graphics&);
     void paintSectionOne (juce::Graphics&);
 
     TessiloProcessor& processor;
-    std::function<bool (const juce::String&)> isLocked;
-    std::function<void (const juce::String&)> toggleLock;
+    LockFunctions locks; // isLocked and toggleLock, shared by every control's padlock
 
-    // Section 2 (the five engine tiles and panels, the samples panel) and the slot list are
-    // separate components; they sit at ViewLayout::engineTile, sectionTwo and slotList.
+    std::array<std::unique_ptr<EngineTile>, 5> engineTiles;
+    std::array<std::unique_ptr<EnginePanel>, 5> enginePanels;
+    SlotList slotList;
+    SamplesPanel samplesPanel;
 
     juce::TextButton sampleSettingsButton;
     juce::ComboBox keyCombo, reverbTailCombo;
