@@ -1,7 +1,169 @@
-// TEMPORARY STUB: replaced by the state implementation.
 #include "core/TessiloProcessor.h"
+#include <map>
+
 namespace tessilo
 {
-void TessiloProcessor::getStateInformation (juce::MemoryBlock&) {}
-void TessiloProcessor::setStateInformation (const void*, int) {}
+namespace
+{
+constexpr int maxHistoryEntries = 30;
+
+// A decimal attribute read as JUCE's text-to-int does ("12abc" is 12, junk is 0), but saturating
+// instead of overflowing on hostile lengths of digits.
+juce::int64 decimalAttribute (const juce::XmlElement& element, const juce::String& name, juce::int64 fallback)
+{
+    if (! element.hasAttribute (name))
+        return fallback;
+    auto text = element.getStringAttribute (name).trimStart();
+    bool negative = false;
+    if (text.startsWithChar ('-') || text.startsWithChar ('+'))
+    {
+        negative = text.startsWithChar ('-');
+        text = text.substring (1);
+    }
+    juce::int64 value = 0;
+    for (auto c : text)
+    {
+        if (c < '0' || c > '9')
+            break;
+        value = std::min<juce::int64> (value * 10 + (c - '0'), (juce::int64) 1 << 40);
+    }
+    return negative ? -value : value;
+}
+
+// Only absolute paths name a file; anything else in a saved state is treated as not found.
+juce::File fileFromPath (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+
+juce::String fileNameOf (const juce::String& path)
+{
+    return path.fromLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
+}
+
+// One restore reads each path once, however often a (possibly hostile) state names it.
+struct SampleCache
+{
+    SamplePtr load (const juce::File& file, double maxSeconds)
+    {
+        const auto key = file.getFullPathName() + "|" + juce::String (maxSeconds);
+        if (const auto it = loaded.find (key); it != loaded.end())
+            return it->second;
+        juce::String error;
+        return loaded[key] = loadSample (file, maxSeconds, error);
+    }
+
+    std::map<juce::String, SamplePtr> loaded;
+};
+} // namespace
+
+void TessiloProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    juce::XmlElement root ("Tessilo");
+
+    const auto state = parameters.copyState();
+    if (state.isValid())
+        if (auto xml = state.createXml())
+            root.addChildElement (xml.release());
+
+    auto* pool = root.createNewChildElement ("Pool");
+    for (int i = 0; i < (int) slots.size(); ++i)
+    {
+        const auto& sample = slots[(size_t) i];
+        if (sample != nullptr && sample->file.getFullPathName().isNotEmpty())
+        {
+            auto* slot = pool->createNewChildElement ("Slot");
+            slot->setAttribute ("index", i);
+            slot->setAttribute ("path", sample->file.getFullPathName());
+        }
+    }
+
+    root.createNewChildElement ("Locks")->setAttribute ("ids", lockedParameters.joinIntoString (","));
+
+    auto* takes = root.createNewChildElement ("History");
+    takes->setAttribute ("selected", currentTake);
+    for (const auto& entry : history)
+    {
+        auto* take = takes->createNewChildElement ("Take");
+        take->setAttribute ("path", entry.file.getFullPathName());
+        take->setAttribute ("label", entry.label);
+    }
+
+    copyXmlToBinary (root, destination);
+}
+
+void TessiloProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto root = getXmlFromBinary (data, sizeInBytes);
+    if (root == nullptr || ! root->hasTagName ("Tessilo"))
+        return;
+
+    if (auto* params = root->getChildByName (parameters.state.getType()))
+    {
+        parameters.replaceState (juce::ValueTree::fromXml (*params));
+        // A stored "nan" would otherwise reach every render through the snapshot.
+        for (auto* p : getParameters())
+            if (! std::isfinite (p->getValue()))
+                p->setValueNotifyingHost (p->getDefaultValue());
+    }
+
+    SampleCache cache;
+    for (auto& slot : slots)
+        slot.reset();
+
+    juce::StringArray missing;
+    if (auto* pool = root->getChildByName ("Pool"))
+    {
+        for (auto* element : pool->getChildIterator())
+        {
+            const auto path = element->getStringAttribute ("path");
+            const auto file = fileFromPath (path);
+            SamplePtr sample;
+            if (path.isNotEmpty() && ! file.isDirectory() && file != juce::File())
+                sample = cache.load (file, 60.0);
+
+            if (sample != nullptr)
+                slots[(size_t) juce::jlimit<juce::int64> (0, 7, decimalAttribute (*element, "index", 0))] = sample;
+            else
+                missing.add (fileNameOf (path));
+        }
+    }
+
+    if (auto* locks = root->getChildByName ("Locks"))
+        lockedParameters = juce::StringArray::fromTokens (locks->getStringAttribute ("ids"), ",", "");
+    for (int i = lockedParameters.size(); --i >= 0;)
+        if (lockedParameters[i].trim().isEmpty())
+            lockedParameters.remove (i);
+
+    history.clear();
+    if (auto* takes = root->getChildByName ("History"))
+    {
+        for (auto* element : takes->getChildIterator())
+        {
+            const auto file = fileFromPath (element->getStringAttribute ("path"));
+            if (file == juce::File() || ! file.existsAsFile())
+                continue;
+            // The history never holds more than its usual 30 renders, whatever a state claims.
+            if ((int) history.size() >= maxHistoryEntries)
+                break;
+
+            HistoryEntry entry { file, element->getStringAttribute ("label"), {}, 0.0 };
+            if (const auto sample = cache.load (file, 600.0))
+            {
+                entry.overview = sample->overview;
+                entry.seconds = sample->audio.getNumSamples() / sample->sampleRate;
+            }
+            history.push_back (std::move (entry));
+        }
+
+        const auto selected = decimalAttribute (*takes, "selected", -1);
+        if (takes->hasAttribute ("selected") && selected >= 0 && selected < (juce::int64) history.size())
+            selectTake ((int) selected);
+    }
+
+    updateDetectedKey();
+
+    if (! missing.isEmpty())
+        setStatus ("Couldn't find " + missing.joinIntoString (", ") + ". Drop them in again.", true);
+}
 } // namespace tessilo
