@@ -1,0 +1,170 @@
+// vantorel-render from the outside: exit statuses, messages, files, and equality with the plug-in.
+#include "core/TessiloProcessor.h"
+#include "render/RenderFiles.h"
+#include "support/TestHelpers.h"
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace tessilo;
+using testing_support::TempFolder;
+
+struct Run
+{
+    int status = -1;
+    juce::String output; // stdout and stderr together
+};
+
+Run runRenderer (const juce::StringArray& args)
+{
+    juce::StringArray command { juce::SystemStats::getEnvironmentVariable ("VANTOREL_RENDER", "vantorel-render") };
+    command.addArray (args);
+    juce::ChildProcess process;
+    Run run;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return run;
+    run.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (120000);
+    run.status = (int) process.getExitCode();
+    return run;
+}
+
+juce::File writePad (const TempFolder& tmp)
+{
+    const auto file = tmp.file ("pad.wav");
+    auto audio = testing_support::sine (220.0, 48000.0, 3 * 48000, 0.4f);
+    audio.addFrom (1, 0, testing_support::sine (330.0, 48000.0, 3 * 48000, 0.2f), 0, 0, 3 * 48000);
+    EXPECT_TRUE (testing_support::writeWav (file, audio, 48000.0));
+    return file;
+}
+
+TEST (RenderCli, CommandLineRenderEqualsTheProcessorsRender)
+{
+    TempFolder tmp;
+    const auto pad = writePad (tmp);
+    const auto cliFile = tmp.file ("cli.wav");
+    const auto run = runRenderer ({ "--slot", "1=" + pad.getFullPathName(), "--set", "texMode=Freeze", "--set",
+                                    "texLength=1 bar", "--seed", "1234567890123", "--out", cliFile.getFullPathName() });
+    ASSERT_EQ (run.status, 0) << run.output;
+    EXPECT_TRUE (run.output.contains ("seed 1234567890123"));
+
+    TessiloProcessor p;
+    ASSERT_TRUE (p.loadIntoSlot (0, pad));
+    for (auto [id, value] : { std::pair { "texMode", 1.0f }, { "texLength", 2.0f } })
+    {
+        auto* prm = p.parameters.getParameter (id);
+        prm->setValueNotifyingHost (prm->convertTo0to1 (value));
+    }
+    auto request = p.makeRenderRequest();
+    request.seed = 1234567890123ull;
+    auto result = dispatchEngine (request);
+    ASSERT_TRUE (result.error.isEmpty()) << result.error;
+    finishRender (result, request);
+    const auto ownFile = tmp.file ("own.wav");
+    ASSERT_EQ (writeRenderWav (result, request.sampleRate, ownFile), "");
+
+    const auto a = testing_support::readAudio (cliFile);
+    const auto b = testing_support::readAudio (ownFile);
+    ASSERT_EQ (a.getNumSamples(), b.getNumSamples());
+    ASSERT_EQ (a.getNumChannels(), 2);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            ASSERT_EQ (a.getSample (c, i), b.getSample (c, i)) << c << ":" << i;
+}
+
+TEST (RenderCli, UsageErrorsAndRenderFailures)
+{
+    TempFolder tmp;
+    const auto pad = writePad (tmp).getFullPathName();
+    struct Case
+    {
+        juce::StringArray args;
+        int status;
+        const char* text;
+    };
+    const Case cases[] = {
+        { { "--frobnicate" }, 2, "Unknown argument: --frobnicate" },
+        { { "--set", "nope=1" }, 2, "Unknown parameter: nope" },
+        { { "--set", "texSpread=1.5" }, 2, "Value out of range for texSpread" },
+        { { "--set", "texMode=Smear" }, 2, "Unknown value for texMode: Smear" },
+        { { "--slot", "9=" + pad }, 2, "--slot needs N=PATH" },
+        { { "--bpm", "10" }, 2, "--bpm needs" },
+        { { "--seed", "-3" }, 2, "--seed needs" },
+        { { "--lock", "nothing" }, 2, "Unknown parameter: nothing" },
+        { { "--slot", "1=" + tmp.file ("missing.wav").getFullPathName() }, 1, "Couldn't read missing.wav" },
+        { { "--set", "engine=Texture" }, 1, "Texture needs a sample in slot 1" },
+        { { "--set", "engine=Morph" }, 1, "Morph needs samples in slots 1 and 2" },
+        { { "--set", "engine=Impact" }, 1, "Downlifter needs a sample in slot 1" },
+        { { "--set", "engine=Slicer", "--set", "slcSources=5" }, 1, "Slicer needs a sample in slots 1, 3" },
+        { { "--set", "engine=Arp" }, 1, "Arp needs a sample in slot 1" },
+        { { "--set", "key=D minor", "--set", "engine=4" }, 1, "Arp needs a sample in slot 1" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto run = runRenderer (c.args);
+        EXPECT_EQ (run.status, c.status) << c.args.joinIntoString (" ") << "\n" << run.output;
+        EXPECT_TRUE (run.output.contains (c.text)) << c.args.joinIntoString (" ") << "\n" << run.output;
+    }
+}
+
+TEST (RenderCli, OutRefusesToOverwriteUnlessForced)
+{
+    TempFolder tmp;
+    const auto pad = writePad (tmp).getFullPathName();
+    const auto target = tmp.file ("take.wav");
+    target.replaceWithText ("keep me");
+    const juce::StringArray args { "--slot", "1=" + pad, "--set", "texLength=1 beat", "--out", target.getFullPathName() };
+
+    const auto refused = runRenderer (args);
+    EXPECT_EQ (refused.status, 2);
+    EXPECT_TRUE (refused.output.contains ("already exists"));
+    EXPECT_EQ (target.loadFileAsString(), "keep me");
+
+    auto forcedArgs = args;
+    forcedArgs.add ("--force");
+    forcedArgs.add ("--json");
+    const auto forced = runRenderer (forcedArgs);
+    ASSERT_EQ (forced.status, 0) << forced.output;
+    const auto json = juce::JSON::parse (forced.output);
+    EXPECT_EQ (json["file"].toString(), target.getFullPathName());
+    EXPECT_EQ ((int) json["channels"], 2);
+    EXPECT_EQ ((int) json["frames"], juce::roundToInt (60.0 / 138.0 * 48000.0));
+    EXPECT_EQ (json["engine"].toString(), "Texture");
+    EXPECT_EQ (json["key"].toString(), "A minor");
+    EXPECT_NEAR ((double) json["peak"], 0.891, 1e-6);
+    int bits = 0;
+    EXPECT_EQ (testing_support::readAudio (target, nullptr, &bits).getNumSamples(), (int) json["frames"]);
+    EXPECT_EQ (bits, 24);
+}
+
+TEST (RenderCli, DemoRendersOneTakeOfEveryEngine)
+{
+    TempFolder tmp;
+    const auto run = runRenderer ({ "demo", "--out", tmp.folder.getFullPathName() });
+    ASSERT_EQ (run.status, 0) << run.output;
+
+    const auto files = tmp.folder.findChildFiles (juce::File::findFiles, false, "*.wav");
+    ASSERT_EQ (files.size(), 5) << run.output;
+    const double samplesPerBeat = 60.0 / 138.0 * 48000.0;
+    // Default lengths: Texture 4 bars, Morph, Impact (named by its type) and Slicer 2 bars, Arp 4 bars.
+    const std::pair<const char*, int> expected[] = {
+        { "Texture", 16 }, { "Morph", 8 }, { "Downlifter", 8 }, { "Slicer", 8 }, { "Arp", 16 },
+    };
+    for (const auto& [engine, beats] : expected)
+    {
+        juce::File found;
+        for (const auto& f : files)
+            if (f.getFileName().startsWithIgnoreCase (engine))
+                found = f;
+        ASSERT_TRUE (found.existsAsFile()) << engine << "\n" << run.output;
+        double rate = 0;
+        int bits = 0;
+        const auto audio = testing_support::readAudio (found, &rate, &bits);
+        EXPECT_EQ (bits, 24) << engine;
+        EXPECT_EQ (rate, 48000.0) << engine;
+        EXPECT_EQ (audio.getNumChannels(), 2) << engine;
+        EXPECT_EQ (audio.getNumSamples(), (int) std::round (beats * samplesPerBeat)) << engine;
+        EXPECT_GT (audio.getMagnitude (0, audio.getNumSamples()), 0.5f) << engine;
+    }
+}
+} // namespace
