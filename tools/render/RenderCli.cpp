@@ -459,19 +459,15 @@ int demoCommand (const juce::StringArray& args, std::ostream& out, std::ostream&
         auto request = p.makeRenderRequest();
         request.bpm = bpm;
         request.sampleRate = rate;
-        auto target = folder != juce::File() ? folder : juce::File();
-        juce::File file;
         auto r = renderOnce (request, {}, false);
         if (r.result.error.isEmpty())
         {
-            file = target != juce::File() ? target.getChildFile (juce::File::createLegalFileName (
-                                                r.result.label + " - " + juce::String (juce::roundToInt (bpm)) + " bpm.wav"))
-                                          : makeRenderFile (r.result.label, bpm);
-            if (file.exists())
-                file = file.getNonexistentSibling (true);
-            const auto error = writeRenderWav (r.result, rate, file);
-            if (error.isNotEmpty())
-                r.result.error = error;
+            // Into the given folder under the usual name, else into the renders folder as the plug-in does.
+            r.file = folder == juce::File()
+                         ? makeRenderFile (r.result.label, bpm)
+                         : folder.getChildFile (juce::File::createLegalFileName (r.result.label + " - 138 bpm") + ".wav")
+                               .getNonexistentSibling (true);
+            r.result.error = writeRenderWav (r.result, rate, r.file);
         }
         if (r.result.error.isNotEmpty())
         {
@@ -479,7 +475,7 @@ int demoCommand (const juce::StringArray& args, std::ostream& out, std::ostream&
             ++failures;
             continue;
         }
-        out << (file.getFullPathName() + "\n  " + r.result.label + ", "
+        out << (r.file.getFullPathName() + "\n  " + r.result.label + ", "
                 + juce::String (r.result.audio.getNumSamples() / rate, 2) + " s")
                    .toStdString()
             << "\n";
