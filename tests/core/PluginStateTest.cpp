@@ -196,10 +196,11 @@ TEST (PluginState, HostileBlobsChangeNothingOrFailSafely)
     EXPECT_EQ (saveState (p), before);
 
     // Hostile contents: folders, relative paths, huge indexes, thousands of elements, bad values.
-    juce::String pool;
+    juce::MemoryOutputStream poolText;
     for (int i = 0; i < 10000; ++i)
-        pool << "<Slot index=\"" << (i % 3 == 0 ? "99999999999999999999999" : "-5") << "\" path=\""
-             << (i % 2 == 0 ? good.getFullPathName() : tmp.folder.getFullPathName()) << "\"/>";
+        poolText << "<Slot index=\"" << (i % 3 == 0 ? "99999999999999999999999" : "-5") << "\" path=\""
+                 << (i % 2 == 0 ? good.getFullPathName() : tmp.folder.getFullPathName()) << "\"/>";
+    const auto pool = poolText.toString();
     restore (p, blobOf ("<Tessilo><PARAMS><PARAM id=\"texSize\" value=\"nan\"/><PARAM id=\"zzz\" value=\"1\"/></PARAMS>"
                         "<Pool><Slot path=\"relative/x.wav\"/><Slot/>" + pool + "</Pool>"
                         "<Locks ids=\"nonsense,&#1;,texTone\"/>"
