@@ -1,5 +1,6 @@
 #pragma once
 // Loads the built Vantorel.vst3 bundle through JUCE's VST3 hosting, as a DAW's scanner does.
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
