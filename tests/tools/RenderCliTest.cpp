@@ -113,7 +113,8 @@ TEST (RenderCli, OutRefusesToOverwriteUnlessForced)
     const auto pad = writePad (tmp).getFullPathName();
     const auto target = tmp.file ("take.wav");
     target.replaceWithText ("keep me");
-    const juce::StringArray args { "--slot", "1=" + pad, "--set", "texLength=1 beat", "--out", target.getFullPathName() };
+    const juce::StringArray args { "--slot", "1=" + pad, "--set", "texLength=1 beat", "--set", "key=D minor",
+                                   "--out", target.getFullPathName() };
 
     const auto refused = runRenderer (args);
     EXPECT_EQ (refused.status, 2);
@@ -130,7 +131,7 @@ TEST (RenderCli, OutRefusesToOverwriteUnlessForced)
     EXPECT_EQ ((int) json["channels"], 2);
     EXPECT_EQ ((int) json["frames"], juce::roundToInt (60.0 / 138.0 * 48000.0));
     EXPECT_EQ (json["engine"].toString(), "Texture");
-    EXPECT_EQ (json["key"].toString(), "A minor");
+    EXPECT_EQ (json["key"].toString(), "D minor");
     EXPECT_NEAR ((double) json["peak"], 0.891, 1e-6);
     int bits = 0;
     EXPECT_EQ (testing_support::readAudio (target, nullptr, &bits).getNumSamples(), (int) json["frames"]);
