@@ -52,6 +52,25 @@ void BM_FullRepaintAtDesignSize (benchmark::State& state)
 }
 BENCHMARK (BM_FullRepaintAtDesignSize)->Unit (benchmark::kMillisecond);
 
+void BM_BusyTickRepaint (benchmark::State& state)
+{
+    // What the 33 ms poll repaints on each tick while rendering: the status box and its busy bar.
+    gui();
+    TessiloProcessor processor;
+    TessiloEditor editor (processor);
+    editor.setSize (1400, 820);
+    juce::Image canvas (juce::Image::ARGB, 1400, 820, true);
+    paintOnce (editor, canvas);
+    for (auto _ : state)
+    {
+        juce::Graphics g (canvas);
+        g.reduceClipRegion (14, 660, 330, 150);
+        editor.paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (canvas.getPixelAt (100, 700));
+    }
+}
+BENCHMARK (BM_BusyTickRepaint)->Unit (benchmark::kMillisecond);
+
 void BM_KnobCapBuild (benchmark::State& state)
 {
     // Fresh sizes near the 101 px cap of a 96 x 76 dial: what the cache saves per knob per paint.

@@ -31,10 +31,12 @@ void WaveView::clear()
 
 void WaveView::setPlayPosition (float position)
 {
-    const bool moved = std::abs (position - playPosition) > 0.0005f;
+    // Small steps are not stored either, so a slow-moving line on a long take still moves once
+    // the steps add up.
+    if (std::abs (position - playPosition) <= 0.0005f)
+        return;
     playPosition = position;
-    if (moved)
-        repaint();
+    repaint();
 }
 
 void WaveView::paint (juce::Graphics& g)

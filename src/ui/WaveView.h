@@ -16,7 +16,7 @@ public:
                   double takeSeconds);
     /** Shows nothing; repaints. */
     void clear();
-    /** Stores the play position (-1 when not playing), repainting only for a visible move. */
+    /** Takes the play position (-1 when not playing) and repaints, but only once it has moved by more than 0.0005. */
     void setPlayPosition (float position);
 
     float getPlayPosition() const { return playPosition; }

@@ -130,6 +130,12 @@ TEST (WaveView, PlayPositionAndClearing)
     EXPECT_GT (blueAt (0.5f, lineX) - blueAt (-1.0f, lineX), 60);
     EXPECT_LT (std::abs (blueAt (0.5f, lineX + 20) - blueAt (-1.0f, lineX + 20)), 5);
 
+    // Steps of a long take add up instead of being dropped one by one.
+    view.setPlayPosition (0.2f);
+    for (int tick = 1; tick <= 10; ++tick)
+        view.setPlayPosition (0.2f + 0.0002f * (float) tick);
+    EXPECT_NEAR (view.getPlayPosition(), 0.2018f, 1e-5) << "taken at every third step";
+
     view.clear();
     EXPECT_FALSE (view.hasTake());
     EXPECT_EQ (view.getLabel(), juce::String());
