@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <new>
 
 namespace tessilo
 {
@@ -126,7 +127,9 @@ juce::AudioFormatManager& formatManager()
     return manager;
 }
 
-SamplePtr loadSample (const juce::File& file, double maxSeconds, juce::String& errorText)
+namespace
+{
+SamplePtr decodeAndAnalyse (const juce::File& file, double maxSeconds, juce::String& errorText)
 {
     const auto fileName = file.getFileName();
 
@@ -183,6 +186,22 @@ SamplePtr loadSample (const juce::File& file, double maxSeconds, juce::String& e
         return nullptr;
     }
     return sample;
+}
+} // namespace
+
+SamplePtr loadSample (const juce::File& file, double maxSeconds, juce::String& errorText)
+{
+    try
+    {
+        return decodeAndAnalyse (file, maxSeconds, errorText);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // A damaged header can claim an absurd rate and length; refuse the file rather than let
+        // the failure escape into the host.
+        errorText = "Couldn't read " + file.getFileName();
+        return nullptr;
+    }
 }
 
 bool isTonal (const juce::AudioBuffer<float>& audio, double sampleRate)
