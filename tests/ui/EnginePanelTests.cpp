@@ -1,4 +1,5 @@
 // Engine pages: layout, enable rules and help texts, driven through the real parameter state.
+#include "UiEvents.h"
 #include "core/TessiloProcessor.h"
 #include "ui/EngineControls.h"
 #include <gtest/gtest.h>
@@ -163,4 +164,30 @@ TEST (EnginePanel, SlotChoicesShowTheSampleNamesAndKeepTheParameter)
     EXPECT_EQ (combo.getText(), "3   Pad");
     EXPECT_EQ (combo.getItemText (0), "1   (empty)");
     EXPECT_EQ (juce::roundToInt (f.processor.parameters.getRawParameterValue ("morSourceB")->load()), 2);
+}
+
+TEST (EnginePanel, PadlocksOfDialsAndChoicesToggleTheirOwnParameter)
+{
+    PanelFixture f (0);
+    juce::StringArray locked;
+    f.locks.isLocked = [&locked] (const juce::String& id) { return locked.contains (id); };
+    f.locks.toggleLock = [&locked] (const juce::String& id)
+    {
+        if (locked.contains (id))
+            locked.removeString (id);
+        else
+            locked.add (id);
+    };
+
+    auto* dial = f.panel->findDial ("texSpread");
+    auto* choice = f.panel->findChoice ("texHarmony");
+    ui_testing::clickAt (*dial, { dial->getWidth() - 9, 8 });
+    ui_testing::clickAt (*choice, { choice->getWidth() - 8, 6 });
+    EXPECT_EQ (locked, juce::StringArray ({ "texSpread", "texHarmony" }));
+
+    // The labels beside the padlocks do nothing; a second click on a padlock unlocks.
+    ui_testing::clickAt (*dial, { 20, 8 });
+    ui_testing::clickAt (*choice, { 10, 6 });
+    ui_testing::clickAt (*dial, { dial->getWidth() - 9, 8 });
+    EXPECT_EQ (locked, juce::StringArray ({ "texHarmony" }));
 }
