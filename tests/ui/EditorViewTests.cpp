@@ -5,6 +5,7 @@
 #include "ui/TessiloEditor.h"
 #include <gtest/gtest.h>
 #include <atomic>
+#include <thread>
 
 using namespace tessilo;
 
@@ -331,4 +332,47 @@ TEST_F (EditorFixture, ReopenedEditorShowsTheSameHistory)
     EXPECT_EQ (view().getHistoryList().getHeight(), 116);
     EXPECT_EQ (view().getHistoryList().getSelectedRow(), 0);
     EXPECT_TRUE (view().getWaveView().hasTake());
+}
+
+TEST (EditorLifetime, OpensAndClosesRepeatedlyWhileAudioRuns)
+{
+    testing_support::TempFolder renders;
+    setRendersFolderOverride (renders.folder);
+    TessiloProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+    processor.setEngineOverride (quickEngine);
+    processor.startRender();
+    ASSERT_TRUE (processor.waitForRender (20000));
+
+    std::atomic<bool> running { true };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&]
+                       {
+                           juce::AudioBuffer<float> buffer (2, 256);
+                           while (running.load())
+                           {
+                               juce::MidiBuffer midi;
+                               if (blocks.load() % 20 == 0)
+                                   midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.9f), 0);
+                               processor.processBlock (buffer, midi);
+                               ++blocks;
+                               std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                           }
+                       });
+
+    for (int round = 0; round < 5; ++round)
+    {
+        auto editor = std::make_unique<TessiloEditor> (processor);
+        editor->getView().getHistoryList().onSelectAndPlay (0);
+        testing_support::runMessageLoopUntil ([] { return false; }, 80); // a few 33 ms ticks
+        EXPECT_EQ (editor->getView().getHistoryList().getEntries().size(), 1u);
+        editor.reset();
+        processor.setStatus ("after close", false); // a change message with no view listening
+        testing_support::runMessageLoopUntil ([] { return false; }, 10);
+    }
+
+    running = false;
+    audio.join();
+    EXPECT_GT (blocks.load(), 0);
+    setRendersFolderOverride ({});
 }
