@@ -9,10 +9,11 @@ namespace
 {
 using namespace tessilo;
 
-juce::ScopedJuceInitialiser_GUI& gui()
+/** JUCE's GUI for the whole run. Never torn down: at exit JUCE's own statics may already be gone. */
+void gui()
 {
-    static juce::ScopedJuceInitialiser_GUI instance;
-    return instance;
+    static auto* instance = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (instance);
 }
 
 void paintOnce (juce::Component& c, juce::Image& canvas)
