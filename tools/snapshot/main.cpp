@@ -65,23 +65,11 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, do
     return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
 }
 
-/** A stand-in engine: a swelling chord of the request's length, so the history has real waveforms. */
-RenderResult fixtureEngine (const RenderRequest& request)
+/** Sets a parameter to a plain value through the host-notifying path, as the editor would. */
+void setPlain (TessiloProcessor& processor, const juce::String& id, float value)
 {
-    RenderResult result;
-    const int frames = (int) (request.sampleRate * (2.0 + (double) (request.seed % 5)));
-    result.audio.setSize (2, frames);
-    for (int i = 0; i < frames; ++i)
-    {
-        const double t = i / request.sampleRate, x = (double) i / frames;
-        const double env = std::sin (juce::MathConstants<double>::pi * x) * (0.6 + 0.4 * std::sin (t * 7.0));
-        const double v = env * (std::sin (2 * juce::MathConstants<double>::pi * 220.0 * t)
-                                + 0.5 * std::sin (2 * juce::MathConstants<double>::pi * 330.0 * t));
-        result.audio.setSample (0, i, (float) (0.4 * v));
-        result.audio.setSample (1, i, (float) (0.4 * v));
-    }
-    result.label = "Snapshot fixture " + juce::String (request.engine + 1);
-    return result;
+    if (auto* parameter = processor.parameters.getParameter (id))
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
 bool writePng (juce::Component& component, const juce::File& file)
@@ -126,11 +114,18 @@ int main (int argc, char** argv)
         paths.add (f.getFullPathName());
     const int loaded = processor.loadFiles (paths, -1);
 
-    processor.setEngineOverride (fixtureEngine);
-    for (int i = 0; i < 3; ++i)
+    // Real takes from the real engines: a Slicer of the drums, an Arp of the pluck, a Texture pad.
+    const std::vector<std::vector<std::pair<const char*, float>>> takes = {
+        { { "engine", 3 }, { "slcSources", 2 } },
+        { { "engine", 4 }, { "arpSources", 4 } },
+        { { "engine", 0 }, { "texSources", 1 }, { "texMode", 2 } },
+    };
+    for (const auto& settings : takes)
     {
+        for (const auto& [id, value] : settings)
+            setPlain (processor, id, value);
         processor.startRender();
-        processor.waitForRender (20000);
+        processor.waitForRender (60000);
     }
     std::cout << "samples loaded: " << loaded << ", renders in history: " << processor.getHistory().size() << "\n";
 
