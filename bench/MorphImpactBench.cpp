@@ -14,36 +14,6 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int defaultLength = -1, sixtyFourBars = 8;
 
-std::map<juce::String, float> layoutDefaults()
-{
-    struct Holder final : juce::AudioProcessor
-    {
-        using juce::AudioProcessor::processBlock;
-        const juce::String getName() const override { return "Holder"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-    } holder;
-    juce::AudioProcessorValueTreeState state (holder, nullptr, "Bench", tessilo::createParameterLayout());
-    std::map<juce::String, float> params;
-    for (auto* p : holder.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            params[ranged->paramID] = ranged->convertFrom0to1 (ranged->getDefaultValue());
-    return params;
-}
-
 // Ten seconds of stereo: a decaying, retriggered tone over noise (noisy = louder noise in bursts).
 tessilo::SamplePtr tenSecondSource (bool noisy)
 {
@@ -66,7 +36,7 @@ tessilo::SamplePtr tenSecondSource (bool noisy)
 
 tessilo::RenderRequest benchRequest()
 {
-    static const auto params = layoutDefaults();
+    static const auto params = tessilo::defaultParameterValues();
     static const auto tone = tenSecondSource (false), noisy = tenSecondSource (true);
     tessilo::RenderRequest request;
     request.params = params;

@@ -10,26 +10,6 @@ namespace
 using namespace tessilo;
 constexpr double rate = 48000.0;
 
-struct ParameterHolder final : juce::AudioProcessor
-{
-    using juce::AudioProcessor::processBlock;
-    const juce::String getName() const override { return "Bench"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
 
 /** Decaying noise hits every quarter second with a low sine under them: something to slice and to pitch. */
 juce::AudioBuffer<float> hits (int frames, int seed)
@@ -51,12 +31,8 @@ juce::AudioBuffer<float> hits (int frames, int seed)
 RenderRequest benchRequest (int slots, double seconds)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    ParameterHolder holder;
-    juce::AudioProcessorValueTreeState state (holder, nullptr, "Bench", createParameterLayout());
     RenderRequest request;
-    for (auto* p : holder.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            request.params[ranged->paramID] = ranged->convertFrom0to1 (ranged->getDefaultValue());
+    request.params = defaultParameterValues();
     request.sampleRate = rate;
     request.bpm = 138.0;
     request.seed = 7;

@@ -10,37 +10,6 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-// Default parameter values, read from the layout the way a render snapshot stores them.
-std::map<juce::String, float> defaultParams()
-{
-    struct Holder final : juce::AudioProcessor
-    {
-        using juce::AudioProcessor::processBlock;
-        const juce::String getName() const override { return "Holder"; }
-        void prepareToPlay (double, int) override {}
-        void releaseResources() override {}
-        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-        double getTailLengthSeconds() const override { return 0.0; }
-        bool acceptsMidi() const override { return false; }
-        bool producesMidi() const override { return false; }
-        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-        bool hasEditor() const override { return false; }
-        int getNumPrograms() override { return 1; }
-        int getCurrentProgram() override { return 0; }
-        void setCurrentProgram (int) override {}
-        const juce::String getProgramName (int) override { return {}; }
-        void changeProgramName (int, const juce::String&) override {}
-        void getStateInformation (juce::MemoryBlock&) override {}
-        void setStateInformation (const void*, int) override {}
-    } holder;
-    juce::AudioProcessorValueTreeState state (holder, nullptr, "Bench", tessilo::createParameterLayout());
-    std::map<juce::String, float> params;
-    for (auto* p : holder.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-            params[ranged->paramID] = ranged->convertFrom0to1 (ranged->getDefaultValue());
-    return params;
-}
-
 // Ten seconds of a stereo pad-like source: a few partials over a little noise.
 tessilo::SamplePtr tenSecondSource()
 {
@@ -64,7 +33,7 @@ tessilo::SamplePtr tenSecondSource()
 
 tessilo::RenderRequest benchRequest (int mode, int length, float size, float density)
 {
-    static const auto params = defaultParams();
+    static const auto params = tessilo::defaultParameterValues();
     static const auto source = tenSecondSource();
     tessilo::RenderRequest request;
     request.params = params;

@@ -216,6 +216,37 @@ juce::String slotWeightId (int slotNumber) { return "slotWeight" + juce::String 
 juce::String slotPitchId (int slotNumber) { return "slotPitch" + juce::String (slotNumber); }
 juce::String slotVolumeId (int slotNumber) { return "slotVolume" + juce::String (slotNumber); }
 
+std::map<juce::String, float> defaultParameterValues()
+{
+    // A layout's parameters can only be read once a processor owns them; this one does nothing else.
+    struct Holder final : juce::AudioProcessor
+    {
+        using juce::AudioProcessor::processBlock;
+        const juce::String getName() const override { return {}; }
+        void prepareToPlay (double, int) override {}
+        void releaseResources() override {}
+        void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+        double getTailLengthSeconds() const override { return 0.0; }
+        bool acceptsMidi() const override { return false; }
+        bool producesMidi() const override { return false; }
+        juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+        bool hasEditor() const override { return false; }
+        int getNumPrograms() override { return 1; }
+        int getCurrentProgram() override { return 0; }
+        void setCurrentProgram (int) override {}
+        const juce::String getProgramName (int) override { return {}; }
+        void changeProgramName (int, const juce::String&) override {}
+        void getStateInformation (juce::MemoryBlock&) override {}
+        void setStateInformation (const void*, int) override {}
+    } holder;
+    juce::AudioProcessorValueTreeState state (holder, nullptr, "Defaults", createParameterLayout());
+    std::map<juce::String, float> values;
+    for (auto* p : holder.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+            values[ranged->paramID] = ranged->convertFrom0to1 (ranged->getDefaultValue());
+    return values;
+}
+
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     Layout layout;

@@ -1,11 +1,15 @@
 #pragma once
 // The 108 automatable parameters, their IDs, ranges and value texts.
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <map>
 
 namespace tessilo
 {
 /** Every parameter of the plug-in, in the order the host sees them. */
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+
+/** Every parameter's default plain value, by ID, as a render snapshot would store it. */
+std::map<juce::String, float> defaultParameterValues();
 
 /** The nine LENGTHS item texts, "1 beat" .. "64 bars". */
 const juce::StringArray& lengthItems();
