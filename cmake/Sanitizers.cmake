@@ -10,3 +10,16 @@ if(VANTOREL_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)
 endif()
+# Fuzzing: every object gets libFuzzer's coverage hooks plus ASan and UBSan; only the fuzz targets
+# link libFuzzer's driver (fuzz/CMakeLists.txt).
+if(VANTOREL_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "VANTOREL_FUZZ needs clang (configure with CC=clang CXX=clang++)")
+  endif()
+  if(VANTOREL_TSAN)
+    message(FATAL_ERROR "VANTOREL_FUZZ and VANTOREL_TSAN cannot be combined")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()

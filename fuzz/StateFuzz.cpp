@@ -1,0 +1,105 @@
+// Arbitrary bytes as a saved project through setStateInformation, into one long-lived instance.
+// What must hold: a blob that is not the plug-in's own (too short, wrong magic, unparsable XML,
+// another root) changes nothing at all; whatever came in, the instance keeps working: a good blob
+// restores exactly afterwards and the take still plays finite audio.
+#include "FuzzSupport.h"
+
+namespace
+{
+using fuzz_support::fail;
+
+juce::MemoryBlock stateOf (tessilo::TessiloProcessor& p)
+{
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    return block;
+}
+
+struct Fixture
+{
+    tessilo::TessiloProcessor instance;
+    juce::MemoryBlock goodBlob;
+    juce::MidiBuffer noteOn;
+
+    Fixture()
+    {
+        // Files the seed corpus names: a sample and a take at fixed paths.
+        const auto folder = juce::File ("/tmp/vantorel-fuzz-fixtures");
+        folder.createDirectory();
+        juce::AudioBuffer<float> tone (2, 6000);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 6000; ++i)
+                tone.setSample (c, i, 0.5f * std::sin ((float) i * 0.0627f));
+        fuzz_support::writeWav (folder.getChildFile ("tone.wav"), tone, 22050.0);
+        fuzz_support::writeWav (folder.getChildFile ("take.wav"), tone, 48000.0);
+
+        // The good state: a sample in slot 3, moved parameters, a lock of its own, one take selected.
+        tessilo::TessiloProcessor reference;
+        reference.loadIntoSlot (2, folder.getChildFile ("tone.wav"));
+        reference.toggleLock ("texSpace");
+        for (auto* p : reference.getParameters())
+            p->setValueNotifyingHost (0.3f);
+        reference.getStateInformation (goodBlob);
+
+        instance.prepareToPlay (48000.0, 256);
+        noteOn.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    }
+
+    void restoreGood() { instance.setStateInformation (goodBlob.getData(), (int) goodBlob.getSize()); }
+};
+
+Fixture* fixture = nullptr;
+
+bool isOwnBlob (const uint8_t* data, size_t size)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (data, (int) size);
+    return xml != nullptr && xml->hasTagName ("Tessilo");
+}
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    fuzz_support::initialiseJuce();
+    fixture = new Fixture(); // lives as long as the fuzzing process
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size > (size_t) std::numeric_limits<int>::max())
+        return 0;
+    auto& p = fixture->instance;
+    fixture->restoreGood();
+    const auto before = stateOf (p);
+    const auto statusBefore = p.getStatusMessage();
+
+    p.setStateInformation (data, (int) size);
+
+    if (! isOwnBlob (data, size))
+    {
+        if (stateOf (p) != before || p.getStatusMessage() != statusBefore)
+            fail ("a blob that is not ours changes nothing", juce::String ((int) size) + " bytes");
+        return 0;
+    }
+
+    if (p.getCurrentTake() < -1 || p.getCurrentTake() >= (int) p.getHistory().size())
+        fail ("the current take is an entry of the history or -1", juce::String (p.getCurrentTake()));
+    for (auto& entry : p.getHistory())
+        if (! entry.overview.empty() && entry.overview.size() != 256)
+            fail ("history overviews are empty or 256 pairs", entry.label);
+
+    // Still working: plays finite audio from whatever take it now has, then a good blob restores exactly.
+    juce::AudioBuffer<float> block (2, 256);
+    auto midi = fixture->noteOn;
+    p.processBlock (block, midi);
+    if (! fuzz_support::allFinite (block) || block.getMagnitude (0, 256) > 4.0f)
+        fail ("finite playback after a restore", {});
+    juce::MidiBuffer off;
+    off.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+    p.processBlock (block, off);
+
+    fixture->restoreGood();
+    if (stateOf (p) != before)
+        fail ("a good blob restores exactly after any other", {});
+    return 0;
+}

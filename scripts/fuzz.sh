@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (ASan + UBSan) and runs each for a while.
+#   scripts/fuzz.sh [seconds per target, default 120] [target ...]
+# Each target starts from its committed seed corpus (fuzz/corpus/<target>/); what it finds goes into
+# build-fuzz/corpus/<target>/ and crashing inputs into build-fuzz/artifacts/<target>/.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="${VANTOREL_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+seconds="${1:-120}"
+shift || true
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  targets=(fuzz_state fuzz_render fuzz_sample_wav fuzz_sample_aiff fuzz_sample_flac fuzz_sample_ogg fuzz_sample_mp3)
+fi
+
+CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_FUZZ=ON \
+  -DVANTOREL_BUILD_TESTS=OFF -DVANTOREL_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" --target "${targets[@]}" -j"${VANTOREL_JOBS:-8}"
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+status=0
+for t in "${targets[@]}"; do
+  mkdir -p "$build/corpus/$t" "$build/artifacts/$t" "$root/fuzz/corpus/$t"
+  echo "== $t for $seconds s"
+  if ! "$build/fuzz/$t" "$build/corpus/$t" "$root/fuzz/corpus/$t" \
+      -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -malloc_limit_mb=1536 \
+      -artifact_prefix="$build/artifacts/$t/" -print_final_stats=1 2>"$build/$t.log"; then
+    status=1
+    echo "   FAILED: see $build/$t.log and $build/artifacts/$t/"
+  fi
+  grep -E "stat::number_of_executed_units|stat::peak_rss_mb|cov:" "$build/$t.log" | tail -3 || true
+done
+exit $status
