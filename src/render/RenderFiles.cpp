@@ -2,6 +2,7 @@
 #include <charconv>
 #include <cmath>
 #include <mutex>
+#include <set>
 
 namespace tessilo
 {
@@ -70,9 +71,16 @@ juce::File makeRenderFile (const juce::String& label, double bpm)
     const auto tempo = juce::String ((juce::int64) std::nearbyint (bpm));
     const auto base = juce::File::createLegalFileName (label + " - " + tempo + " bpm");
 
+    // Several instances in one host may finish the same render at the same moment: a name handed
+    // out here counts as taken even before its file exists, or one render would replace another's.
+    static std::mutex handOutLock;
+    static std::set<juce::String> handedOut;
+    const std::lock_guard<std::mutex> lock (handOutLock);
+
     auto file = day.getChildFile (base + ".wav");
-    for (int k = 2; file.exists(); ++k)
+    for (int k = 2; file.exists() || handedOut.count (file.getFullPathName()) != 0; ++k)
         file = day.getChildFile (base + " " + juce::String (k) + ".wav");
+    handedOut.insert (file.getFullPathName());
     return file;
 }
 
