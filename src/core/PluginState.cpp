@@ -81,7 +81,7 @@ void TessiloProcessor::getStateInformation (juce::MemoryBlock& destination)
     root.createNewChildElement ("Locks")->setAttribute ("ids", lockedParameters.joinIntoString (","));
 
     auto* takes = root.createNewChildElement ("History");
-    takes->setAttribute ("selected", currentTake);
+    takes->setAttribute ("selected", getCurrentTake()); // a stale index left by a restore reads as -1
     for (const auto& entry : history)
     {
         auto* take = takes->createNewChildElement ("Take");
