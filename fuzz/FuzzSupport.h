@@ -2,7 +2,13 @@
 // What every fuzz target shares: JUCE started once, a loud failure, fixture samples and folders.
 #include "core/TessiloProcessor.h"
 #include "render/RenderRequest.h"
+#include <cstddef>
+#include <cstdint>
 #include <vector>
+
+// libFuzzer's entry points, defined by each target.
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 namespace fuzz_support
 {

@@ -55,12 +55,54 @@ bool isOwnBlob (const uint8_t* data, size_t size)
     auto xml = juce::AudioProcessor::getXmlFromBinary (data, (int) size);
     return xml != nullptr && xml->hasTagName ("Tessilo");
 }
+
+/** Seeds for the corpus: the good blob and variants with missing files, odd indexes and takes. */
+void writeSeeds (const juce::File& folder)
+{
+    folder.createDirectory();
+    auto good = juce::AudioProcessor::getXmlFromBinary (fixture->goodBlob.getData(), (int) fixture->goodBlob.getSize());
+    auto write = [&folder] (const juce::String& name, const juce::XmlElement& xml)
+    {
+        juce::MemoryBlock blob;
+        juce::AudioProcessor::copyXmlToBinary (xml, blob);
+        folder.getChildFile (name).replaceWithData (blob.getData(), blob.getSize());
+    };
+    write ("good", *good);
+
+    auto odd = std::make_unique<juce::XmlElement> (*good);
+    auto* pool = odd->getChildByName ("Pool");
+    pool->createNewChildElement ("Slot")->setAttribute ("index", "-3");
+    pool->getChildElement (1)->setAttribute ("path", "/tmp/vantorel-fuzz-fixtures/tone.wav");
+    pool->createNewChildElement ("Whatever")->setAttribute ("path", "/tmp/vantorel-fuzz-fixtures/missing.wav");
+    pool->createNewChildElement ("Slot")->setAttribute ("index", "99");
+    auto* history = odd->getChildByName ("History");
+    history->setAttribute ("selected", "1");
+    for (auto* path : { "/tmp/vantorel-fuzz-fixtures/take.wav", "/tmp/vantorel-fuzz-fixtures/gone.wav",
+                        "/tmp/vantorel-fuzz-fixtures/tone.wav", "/tmp/vantorel-fuzz-fixtures" })
+    {
+        auto* take = history->createNewChildElement ("Take");
+        take->setAttribute ("path", path);
+        take->setAttribute ("label", "Seed take");
+    }
+    odd->getChildByName ("Locks")->setAttribute ("ids", ",texTone,, ,arpEcho,nonsense");
+    write ("odd", *odd);
+
+    juce::XmlElement other ("SomeoneElse");
+    other.createNewChildElement ("PARAMS");
+    write ("other-root", other);
+
+    juce::XmlElement bare ("Tessilo");
+    write ("bare", bare);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     fuzz_support::initialiseJuce();
     fixture = new Fixture(); // lives as long as the fuzzing process
+    const auto seeds = juce::SystemStats::getEnvironmentVariable ("VANTOREL_FUZZ_WRITE_SEEDS", {});
+    if (seeds.isNotEmpty())
+        writeSeeds (juce::File (seeds));
     return 0;
 }
 
@@ -99,7 +141,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     p.processBlock (block, off);
 
     fixture->restoreGood();
-    if (stateOf (p) != before)
-        fail ("a good blob restores exactly after any other", {});
+    const auto after = stateOf (p);
+    if (after != before)
+        fail ("a good blob restores exactly after any other",
+              "expected " + juce::AudioProcessor::getXmlFromBinary (before.getData(), (int) before.getSize())->toString()
+              + "\ngot " + juce::AudioProcessor::getXmlFromBinary (after.getData(), (int) after.getSize())->toString());
     return 0;
 }
