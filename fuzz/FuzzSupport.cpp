@@ -8,7 +8,9 @@ namespace fuzz_support
 {
 void initialiseJuce()
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    // Never shut down: libFuzzer exits through exit(), after JUCE's own statics may be gone.
+    static const bool started = [] { juce::initialiseJuce_GUI(); return true; }();
+    juce::ignoreUnused (started);
 }
 
 void fail (const char* property, const juce::String& detail)
