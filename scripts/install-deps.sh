@@ -11,6 +11,7 @@ packages=(
   libfftw3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ccache xvfb xauth sox lame flac vorbis-tools fonts-dejavu-core
+  clang libclang-rt-14-dev
 )
 
 sudo_cmd=()
