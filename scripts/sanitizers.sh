@@ -2,8 +2,8 @@
 # Builds everything under a sanitizer in its own folder and runs the whole ctest suite there.
 #   scripts/sanitizers.sh asan   AddressSanitizer + UndefinedBehaviorSanitizer + LeakSanitizer (build-asan)
 #   scripts/sanitizers.sh tsan   ThreadSanitizer (build-tsan)
-# Optimised with debug info and without NDEBUG, so JUCE's assertions and its leak detector are live;
-# the run fails on any sanitizer report and on any "Leaked objects detected" line.
+# A Debug build (so JUCE's assertions and its leak detector are live) optimised with -O1 to keep the
+# suite quick; the run fails on any sanitizer report and on any "Leaked objects detected" line.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 kind="${1:-}"
@@ -16,8 +16,8 @@ esac
 build="${VANTOREL_SANITIZER_BUILD_DIR:-$root/build-$kind}"
 jobs="${VANTOREL_JOBS:-$(nproc)}"
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -D$option=ON \
-  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g" \
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Debug -D$option=ON \
+  -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" -DCMAKE_C_FLAGS_DEBUG="-O1 -g" \
   -DVANTOREL_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build "$build" -j"$jobs"
 
