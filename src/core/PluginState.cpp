@@ -7,6 +7,25 @@ namespace
 {
 constexpr int maxHistoryEntries = 30;
 
+/** JUCE's getXmlFromBinary, without two ways in which hostile bytes make JUCE's XML parser read past
+    the end of its text: malformed UTF-8 (its multi-byte steps skip the terminator) is refused, and a
+    hex character reference cut off by the end of the text (the parser steps over the terminator
+    after it) is stopped by a trailing space, which is harmless after the root element. */
+std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magic = 0x21324356; // "VC2!"
+    if (sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return {};
+    const auto stated = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (stated <= 0)
+        return {};
+    const auto* text = static_cast<const char*> (data) + 8;
+    const int length = std::min (sizeInBytes - 8, stated);
+    if (! juce::CharPointer_UTF8::isValidString (text, length))
+        return {};
+    return juce::parseXML (juce::String::fromUTF8 (text, length) + " ");
+}
+
 // A decimal attribute read as JUCE's text-to-int does ("12abc" is 12, junk is 0), but saturating
 // instead of overflowing on hostile lengths of digits.
 juce::int64 decimalAttribute (const juce::XmlElement& element, const juce::String& name, juce::int64 fallback)
@@ -94,7 +113,7 @@ void TessiloProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void TessiloProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto root = getXmlFromBinary (data, sizeInBytes);
+    const auto root = parseStateBlob (data, sizeInBytes);
     if (root == nullptr || ! root->hasTagName ("Tessilo"))
         return;
 
