@@ -50,9 +50,18 @@ struct Fixture
 
 Fixture* fixture = nullptr;
 
+// JUCE's own getXmlFromBinary reads past the end of malformed text, so the oracle checks the
+// UTF-8 first and ends the text with a space, as the plug-in does.
 bool isOwnBlob (const uint8_t* data, size_t size)
 {
-    auto xml = juce::AudioProcessor::getXmlFromBinary (data, (int) size);
+    if (size <= 8 || juce::ByteOrder::littleEndianInt (data) != 0x21324356)
+        return false;
+    const int stated = (int) juce::ByteOrder::littleEndianInt (data + 4);
+    const int length = std::min ((int) size - 8, stated);
+    const auto* text = reinterpret_cast<const char*> (data) + 8;
+    if (stated <= 0 || ! juce::CharPointer_UTF8::isValidString (text, length))
+        return false;
+    auto xml = juce::parseXML (juce::String::fromUTF8 (text, length) + " ");
     return xml != nullptr && xml->hasTagName ("Tessilo");
 }
 

@@ -1,0 +1,26 @@
+// Files that the format fuzzers found tripping undefined behaviour inside JUCE's readers. Under the
+// sanitizer run they prove the known reports stay suppressed and nothing worse happens; everywhere
+// they prove the file is either read or refused with one of the three texts.
+#include "pool/Sample.h"
+#include <gtest/gtest.h>
+
+namespace
+{
+TEST (SampleRegression, DamagedFilesAreReadOrRefusedCleanly)
+{
+    const auto folder = juce::File (__FILE__).getSiblingFile ("fuzz-regressions");
+    const auto files = folder.findChildFiles (juce::File::findFiles, false, "*.wav;*.mp3");
+    ASSERT_EQ (files.size(), 2);
+    for (const auto& file : files)
+    {
+        SCOPED_TRACE (file.getFileName());
+        juce::String error;
+        const auto sample = tessilo::loadSample (file, 60.0, error);
+        const auto name = file.getFileName();
+        if (sample == nullptr)
+            EXPECT_TRUE (error == "Couldn't read " + name || error == name + " is too short" || error == name + " is silent") << error;
+        else
+            EXPECT_GE (sample->audio.getNumSamples(), 64);
+    }
+}
+} // namespace
