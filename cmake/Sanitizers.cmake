@@ -2,10 +2,10 @@
 if(VANTOREL_ASAN AND VANTOREL_TSAN)
   message(FATAL_ERROR "VANTOREL_ASAN and VANTOREL_TSAN cannot be combined")
 endif()
-# Every UBSan report stops the run, except two kinds that JUCE's own modules are known to produce
+# Every UBSan report stops the run, except four kinds that JUCE's own modules are known to produce
 # (scripts/ubsan.supp names where): those recover so that their suppressions can apply, and
 # UBSAN_OPTIONS=halt_on_error=1 still stops on any that is not suppressed.
-set(VANTOREL_UBSAN_RECOVER -fno-sanitize-recover=undefined -fsanitize-recover=shift-base,signed-integer-overflow)
+set(VANTOREL_UBSAN_RECOVER -fno-sanitize-recover=undefined -fsanitize-recover=shift-base,signed-integer-overflow,enum,bounds)
 if(VANTOREL_ASAN)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer ${VANTOREL_UBSAN_RECOVER})
   add_link_options(-fsanitize=address,undefined)
