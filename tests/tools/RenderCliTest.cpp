@@ -126,7 +126,8 @@ TEST (RenderCli, OutRefusesToOverwriteUnlessForced)
     forcedArgs.add ("--json");
     const auto forced = runRenderer (forcedArgs);
     ASSERT_EQ (forced.status, 0) << forced.output;
-    const auto json = juce::JSON::parse (forced.output);
+    // Debug builds of JUCE (the sanitizer runs) print a version line of their own before the JSON.
+    const auto json = juce::JSON::parse (forced.output.fromFirstOccurrenceOf ("{", true, false));
     EXPECT_EQ (json["file"].toString(), target.getFullPathName());
     EXPECT_EQ ((int) json["channels"], 2);
     EXPECT_EQ ((int) json["frames"], juce::roundToInt (60.0 / 138.0 * 48000.0));
