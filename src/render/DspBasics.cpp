@@ -135,12 +135,13 @@ void applyDrive (Buffer& buffer, float drive)
         return;
 
     const float k = 1.0f + 8.0f * drive;
-    const float normaliser = 1.0f / std::tanh (k);
+    // Divided rather than multiplied by a reciprocal, which would leave full scale one step short of 1.
+    const float normaliser = std::tanh (k);
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {
         auto* data = buffer.getWritePointer (ch);
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            data[i] = std::tanh (k * data[i]) * normaliser;
+            data[i] = std::tanh (k * data[i]) / normaliser;
     }
 }
 

@@ -178,6 +178,18 @@ TEST (ApplyDrive, KeepsFullScaleAndSaturatesBelow)
         EXPECT_GT (b.getSample (0, 2), 0.25f);
     }
 
+    // Full scale must come out exactly full scale at every drive, not one step below it.
+    for (int step = 5; step <= 1000; ++step)
+    {
+        const float drive = (float) step / 1000.0f;
+        Buffer edges (1, 2);
+        edges.setSample (0, 0, 1.0f);
+        edges.setSample (0, 1, -1.0f);
+        applyDrive (edges, drive);
+        ASSERT_EQ (edges.getSample (0, 0), 1.0f) << drive;
+        ASSERT_EQ (edges.getSample (0, 1), -1.0f) << drive;
+    }
+
     auto untouched = constantBuffer (1, 2, 0.25f);
     applyDrive (untouched, 0.004f);
     EXPECT_EQ (untouched.getSample (0, 0), 0.25f);
