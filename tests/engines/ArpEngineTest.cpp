@@ -192,3 +192,35 @@ TEST (ArpEngine, SameSeedSameAudioAndMessages)
     r.params["arpSources"] = 6;
     EXPECT_EQ (renderArp (r).error, "Arp needs a sample in slots 2, 3");
 }
+
+TEST (ArpEngine, OddStepsSwingLateAndLeanRight)
+{
+    struct Case { float swing; float width; };
+    for (const auto c : { Case { 1.0f, 1.0f }, Case { 0.5f, 0.0f } })
+    {
+        SCOPED_TRACE ("swing " + juce::String (c.swing) + ", width " + juce::String (c.width));
+        auto r = plainArp (220.0, -1);
+        r.params["arpRate"] = 2; // 1/16 steps of 6000 frames
+        r.params["arpGate"] = 0.5f;
+        r.params["arpSwing"] = c.swing;
+        r.params["arpWidth"] = c.width;
+        const auto result = renderArp (r);
+        ASSERT_TRUE (result.error.isEmpty()) << result.error;
+
+        const auto onsets = noteOnsets (result.audio);
+        ASSERT_EQ (onsets.size(), 32u);
+        for (int i = 0; i < 32; ++i)
+        {
+            const bool odd = i % 2 == 1;
+            EXPECT_NEAR (onsets[(size_t) i], std::lround (i * 6000.0 + (odd ? c.swing * 0.33 * 6000.0 : 0.0)) + 1, 1)
+                << "step " << i;
+
+            // pan = +-0.6 width plus up to +-0.15 width at random: odd steps lean right, even left.
+            const double left = rms (result.audio, 0, onsets[(size_t) i] + 200, 2000);
+            const double right = rms (result.audio, 1, onsets[(size_t) i] + 200, 2000);
+            const double pan = std::atan2 (right, left) * 4.0 / juce::MathConstants<double>::pi - 1.0;
+            const double lean = (odd ? 0.6 : -0.6) * c.width;
+            EXPECT_NEAR (pan, lean, 0.15 * c.width + 0.01) << "step " << i;
+        }
+    }
+}

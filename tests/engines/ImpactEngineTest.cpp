@@ -280,3 +280,22 @@ TEST (ImpactEngine, AbandonedRenderReportsAnError)
     ASSERT_TRUE (renderer.waitForThreadToExit (60000));
     EXPECT_FALSE (renderer.result.error.isEmpty());
 }
+
+TEST (ImpactEngine, SubDropIsDrivenAtLeastByPointTwelve)
+{
+    // Below 0.12 the Sub drop's drive is held at 0.12; other types take the drive as it is.
+    struct Case { int type; bool floored; };
+    for (const auto c : { Case { 5, true }, Case { 0, false } })
+    {
+        SCOPED_TRACE (typeNames[c.type]);
+        auto request = impactRequest (c.type);
+        auto renderAtDrive = [&] (float drive)
+        {
+            request.params["impDrive"] = drive;
+            return tessilo::renderImpact (request).audio;
+        };
+        const auto atFloor = renderAtDrive (0.12f);
+        EXPECT_EQ (identical (renderAtDrive (0.0f), atFloor), c.floored);
+        EXPECT_FALSE (identical (renderAtDrive (0.3f), atFloor));
+    }
+}

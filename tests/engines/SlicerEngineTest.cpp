@@ -249,3 +249,38 @@ TEST (SlicerEngine, TopDogTakesMostBeatsAndAWeightlessSlotNoOthers)
     EXPECT_GE (beatsFromTopDog, 22); // 85 % of 32 beats is 27
     EXPECT_LT (beatsFromTopDog, 32);
 }
+
+TEST (SlicerEngine, PitchedStepsMoveByScaleStepsOfTheKeysMode)
+{
+    // At pitch 1 every step is moved by -7..7 degrees; the pitches heard must be that mode's steps.
+    for (const bool minor : { true, false })
+    {
+        SCOPED_TRACE (minor ? "minor" : "major");
+        std::set<int> scale;
+        const int table[2][7] = { { 0, 2, 4, 5, 7, 9, 11 }, { 0, 2, 3, 5, 7, 8, 10 } };
+        for (int octave = -1; octave <= 1; ++octave)
+            for (int d : table[minor ? 1 : 0])
+                scale.insert (d + 12 * octave);
+
+        auto r = plainSlicer (120.0, sine (440.0, rate, 2 * (int) rate, 0.5f));
+        r.keyMinor = minor;
+        r.params["slcSlice"] = 1;  // 1/8 grid: slices of 12000 frames
+        r.params["slcRate"] = 0;   // 1/4 steps of 24000 frames
+        r.params["slcLength"] = 5; // 8 bars: 32 steps
+        r.params["slcPitch"] = 1.0f;
+        const auto result = renderSlicer (r);
+        ASSERT_TRUE (result.error.isEmpty()) << result.error;
+
+        std::set<int> heard;
+        for (int g = 0; g < 32; ++g)
+        {
+            const double semitones = pattern_measure::semitonesAbove (
+                pattern_measure::frequency (result.audio, 0, g * 24000 + 500, 4000, rate), 440.0);
+            const int nearest = (int) std::lround (semitones);
+            EXPECT_NEAR (semitones, nearest, 0.1) << "step " << g;
+            EXPECT_EQ (scale.count (nearest), 1u) << "step " << g << " at " << nearest << " semitones";
+            heard.insert (nearest);
+        }
+        EXPECT_GE (heard.size(), 6u);
+    }
+}
