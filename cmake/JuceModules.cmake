@@ -1,11 +1,32 @@
 # Every JUCE module is compiled once, here, in one static library. Its include folders and
 # definitions are re-exported so that our code sees the same configuration the modules were
 # built with; the modules themselves are linked PRIVATE so no other target compiles them again.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(VANTOREL_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisfile vorbisenc ogg)
-
-find_path(FFTW3_INCLUDE_DIR fftw3.h REQUIRED)
-find_library(FFTW3F_STATIC_LIBRARY NAMES libfftw3f.a REQUIRED)
+# vantorel_third_party: the codec, image and FFT libraries that Debian's JUCE leaves out of its
+# modules and links from the system instead.
+add_library(vantorel_third_party INTERFACE)
+if(WIN32)
+  # Static MinGW builds from scripts/windows-thirdparty.sh (found through the toolchain's find
+  # root). zlib is named by its archive: a bare -lz would pick its DLL import library.
+  find_path(VANTOREL_WINDOWS_INCLUDE_DIR FLAC/all.h REQUIRED)
+  foreach(lib FLAC vorbisfile vorbisenc vorbis ogg png16 jpeg z)
+    find_library(VANTOREL_WINDOWS_LIB_${lib} NAMES lib${lib}.a REQUIRED)
+    target_link_libraries(vantorel_third_party INTERFACE ${VANTOREL_WINDOWS_LIB_${lib}})
+  endforeach()
+  target_include_directories(vantorel_third_party INTERFACE ${VANTOREL_WINDOWS_INCLUDE_DIR})
+  # FLAC's headers otherwise declare its functions as imported from a DLL.
+  target_compile_definitions(vantorel_third_party INTERFACE FLAC__NO_DLL)
+  # No MinGW FFTW in Debian: juce::dsp::FFT uses JUCE's own implementation there.
+  set(VANTOREL_FFT_DEFINITIONS)
+else()
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(VANTOREL_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisfile vorbisenc ogg)
+  find_path(FFTW3_INCLUDE_DIR fftw3.h REQUIRED)
+  find_library(FFTW3F_STATIC_LIBRARY NAMES libfftw3f.a REQUIRED)
+  target_link_libraries(vantorel_third_party INTERFACE
+    juce::pkgconfig_JUCE_IMG_LINUX_DEPS PkgConfig::VANTOREL_CODECS ${FFTW3F_STATIC_LIBRARY})
+  target_include_directories(vantorel_third_party INTERFACE ${FFTW3_INCLUDE_DIR})
+  set(VANTOREL_FFT_DEFINITIONS JUCE_DSP_USE_STATIC_FFTW=1)
+endif()
 
 # Configuration shared by the module library and every target that includes JUCE headers.
 set(VANTOREL_JUCE_DEFINITIONS
@@ -16,7 +37,7 @@ set(VANTOREL_JUCE_DEFINITIONS
   JUCE_USE_MP3AUDIOFORMAT=1
   JUCE_USE_FLAC=1
   JUCE_USE_OGGVORBIS=1
-  JUCE_DSP_USE_STATIC_FFTW=1
+  ${VANTOREL_FFT_DEFINITIONS}
   JUCE_VST3_CAN_REPLACE_VST2=0
   JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0
   JUCE_MODAL_LOOPS_PERMITTED=1 # the tests pump the message loop; the product opens no modal loop
@@ -45,10 +66,7 @@ function(vantorel_add_juce_library name)
       ${VANTOREL_JUCE_MODULES}
     PUBLIC
       juce::juce_recommended_config_flags
-      juce::pkgconfig_JUCE_IMG_LINUX_DEPS
-      PkgConfig::VANTOREL_CODECS
-      ${FFTW3F_STATIC_LIBRARY})
-  target_include_directories(${name} PUBLIC ${FFTW3_INCLUDE_DIR})
+      vantorel_third_party)
   target_compile_definitions(${name}
     PUBLIC
       ${VANTOREL_JUCE_DEFINITIONS} ${ARGN}
