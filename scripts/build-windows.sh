@@ -24,8 +24,17 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+# apt-get source needs a deb-src entry; add one for this release's main archive if there is none.
+if ! apt-get source --print-uris -qq libogg >/dev/null 2>&1; then
+  codename=$(. /etc/os-release && echo "${VERSION_CODENAME}")
+  printf '%s\n' "Types: deb-src" "URIs: http://deb.debian.org/debian" "Suites: ${codename} ${codename}-updates" \
+    "Components: main" "Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg" |
+    "${sudo_cmd[@]}" tee /etc/apt/sources.list.d/vantorel-deb-src.sources >/dev/null
+  "${sudo_cmd[@]}" apt-get update -qq
+fi
+
 mkdir -p "$build"
-"${sudo_cmd[@]}" bash "$root/scripts/windows-thirdparty.sh" "$build/thirdparty" "$jobs"
+bash "$root/scripts/windows-thirdparty.sh" "$build/thirdparty" "$jobs"
 
 cmake -S "$root" -B "$build/vantorel" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \

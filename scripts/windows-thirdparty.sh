@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the codec and image libraries that JUCE links on Windows as static MinGW libraries, from
-# Debian's own source packages, into a prefix. Debian ships no MinGW builds of them; zlib comes
-# from libz-mingw-w64-dev. A stamp names the recipe, so a second run with the same recipe is a no-op.
+# Debian's own source packages (apt-get source: a deb-src entry must exist), into a prefix. Debian
+# ships no MinGW builds of them; zlib comes from libz-mingw-w64-dev. A stamp names the recipe, so a
+# second run with the same recipe is a no-op.
 #   windows-thirdparty.sh <work folder> <jobs>   (the prefix is <work folder>/prefix)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,19 +20,6 @@ if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$recipe" ]; then
 fi
 rm -rf "$work/src" "$work/build" "$prefix"
 mkdir -p "$work/src" "$work/build" "$prefix"
-
-# apt-get source needs a deb-src entry; add one for this release's main archive if there is none.
-if ! apt-get source --print-uris -qq libogg >/dev/null 2>&1; then
-  codename=$(. /etc/os-release && echo "${VERSION_CODENAME}")
-  cat > /etc/apt/sources.list.d/vantorel-deb-src.sources <<SRC
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: ${codename} ${codename}-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SRC
-  apt-get update -qq
-fi
 
 (cd "$work/src" && apt-get source -qq "${packages[@]}" >"$work/apt-source.log" 2>&1) || {
   cat "$work/apt-source.log"; exit 1; }
