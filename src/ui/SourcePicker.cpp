@@ -76,12 +76,15 @@ juce::PopupMenu SourcePicker::buildMenu() const
 void SourcePicker::showMenu()
 {
     juce::Component::SafePointer<SourcePicker> safeThis (this);
-    buildMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&box).withMinimumWidth (box.getWidth()),
-                               [safeThis] (int result)
-                               {
-                                   if (safeThis != nullptr)
-                                       safeThis->handleMenuResult (result);
-                               });
+    // The menu is a window of its own: without the picker's look it would not be drawn gold.
+    auto menu = buildMenu();
+    menu.setLookAndFeel (&getLookAndFeel());
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&box).withMinimumWidth (box.getWidth()),
+                        [safeThis] (int result)
+                        {
+                            if (safeThis != nullptr)
+                                safeThis->handleMenuResult (result);
+                        });
 }
 
 void SourcePicker::handleMenuResult (int result)

@@ -2,6 +2,7 @@
 #include "UiEvents.h"
 #include "core/TessiloProcessor.h"
 #include "support/TestHelpers.h"
+#include "ui/GoldLook.h"
 #include "ui/SourcePicker.h"
 #include <gtest/gtest.h>
 #include <array>
@@ -189,4 +190,43 @@ TEST (SourcePicker, TheReopenPostedAfterATickDoesNothingOnceThePickerIsGone)
     bool ran = false;
     juce::MessageManager::callAsync ([&ran] { ran = true; });
     EXPECT_TRUE (testing_support::runMessageLoopUntil ([&ran] { return ran; }, 2000));
+}
+
+namespace
+{
+/** A look that opens menus inside a component instead of as desktop windows, so tests can find them. */
+template <typename Base>
+struct MenusInside : Base
+{
+    juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options&) override { return parent; }
+    juce::Component* parent = nullptr;
+};
+} // namespace
+
+TEST (SourcePicker, MenuIsDrawnWithTheEditorsLook)
+{
+    // The menu is a window of its own, so it only looks gold when it is handed the picker's look.
+    PickerFixture f;
+    juce::Component editor;
+    MenusInside<Look::GoldLook> look;
+    MenusInside<juce::LookAndFeel_V4> fallback;
+    look.parent = fallback.parent = &editor;
+    juce::LookAndFeel::setDefaultLookAndFeel (&fallback);
+    editor.setLookAndFeel (&look);
+    editor.setBounds (0, 0, 600, 600);
+    editor.addAndMakeVisible (f.picker);
+
+    f.picker.showMenu();
+    juce::Component* menu = nullptr;
+    for (auto* child : editor.getChildren())
+        if (child != &f.picker)
+            menu = child;
+    ASSERT_NE (menu, nullptr);
+    EXPECT_EQ (&menu->getLookAndFeel(), &look);
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    testing_support::runMessageLoopUntil ([&editor] { return editor.getNumChildComponents() == 1; }, 2000);
+    editor.removeChildComponent (&f.picker);
+    editor.setLookAndFeel (nullptr);
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
