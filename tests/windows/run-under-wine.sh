@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
-# Runs the cross-built Windows host program under Wine against the cross-built module.
-#   run-under-wine.sh <Windows build folder> <fixture folder>
+# Runs one cross-built Windows test program under Wine against the cross-built module.
+#   run-under-wine.sh <Windows build folder> <program.exe> <fixture folder>
 # Exits 77 (skipped) when Wine or the Windows build is missing.
 set -uo pipefail
 build=$1
-fixtures=$2
-exe="$build/vantorel/vantorel-windows-host.exe"
+exe="$build/vantorel/$2"
+fixtures=$3
 bundle="$build/vantorel/plugin/Vantorel_artefacts/Release/VST3/Vantorel.vst3"
 
 if ! command -v wine >/dev/null; then
@@ -15,6 +15,10 @@ fi
 if [ ! -f "$exe" ] || [ ! -d "$bundle" ]; then
   echo "Skipped: no Windows build in $build (scripts/build-windows.sh makes one)."
   exit 77
+fi
+# JUCE makes a hidden message window: give Wine a display for the whole run, Wine's server included.
+if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then
+  exec xvfb-run -a "$0" "$@"
 fi
 
 export WINEPREFIX="${VANTOREL_WINEPREFIX:-$build/wine-prefix}" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -27,10 +31,7 @@ rm -rf "$fixtures" && mkdir -p "$fixtures"
 export VANTOREL_VST3_BUNDLE="$(winepath -w "$bundle" 2>/dev/null)"
 export VANTOREL_FIXTURE_DIR="$(winepath -w "$fixtures" 2>/dev/null)"
 
-# JUCE makes a hidden message window; give Wine a display for it when one can be had.
-runner=()
-if [ -z "${DISPLAY:-}" ] && command -v xvfb-run >/dev/null; then runner=(xvfb-run -a); fi
-"${runner[@]}" wine "$exe" 2>&1 | grep -v -e "wine32 is missing" -e "multiarch needs" -e "dpkg --add-architecture" -e "apt-get install wine32"
+wine "$exe" 2>&1 | grep -v -e "wine32 is missing" -e "multiarch needs" -e "dpkg --add-architecture" -e "apt-get install wine32"
 status=${PIPESTATUS[0]}
 wineserver -w
 exit "$status"
