@@ -7,6 +7,15 @@ namespace
 {
 constexpr int maxHistoryEntries = 30;
 
+/** The message manager's lock when called off the message thread (a host's own thread), else none. */
+std::unique_ptr<juce::MessageManagerLock> lockMessageThreadIfElsewhere()
+{
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager == nullptr || manager->isThisTheMessageThread())
+        return {};
+    return std::make_unique<juce::MessageManagerLock>();
+}
+
 /** JUCE's getXmlFromBinary, without two ways in which hostile bytes make JUCE's XML parser read past
     the end of its text: malformed UTF-8 (its multi-byte steps skip the terminator) is refused, and a
     hex character reference cut off by the end of the text (the parser steps over the terminator
@@ -78,6 +87,9 @@ struct SampleCache
 
 void TessiloProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
+    // On Linux, JUCE's VST3 wrapper runs the message loop (and so our timer) on a thread of its own
+    // while the host calls this from another: hold the message thread still while we read.
+    const auto messageThread = lockMessageThreadIfElsewhere();
     juce::XmlElement root ("Tessilo");
 
     const auto state = parameters.copyState();
@@ -113,6 +125,7 @@ void TessiloProcessor::getStateInformation (juce::MemoryBlock& destination)
 
 void TessiloProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const auto messageThread = lockMessageThreadIfElsewhere(); // as in getStateInformation
     const auto root = parseStateBlob (data, sizeInBytes);
     if (root == nullptr || ! root->hasTagName ("Tessilo"))
         return;

@@ -94,7 +94,12 @@ TEST_F (Threads, DestroyedDuringALongRenderOfEachEngineReturnsPromptly)
         const auto start = juce::Time::getMillisecondCounterHiRes();
         p.reset();
         const auto seconds = (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
-        EXPECT_LT (seconds, 10.0) << "the render thread would have been killed at 20 s";
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+        const double bound = 19.0; // everything runs many times slower; still before the kill
+#else
+        const double bound = 10.0;
+#endif
+        EXPECT_LT (seconds, bound) << "the render thread would have been killed at 20 s";
     }
     EXPECT_TRUE (temp.folder.getChildFile ("renders").findChildFiles (juce::File::findFiles, true, "*.wav").isEmpty())
         << "an abandoned render writes no file";
