@@ -1,4 +1,4 @@
-// Files that the format fuzzers found tripping undefined behaviour inside JUCE's readers. Under the
+// Files that the format fuzzers found tripping undefined behaviour or a leak inside the readers. Under the
 // sanitizer run they prove the known reports stay suppressed and nothing worse happens; everywhere
 // they prove the file is either read or refused with one of the three texts.
 #include "pool/Sample.h"
@@ -9,8 +9,8 @@ namespace
 TEST (SampleRegression, DamagedFilesAreReadOrRefusedCleanly)
 {
     const auto folder = juce::File (__FILE__).getSiblingFile ("fuzz-regressions");
-    const auto files = folder.findChildFiles (juce::File::findFiles, false, "*.wav;*.mp3");
-    ASSERT_EQ (files.size(), 2);
+    const auto files = folder.findChildFiles (juce::File::findFiles, false, "*.wav;*.mp3;*.ogg");
+    ASSERT_GE (files.size(), 3);
     for (const auto& file : files)
     {
         SCOPED_TRACE (file.getFileName());
