@@ -6,17 +6,16 @@
 add_library(vantorel_third_party INTERFACE)
 if(WIN32)
   # Static MinGW builds from scripts/windows-thirdparty.sh (found through the toolchain's find
-  # root). zlib is named by its archive: a bare -lz would pick its DLL import library.
+  # root), FFTW among them, so juce::dsp::FFT is FFTW on both platforms. zlib is named by its
+  # archive: a bare -lz would pick its DLL import library.
   find_path(VANTOREL_WINDOWS_INCLUDE_DIR FLAC/all.h REQUIRED)
-  foreach(lib FLAC vorbisfile vorbisenc vorbis ogg png16 jpeg z)
+  foreach(lib FLAC vorbisfile vorbisenc vorbis ogg png16 jpeg z fftw3f)
     find_library(VANTOREL_WINDOWS_LIB_${lib} NAMES lib${lib}.a REQUIRED)
     target_link_libraries(vantorel_third_party INTERFACE ${VANTOREL_WINDOWS_LIB_${lib}})
   endforeach()
   target_include_directories(vantorel_third_party INTERFACE ${VANTOREL_WINDOWS_INCLUDE_DIR})
   # FLAC's headers otherwise declare its functions as imported from a DLL.
   target_compile_definitions(vantorel_third_party INTERFACE FLAC__NO_DLL)
-  # No MinGW FFTW in Debian: juce::dsp::FFT uses JUCE's own implementation there.
-  set(VANTOREL_FFT_DEFINITIONS)
 else()
   find_package(PkgConfig REQUIRED)
   pkg_check_modules(VANTOREL_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisfile vorbisenc ogg)
@@ -25,7 +24,6 @@ else()
   target_link_libraries(vantorel_third_party INTERFACE
     juce::pkgconfig_JUCE_IMG_LINUX_DEPS PkgConfig::VANTOREL_CODECS ${FFTW3F_STATIC_LIBRARY})
   target_include_directories(vantorel_third_party INTERFACE ${FFTW3_INCLUDE_DIR})
-  set(VANTOREL_FFT_DEFINITIONS JUCE_DSP_USE_STATIC_FFTW=1)
 endif()
 
 # Configuration shared by the module library and every target that includes JUCE headers.
@@ -37,7 +35,7 @@ set(VANTOREL_JUCE_DEFINITIONS
   JUCE_USE_MP3AUDIOFORMAT=1
   JUCE_USE_FLAC=1
   JUCE_USE_OGGVORBIS=1
-  ${VANTOREL_FFT_DEFINITIONS}
+  JUCE_DSP_USE_STATIC_FFTW=1
   JUCE_VST3_CAN_REPLACE_VST2=0
   JUCE_VST3_EMULATE_MIDI_CC_WITH_PARAMETERS=0
   JUCE_MODAL_LOOPS_PERMITTED=1 # the tests pump the message loop; the product opens no modal loop

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the codec and image libraries that JUCE links on Windows as static MinGW libraries, from
+# Builds the codec, image and FFT libraries that JUCE links on Windows as static MinGW libraries, from
 # Debian's own source packages (apt-get source: a deb-src entry must exist), into a prefix. Debian
 # ships no MinGW builds of them; zlib comes from libz-mingw-w64-dev. A stamp names the recipe, so a
 # second run with the same recipe is a no-op.
@@ -10,7 +10,7 @@ work=$(mkdir -p "$1" && cd "$1" && pwd)
 jobs=${2:-2}
 prefix="$work/prefix"
 toolchain="$root/cmake/mingw-w64-x86_64.cmake"
-packages=(libogg libvorbis flac libjpeg-turbo libpng1.6)
+packages=(libogg libvorbis flac libjpeg-turbo libpng1.6 fftw3)
 
 recipe=$(cat "$0" "$toolchain" | sha256sum | cut -c1-16)
 stamp="$prefix/.recipe"
@@ -55,6 +55,10 @@ cmake_library flac -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF
 cmake_library libjpeg-turbo -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=OFF -DWITH_SIMD=OFF \
   -DCMAKE_INSTALL_DOCDIR="$work/build/unused-doc" -DCMAKE_INSTALL_MANDIR="$work/build/unused-man"
 cmake_library libpng1.6 -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF "${zlib[@]}"
+# Single precision only, as juce::dsp::FFT uses it. SSE2 is the x86-64 baseline; FFTW's CMake build
+# would compile the whole library for AVX, so AVX stays off. No memalign in MinGW: FFTW aligns itself.
+cmake_library fftw3 -DENABLE_FLOAT=ON -DENABLE_SSE2=ON -DBUILD_TESTS=OFF -DDISABLE_FORTRAN=ON \
+  -DCMAKE_C_FLAGS="-DWITH_OUR_MALLOC"
 
 # JUCE includes libjpeg with JPEG_INTERNALS, which wants the private header too.
 cp "$(source_dir libjpeg-turbo)/jpegint.h" "$prefix/include/"
