@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   ccache xvfb xauth sox lame flac vorbis-tools fonts-dejavu-core
   clang libclang-rt-14-dev
+  ardour xdotool imagemagick
 )
 
 sudo_cmd=()
