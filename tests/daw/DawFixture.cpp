@@ -74,8 +74,8 @@ int writeFixtures (const juce::File& folder)
     return 0;
 }
 
-// The plug-in's own state: one parameter changed, a sample in slot 2, one take selected.
-juce::MemoryBlock pluginState (const juce::File& folder)
+// The plug-in's own state: one parameter changed, the pad in a slot (index 0 .. 7), one take selected.
+juce::MemoryBlock pluginState (const juce::File& folder, int slotIndex = 2)
 {
     juce::XmlElement root ("Tessilo");
     auto* params = root.createNewChildElement ("PARAMS");
@@ -83,7 +83,7 @@ juce::MemoryBlock pluginState (const juce::File& folder)
     param->setAttribute ("id", stateParameter);
     param->setAttribute ("value", stateValue);
     auto* slot = root.createNewChildElement ("Pool")->createNewChildElement ("Slot");
-    slot->setAttribute ("index", 2);
+    slot->setAttribute ("index", slotIndex);
     slot->setAttribute ("path", folder.getChildFile ("pad.wav").getFullPathName());
     root.createNewChildElement ("Locks")->setAttribute ("ids", "texTone");
     auto* history = root.createNewChildElement ("History");
@@ -409,12 +409,74 @@ int measure (const juce::File& exportFile, const juce::File& fixtures, int note6
     return 0;
 }
 
+//==============================================================================
+// JUCE's Standalone application keeps the plug-in's state in its settings file as "filterState".
+juce::PropertiesFile standaloneSettings (const juce::File& file)
+{
+    juce::PropertiesFile::Options options;
+    options.storageFormat = juce::PropertiesFile::storeAsXML;
+    return juce::PropertiesFile (file, options);
+}
+
+int writeStandaloneSettings (const juce::File& file, const juce::File& fixtures)
+{
+    file.getParentDirectory().createDirectory();
+    auto settings = standaloneSettings (file);
+    // Slot 1 holds the pad, so the Texture engine's default source has a sample to render from.
+    settings.setValue ("filterState", pluginState (fixtures, 0).toBase64Encoding());
+    if (! settings.saveIfNeeded())
+        return fail ("cannot write " + file.getFullPathName());
+    return 0;
+}
+
+// After a Render and a clean close: the state saved on the way out holds the pad, the fixture take
+// last, and above it the new render (a WAV in the renders folder), selected.
+int checkStandaloneSettings (const juce::File& file, const juce::File& fixtures, const juce::File& rendersFolder)
+{
+    auto settings = standaloneSettings (file);
+    juce::MemoryBlock blob;
+    if (! blob.fromBase64Encoding (settings.getValue ("filterState")))
+        return fail ("the Standalone application saved no state on closing");
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (blob.getData(), (int) blob.getSize());
+    if (xml == nullptr || ! xml->hasTagName ("Tessilo"))
+        return fail ("the saved state is not Vantorel's");
+
+    auto* pool = xml->getChildByName ("Pool");
+    auto* slot = pool != nullptr ? pool->getChildByName ("Slot") : nullptr;
+    if (slot == nullptr || slot->getStringAttribute ("path") != fixtures.getChildFile ("pad.wav").getFullPathName())
+        return fail ("the pad is no longer in slot 1");
+
+    auto* history = xml->getChildByName ("History");
+    juce::StringArray takes;
+    if (history != nullptr)
+        for (auto* take : history->getChildWithTagNameIterator ("Take"))
+            takes.add (take->getStringAttribute ("path"));
+    if (takes.size() < 2 || history->getIntAttribute ("selected", -1) != 0)
+        return fail ("expected the new render selected above the fixture take, found " + takes.joinIntoString (", "));
+    const juce::File rendered (takes[0]);
+    if (! rendered.existsAsFile() || ! rendered.isAChildOf (rendersFolder) || takes[takes.size() - 1] != fixtures.getChildFile ("take.wav").getFullPathName())
+        return fail ("the newest take is not a render in " + rendersFolder.getFullPathName() + ": " + takes[0]);
+
+    juce::AudioBuffer<float> audio;
+    double rate = 0.0;
+    if (! readWav (rendered, audio, rate) || audio.getNumSamples() == 0)
+        return fail ("cannot read the render " + rendered.getFullPathName());
+    const float peak = audio.getMagnitude (0, audio.getNumSamples());
+    std::cout << "rendered " << rendered.getFileName() << ": " << audio.getNumSamples() / rate << " s at " << rate
+              << " Hz, peak " << peak << std::endl;
+    if (std::abs (peak - 0.891f) > 0.01f)
+        return fail ("the render does not peak at 0.891");
+    return 0;
+}
+
 int usage()
 {
     std::cerr << "usage: vantorel-daw-fixture fixtures DIR\n"
                  "       vantorel-daw-fixture inject vst3|lv2 SESSION_DIR FIXTURE_DIR\n"
                  "       vantorel-daw-fixture check vst3|lv2 SESSION_DIR FIXTURE_DIR\n"
-                 "       vantorel-daw-fixture measure EXPORT.wav FIXTURE_DIR NOTE60_FRAME NOTE72_FRAME\n";
+                 "       vantorel-daw-fixture measure EXPORT.wav FIXTURE_DIR NOTE60_FRAME NOTE72_FRAME\n"
+                 "       vantorel-daw-fixture standalone-settings SETTINGS_FILE FIXTURE_DIR\n"
+                 "       vantorel-daw-fixture check-standalone SETTINGS_FILE FIXTURE_DIR RENDERS_DIR\n";
     return 2;
 }
 } // namespace
@@ -435,5 +497,9 @@ int main (int argc, char* argv[])
         return checkState (args[1], path (2), path (3));
     if (args[0] == "measure" && args.size() == 5)
         return measure (path (1), path (2), args[3].getIntValue(), args[4].getIntValue());
+    if (args[0] == "standalone-settings" && args.size() == 3)
+        return writeStandaloneSettings (path (1), path (2));
+    if (args[0] == "check-standalone" && args.size() == 4)
+        return checkStandaloneSettings (path (1), path (2), path (3));
     return usage();
 }
