@@ -67,7 +67,16 @@ local function record_region(track)
 	track:rec_enable_control():set_value(1, PBD.GroupControlDisposition.NoGroup)
 	Session:maybe_enable_record(false)
 	Session:request_roll(ARDOUR.TransportRequestSource.TRS_UI)
-	sleep_ms(500)
+	-- Wait on the transport, not the clock: a busy machine may start it late.
+	local function wait_for(condition)
+		for _ = 1, 1500 do
+			if condition() then return true end
+			sleep_ms(20)
+		end
+		return false
+	end
+	check(wait_for(function() return Session:actively_recording() and Session:transport_sample() > rate / 4 end),
+		"the transport did not start recording")
 	local port = keyboard:to_asyncmidiport()
 	local parser = ARDOUR.RawMidiParser()
 	local function send(bytes)
@@ -78,7 +87,9 @@ local function record_region(track)
 	send({ 0x90, 60, 100 })
 	sleep_ms(200)
 	send({ 0x80, 60, 0 })
-	sleep_ms(3000)
+	-- The region must reach past the last note and the end of the export.
+	check(wait_for(function() return Session:transport_sample() > (export_beats + 2) * rate / 2 end),
+		"the transport stopped before the region was long enough")
 	Session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
 	for _ = 1, 100 do
 		if Session:transport_stopped() and not Session:actively_recording() then break end
