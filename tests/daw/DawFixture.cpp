@@ -302,11 +302,15 @@ int checkState (const juce::String& format, const juce::File& sessionFolder, con
     if (xml == nullptr || ! xml->hasTagName ("Tessilo"))
         return fail ("the session holds no Vantorel state written by the plug-in");
 
+    // The injected state names one parameter; the plug-in writes all of them. Fewer means the host
+    // kept the injected bytes instead of asking the plug-in.
+    auto* params = xml->getChildByName ("PARAMS");
+    if (params == nullptr || params->getNumChildElements() < 100)
+        return fail ("the session still holds the injected state, not one the plug-in wrote");
     juce::String value;
-    if (auto* params = xml->getChildByName ("PARAMS"))
-        for (auto* p : params->getChildWithTagNameIterator ("PARAM"))
-            if (p->getStringAttribute ("id") == stateParameter)
-                value = p->getStringAttribute ("value");
+    for (auto* p : params->getChildWithTagNameIterator ("PARAM"))
+        if (p->getStringAttribute ("id") == stateParameter)
+            value = p->getStringAttribute ("value");
     if (value.isEmpty() || std::abs (value.getDoubleValue() - juce::String (stateValue).getDoubleValue()) > 1.0e-4)
         return fail (juce::String (stateParameter) + " came back as '" + value + "', not " + stateValue);
 
