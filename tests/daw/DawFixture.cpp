@@ -3,6 +3,7 @@
 // It links JUCE only, none of the plug-in's code: it sees what a host and a listener see.
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cmath>
 #include <iostream>
@@ -419,6 +420,7 @@ juce::PropertiesFile standaloneSettings (const juce::File& file)
 {
     juce::PropertiesFile::Options options;
     options.storageFormat = juce::PropertiesFile::storeAsXML;
+    options.millisecondsBeforeSaving = -1; // saved explicitly
     return juce::PropertiesFile (file, options);
 }
 
@@ -487,6 +489,8 @@ int usage()
 
 int main (int argc, char* argv[])
 {
+    // The settings file is a change broadcaster with a save timer: they want JUCE's message manager.
+    juce::ScopedJuceInitialiser_GUI juce;
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
