@@ -95,6 +95,22 @@ TEST (HostIdentity, FactoryCarriesJucesClassIdsForTheTwoCodes)
     EXPECT_TRUE (sawComponent);
     EXPECT_TRUE (sawController);
 
+    // The extended class info: vendor, version, SDK text, flags and sub-category of both classes.
+    Steinberg::IPluginFactory2* factory2 = nullptr;
+    ASSERT_EQ (factory->queryInterface (Steinberg::IPluginFactory2::iid, reinterpret_cast<void**> (&factory2)),
+               Steinberg::kResultOk);
+    for (int i = 0; i < 2; ++i)
+    {
+        Steinberg::PClassInfo2 ci {};
+        ASSERT_EQ (factory2->getClassInfo2 (i, &ci), Steinberg::kResultOk);
+        EXPECT_STREQ (ci.vendor, "Vellmarch");
+        EXPECT_STREQ (ci.version, "0.1.2");
+        EXPECT_STREQ (ci.sdkVersion, "VST 3.8.0");
+        EXPECT_EQ (ci.classFlags, 2u);
+        EXPECT_STREQ (ci.subCategories, "Instrument|Sampler");
+    }
+    factory2->release();
+
     factory->release();
     exitFn();
     dlclose (handle);
