@@ -210,8 +210,7 @@ TEST (WindowsModule, FactoryShowsTheIdentityAndComClassIds)
         EXPECT_STREQ (ci.name, "Vantorel");
         EXPECT_STREQ (ci.vendor, "Vellmarch");
         EXPECT_STREQ (ci.version, "0.1.2");
-        // The SDK version is that of the VST3 SDK inside the JUCE package the module is built with.
-        EXPECT_EQ (std::string (ci.sdkVersion).rfind ("VST 3.", 0), 0u) << ci.sdkVersion;
+        EXPECT_STREQ (ci.sdkVersion, "VST 3.8.0");
         EXPECT_STREQ (ci.subCategories, "Instrument|Sampler");
         EXPECT_EQ (ci.classFlags, 2u);
         if (std::strcmp (ci.category, "Audio Module Class") == 0)
