@@ -4,7 +4,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${VANTOREL_BUILD_DIR:-$root/build}"
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release
+# Our own code builds warning-clean; keep it so.
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DVANTOREL_WERROR=ON
 cmake --build "$build" -j"$(nproc)"
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" "$@"
