@@ -4,6 +4,9 @@
 
 namespace tessilo
 {
+/** The error of a render that stopped early because its thread was asked to exit (nobody collects it). */
+inline juce::String renderStoppedMessage() { return "The render was stopped."; }
+
 /** Grains, Freeze or Stretch pads from the Texture sources. */
 RenderResult renderTexture (const RenderRequest& request);
 /** Source A shaped by source B: Imprint, Blend, Gate or Smear. */

@@ -261,7 +261,7 @@ RenderResult renderImpact (const RenderRequest& request)
     auto body = makeBody (type, setup);
     if (juce::Thread::currentThreadShouldExit())
     {
-        result.error = "Render stopped.";
+        result.error = renderStoppedMessage();
         return result;
     }
 

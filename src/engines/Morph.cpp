@@ -93,7 +93,7 @@ RenderResult renderMorph (const RenderRequest& request)
     }
     if (juce::Thread::currentThreadShouldExit())
     {
-        result.error = "Render stopped.";
+        result.error = renderStoppedMessage();
         return result;
     }
 

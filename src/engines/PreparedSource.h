@@ -11,9 +11,6 @@ float slotVolumeGain (float decibels);
 /** The slot's audio at the render rate, scaled to a 0.7 peak times its slot volume (unscaled if near silent). */
 juce::AudioBuffer<float> preparedSource (const RenderRequest& request, int slot);
 
-/** The error of a render that stopped early because its thread was asked to exit (nobody collects it). */
-inline juce::String renderStoppedMessage() { return "The render was stopped."; }
-
 /** A draw for the pattern engines: juce::Random::nextFloat limited to at most 0.9999999. */
 float drawUnit (juce::Random& random);
 } // namespace tessilo

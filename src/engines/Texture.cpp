@@ -14,7 +14,7 @@ const char* const modeNames[] = { "Grains", "Freeze", "Stretch" };
 RenderResult abandoned()
 {
     RenderResult r;
-    r.error = "The render was stopped.";
+    r.error = renderStoppedMessage();
     return r;
 }
 
