@@ -12,17 +12,10 @@ start=$(date +%s)
 
 packages=(mingw-w64 gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   libz-mingw-w64-dev wine wine64 xvfb xauth dpkg-dev cmake ninja-build googletest ccache)
+source "$(dirname "${BASH_SOURCE[0]}")/apt-packages.sh"
+install_missing_packages "${packages[@]}"
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -qq
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
 
 # apt-get source needs a deb-src entry; add one for this release's main archive if there is none.
 if ! apt-get source --print-uris -qq libogg >/dev/null 2>&1; then
