@@ -86,7 +86,7 @@ RenderResult renderMorph (const RenderRequest& request)
     Buffer out;
     switch (mode)
     {
-        case 0:  out = morphImprint (a, b, shape, sampleRate); break;
+        case 0:  out = morphImprint (a, b, shape, sampleRate, ends == pingPongEnds); break;
         case 1:  out = morphBlend (a, b, shape); break;
         case 2:  out = morphGate (a, b, shape, sampleRate); break;
         default: out = morphSmear (a, b, shape, sampleRate); break;

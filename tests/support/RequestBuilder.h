@@ -1,6 +1,7 @@
 #pragma once
 // Render requests and samples made in code, so engine tests need no processor and no files.
 #include "render/RenderRequest.h"
+#include <string>
 
 namespace testing_support
 {
@@ -13,4 +14,13 @@ tessilo::SamplePtr makeSample (const juce::AudioBuffer<float>& audio, double sam
 
 /** Puts a sample into slot index 0..7 of the request. */
 void putInSlot (tessilo::RenderRequest& request, int index, tessilo::SamplePtr sample);
+} // namespace testing_support
+
+namespace testing_support
+{
+/** The request's engine followed by the common finishing, as the render thread runs them. */
+tessilo::RenderResult renderFinished (const tessilo::RenderRequest& request);
+
+/** Prints one measured figure beside its goal, so that a run shows the figures as well as the verdict. */
+void reportFigure (const char* fault, const std::string& name, double figure, const char* unit, const char* goal);
 } // namespace testing_support
