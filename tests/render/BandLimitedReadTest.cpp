@@ -1,7 +1,8 @@
 // Material read faster than its rate must not fold back: a 1 kHz + 14 kHz pair shifted up, and a
 // 96 kHz file's ultrasonic tone converted to 48 kHz, leave every alias 40 dB under the wanted tone.
-#include "render/DspToolkit.h"
+#include "dsp/DspToolkit.h"
 #include "support/AudioMeasures.h"
+#include "support/FinishedTake.h"
 #include "support/RequestBuilder.h"
 #include "support/SoundFixtures.h"
 #include "support/TestHelpers.h"

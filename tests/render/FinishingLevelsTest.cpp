@@ -2,6 +2,7 @@
 // and the audio band left as it was.
 #include "render/RenderThread.h"
 #include "support/AudioMeasures.h"
+#include "support/FinishedTake.h"
 #include "support/RequestBuilder.h"
 #include "support/SoundFixtures.h"
 #include "support/TestHelpers.h"

@@ -1,5 +1,6 @@
 // The reverb rings for the same time in seconds at every sample rate.
 #include "support/AudioMeasures.h"
+#include "support/FinishedTake.h"
 #include "support/RequestBuilder.h"
 #include "support/SoundFixtures.h"
 #include <gtest/gtest.h>

@@ -4,10 +4,18 @@
 #include <juce_dsp/juce_dsp.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 namespace testing_support
 {
+/** Prints one measured figure beside its goal, so that a run shows the figures as well as the verdict. */
+inline void reportFigure (const char* fault, const std::string& name, double figure, const char* unit, const char* goal)
+{
+    std::printf ("[figure] %s | %s | %.3f %s | goal %s\n", fault, name.c_str(), figure, unit, goal);
+}
+
 /** RMS of one channel over [start, start + count). */
 inline double windowRms (const juce::AudioBuffer<float>& b, int channel, int start, int count)
 {

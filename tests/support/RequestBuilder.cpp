@@ -1,5 +1,5 @@
 #include "RequestBuilder.h"
-#include "core/ParameterLayout.h"
+#include "model/ParameterLayout.h"
 
 namespace testing_support
 {
@@ -37,21 +37,3 @@ void putInSlot (tessilo::RenderRequest& request, int index, tessilo::SamplePtr s
 }
 } // namespace testing_support
 
-#include "render/RenderThread.h"
-#include <cstdio>
-
-namespace testing_support
-{
-tessilo::RenderResult renderFinished (const tessilo::RenderRequest& request)
-{
-    auto result = tessilo::dispatchEngine (request);
-    if (result.error.isEmpty())
-        tessilo::finishRender (result, request);
-    return result;
-}
-
-void reportFigure (const char* fault, const std::string& name, double figure, const char* unit, const char* goal)
-{
-    std::printf ("[figure] %s | %s | %.3f %s | goal %s\n", fault, name.c_str(), figure, unit, goal);
-}
-} // namespace testing_support

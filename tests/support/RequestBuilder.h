@@ -1,7 +1,6 @@
 #pragma once
 // Render requests and samples made in code, so engine tests need no processor and no files.
-#include "render/RenderRequest.h"
-#include <string>
+#include "engines/RenderRequest.h"
 
 namespace testing_support
 {
@@ -16,11 +15,3 @@ tessilo::SamplePtr makeSample (const juce::AudioBuffer<float>& audio, double sam
 void putInSlot (tessilo::RenderRequest& request, int index, tessilo::SamplePtr sample);
 } // namespace testing_support
 
-namespace testing_support
-{
-/** The request's engine followed by the common finishing, as the render thread runs them. */
-tessilo::RenderResult renderFinished (const tessilo::RenderRequest& request);
-
-/** Prints one measured figure beside its goal, so that a run shows the figures as well as the verdict. */
-void reportFigure (const char* fault, const std::string& name, double figure, const char* unit, const char* goal);
-} // namespace testing_support

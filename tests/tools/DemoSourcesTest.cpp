@@ -1,7 +1,6 @@
 // The demo's own sources are clean: no hit stops short of zero, no offset in the plucks.
 #include "DemoSources.h"
 #include "support/AudioMeasures.h"
-#include "support/RequestBuilder.h"
 #include <gtest/gtest.h>
 
 using namespace testing_support;

@@ -1,9 +1,9 @@
 #include "RenderCli.h"
 #include "DemoSources.h"
-#include "core/Mutate.h"
-#include "core/ParameterLayout.h"
-#include "core/TessiloProcessor.h"
-#include "render/DspToolkit.h"
+#include "model/Mutate.h"
+#include "model/ParameterLayout.h"
+#include "processor/TessiloProcessor.h"
+#include "dsp/DspToolkit.h"
 #include "render/RenderFiles.h"
 #include "render/RenderThread.h"
 #include <sys/resource.h>
