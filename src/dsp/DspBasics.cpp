@@ -1,4 +1,4 @@
-// Interpolation, resampling, fades, levels, width, drive and tiling.
+// Interpolation, resampling, fades, levels, width and tiling.
 #include "dsp/DspToolkit.h"
 #include <cmath>
 #include <limits>
@@ -126,22 +126,6 @@ void applyWidth (Buffer& buffer, float width)
         const float side = (left[i] - right[i]) / 2.0f * width;
         left[i] = mid + side;
         right[i] = mid - side;
-    }
-}
-
-void applyDrive (Buffer& buffer, float drive)
-{
-    if (drive < 0.005f)
-        return;
-
-    const float k = 1.0f + 8.0f * drive;
-    // Divided rather than multiplied by a reciprocal, which would leave full scale one step short of 1.
-    const float normaliser = std::tanh (k);
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-    {
-        auto* data = buffer.getWritePointer (ch);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            data[i] = std::tanh (k * data[i]) / normaliser;
     }
 }
 

@@ -64,8 +64,13 @@ void applySpace (Buffer& buffer, float amount, float room, float damping);
 /** Reverb that may lengthen the buffer by its audible tail (at most 12 s, trimmed near -66 dB). */
 void applySpaceWithTail (Buffer& buffer, float amount, double sampleRate, float room, float damping);
 
-/** tanh saturation normalised so that full scale stays full scale. */
+/** tanh saturation normalised so that full scale stays full scale, run at 4x the rate so that its
+    harmonics neither fold back nor overshoot between samples. */
 void applyDrive (Buffer& buffer, float drive);
+
+/** The largest absolute level of the signal reconstructed at 4x the rate (the true peak), silence
+    around it, or the buffer repeated when it loops. */
+float truePeakLevel (const Buffer& buffer, bool loops);
 
 /** Magnitude-only STFT resynthesis with random phases per channel: a new stereo buffer of n samples.
     positionAt(p) gives the source centre for the output fraction p; framesToAverage analysis frames

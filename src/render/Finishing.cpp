@@ -40,5 +40,16 @@ void finishRender (RenderResult& result, const RenderRequest& request)
         const int fade = (int) (request.sampleRate * 0.002);
         applyFades (audio, fade, fade);
     }
+
+    // Drum transients can still overshoot between samples: then the true peak, not the sample
+    // peak, is brought to 0 dBTP, and the peak sample sits a little below 0.891.
+    const double truePeak = (double) truePeakLevel (audio, result.loopable);
+    if (truePeak > 1.0)
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+        {
+            auto* data = audio.getWritePointer (c);
+            for (int i = 0; i < frames; ++i)
+                data[i] = (float) ((double) data[i] / truePeak);
+        }
 }
 } // namespace tessilo

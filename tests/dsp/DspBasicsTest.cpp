@@ -164,31 +164,43 @@ TEST (MixAndWidth, MonoMixAndWidthZeroGivesMono)
 
 TEST (ApplyDrive, KeepsFullScaleAndSaturatesBelow)
 {
-    for (float drive : { 0.1f, 0.5f, 1.0f })
-    {
-        Buffer b (1, 3);
-        b.setSample (0, 0, 1.0f);
-        b.setSample (0, 1, -1.0f);
-        b.setSample (0, 2, 0.25f);
-        applyDrive (b, drive);
-        const double k = 1.0 + 8.0 * drive;
-        EXPECT_NEAR (b.getSample (0, 0), 1.0f, 1e-6f);
-        EXPECT_NEAR (b.getSample (0, 1), -1.0f, 1e-6f);
-        EXPECT_NEAR (b.getSample (0, 2), std::tanh (k * 0.25) / std::tanh (k), 1e-6);
-        EXPECT_GT (b.getSample (0, 2), 0.25f);
-    }
+    // Slow sines, away from the buffer's edges: the curve is tanh(k x) / tanh(k) at every level.
+    const int n = 4800;
+    for (float drive : { 0.005f, 0.1f, 0.5f, 1.0f })
+        for (float level : { 1.0f, 0.25f })
+        {
+            Buffer b (1, n);
+            for (int i = 0; i < n; ++i)
+                b.setSample (0, i, level * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 100.0 * i / 48000.0));
+            applyDrive (b, drive);
+            const double k = 1.0 + 8.0 * drive;
+            const float peak = b.getMagnitude (0, 1000, n - 2000);
+            EXPECT_NEAR (peak, std::tanh (k * level) / std::tanh (k), 0.005) << drive << " " << level;
+            if (level < 1.0f)
+            {
+                EXPECT_GT (peak, level) << drive;
+            }
+        }
 
-    // Full scale must come out exactly full scale at every drive, not one step below it.
-    for (int step = 5; step <= 1000; ++step)
+    // Run at 4x the rate: a full-scale 5 kHz tone's harmonics above the Nyquist frequency do not
+    // fold back (the 7th, at 35 kHz, would land on 13 kHz).
+    Buffer tone (1, 1 << 15);
+    for (int i = 0; i < tone.getNumSamples(); ++i)
+        tone.setSample (0, i, (float) std::sin (2.0 * juce::MathConstants<double>::pi * 5000.0 * i / 48000.0));
+    applyDrive (tone, 1.0f);
+    auto level = [&tone] (double hz)
     {
-        const float drive = (float) step / 1000.0f;
-        Buffer edges (1, 2);
-        edges.setSample (0, 0, 1.0f);
-        edges.setSample (0, 1, -1.0f);
-        applyDrive (edges, drive);
-        ASSERT_EQ (edges.getSample (0, 0), 1.0f) << drive;
-        ASSERT_EQ (edges.getSample (0, 1), -1.0f) << drive;
-    }
+        double re = 0.0, im = 0.0;
+        const int from = 4096, count = 16384;
+        for (int i = 0; i < count; ++i)
+        {
+            const double w = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / count);
+            re += w * tone.getSample (0, from + i) * std::cos (2.0 * juce::MathConstants<double>::pi * hz * i / 48000.0);
+            im += w * tone.getSample (0, from + i) * std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / 48000.0);
+        }
+        return std::sqrt (re * re + im * im);
+    };
+    EXPECT_LT (level (13000.0), level (5000.0) * 0.001);
 
     auto untouched = constantBuffer (1, 2, 0.25f);
     applyDrive (untouched, 0.004f);
