@@ -55,6 +55,11 @@ void applyTone (Buffer& buffer, float tone, double sampleRate);
 void applySweepFilter (Buffer& buffer, int type, double sampleRate, float q,
                        const std::function<double (double)>& cutoffAt);
 
+/** Takes DC and sub-sonic offset out: a 10 Hz Butterworth high-pass run forwards and backwards
+    (zero phase), each pass settled on the mean of its first 20 ms, or around the seam when the
+    buffer loops. */
+void removeDcZeroPhase (Buffer& buffer, double sampleRate, bool loops);
+
 /** Narrows the stereo image: width 0 is mono, 1 leaves it unchanged. */
 void applyWidth (Buffer& buffer, float width);
 
