@@ -136,17 +136,17 @@ void BM_ApplySweepFilter60s (benchmark::State& state)
 }
 BENCHMARK (BM_ApplySweepFilter60s)->Unit (benchmark::kMillisecond);
 
-void BM_ResampleCubic60s (benchmark::State& state)
+void BM_ResampleSemitoneUp60s (benchmark::State& state)
 {
     const auto input = noiseBuffer (2, (int) (60 * rate));
     int outLength = 0;
     for (auto _ : state)
     {
-        auto out = resampleCubic (input, 1.0594630943592953);
+        auto out = resample (input, 1.0594630943592953);
         outLength = out.getNumSamples();
         benchmark::DoNotOptimize (out.getReadPointer (0));
     }
     reportPerSample (state, outLength);
 }
-BENCHMARK (BM_ResampleCubic60s)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ResampleSemitoneUp60s)->Unit (benchmark::kMillisecond);
 } // namespace

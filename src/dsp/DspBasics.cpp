@@ -35,7 +35,7 @@ float cubicAt (const float* data, int length, double position)
     return ((c3 * t + c2) * t + c1) * t + c0;
 }
 
-Buffer resampleCubic (const Buffer& input, double step)
+Buffer resample (const Buffer& input, double step)
 {
     const int length = input.getNumSamples();
     int outLength = 1;
@@ -53,7 +53,7 @@ Buffer resampleCubic (const Buffer& input, double step)
         const auto* src = input.getReadPointer (ch);
         auto* dst = out.getWritePointer (ch);
         for (int j = 0; j < outLength; ++j)
-            dst[j] = cubicAt (src, length, (double) j * step);
+            dst[j] = bandLimitedAt (src, length, (double) j * step, step);
     }
     return out;
 }

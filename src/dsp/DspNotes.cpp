@@ -86,9 +86,9 @@ void addNote (Buffer& out, const Buffer& source, int start, int sourceLength, bo
 
         const double position = reverse ? reverseStart - i * step : (double) start + i * step;
         const auto a = (float) amplitude;
-        outLeft[index] += cubicAt (sourceLeft, length, position) * a * leftGain;
+        outLeft[index] += bandLimitedAt (sourceLeft, length, position, step) * a * leftGain;
         if (outRight != nullptr)
-            outRight[index] += cubicAt (sourceRight, length, position) * a * rightGain;
+            outRight[index] += bandLimitedAt (sourceRight, length, position, step) * a * rightGain;
     }
 }
 } // namespace tessilo

@@ -32,8 +32,14 @@ struct SpectralFrame
 /** 4-point Catmull-Rom read at a fractional position; samples outside 0..length-1 read as 0. */
 float cubicAt (const float* data, int length, double position);
 
-/** Resamples every channel by reading at j * step; output length floor((length - 1) / step), at least 1. */
-Buffer resampleCubic (const Buffer& input, double step);
+/** A read for a playback step: the cubic read where |step| is 1 or below; above, a windowed-sinc read
+    low-passed to 0.4 of the output's rate, so that material read faster than its rate does not fold
+    back. Samples outside 0..length-1 read as 0. */
+float bandLimitedAt (const float* data, int length, double position, double step);
+
+/** Resamples every channel by reading at j * step with bandLimitedAt; output length
+    floor((length - 1) / step), at least 1. */
+Buffer resample (const Buffer& input, double step);
 
 /** Quarter-sine fade-in over the first fadeIn samples and fade-out over the last fadeOut samples. */
 void applyFades (Buffer& buffer, int fadeIn, int fadeOut);

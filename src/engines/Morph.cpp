@@ -74,7 +74,7 @@ RenderResult renderMorph (const RenderRequest& request)
 
     const float pitchA = request.param ("morPitchA");
     if (std::abs (pitchA) > 0.01f)
-        a = resampleCubic (a, std::pow (2.0, pitchA / 12.0));
+        a = resample (a, std::pow (2.0, pitchA / 12.0));
     if (reverse == 1 || reverse == 3)
         a.reverse (0, a.getNumSamples());
     if (reverse == 2 || reverse == 3)

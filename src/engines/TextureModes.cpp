@@ -74,8 +74,8 @@ Buffer renderGrains (const RenderRequest& request, const TextureJob& job, juce::
         {
             const double pos = start + i * rate;
             const float w = window[(size_t) i];
-            outLeft[onset + i] += cubicAt (srcLeft, sourceLength, pos) * w * gainLeft;
-            outRight[onset + i] += cubicAt (srcRight, sourceLength, pos) * w * gainRight;
+            outLeft[onset + i] += bandLimitedAt (srcLeft, sourceLength, pos, rate) * w * gainLeft;
+            outRight[onset + i] += bandLimitedAt (srcRight, sourceLength, pos, rate) * w * gainRight;
         }
 
         v += (random.nextDouble() + 0.5) * spacing;

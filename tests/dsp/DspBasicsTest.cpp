@@ -42,7 +42,7 @@ TEST (CubicAt, ReproducesAStraightLineAndMatchesCatmullRomBetweenSamples)
     EXPECT_NEAR (cubicAt (data, 4, 0.5), (0.0f + 9 * 0.3f + 9 * -0.7f - 0.25f) / 16.0f, 1e-6f);
 }
 
-TEST (ResampleCubic, OutputLengthsFollowTheStep)
+TEST (Resample, OutputLengthsFollowTheStep)
 {
     struct Case { int length; double step; int expected; };
     const Case cases[] = {
@@ -51,22 +51,23 @@ TEST (ResampleCubic, OutputLengthsFollowTheStep)
     };
     for (const auto& c : cases)
     {
-        const auto out = resampleCubic (constantBuffer (2, c.length, 0.5f), c.step);
+        const auto out = resample (constantBuffer (2, c.length, 0.5f), c.step);
         EXPECT_EQ (out.getNumSamples(), c.expected) << c.length << " / " << c.step;
         EXPECT_EQ (out.getNumChannels(), 2);
     }
 }
 
-TEST (ResampleCubic, DoublingTheStepHalvesTheFrequency)
+TEST (Resample, DoublingTheStepHalvesTheFrequency)
 {
     // A 1 kHz sine read at step 2 becomes a 2 kHz sine at the same rate: compare to the analytic sine.
     const auto in = testing_support::sine (1000.0, 48000.0, 4800, 0.5f, 1);
-    const auto out = resampleCubic (in, 2.0);
+    const auto out = resample (in, 2.0);
     ASSERT_EQ (out.getNumSamples(), 2399);
-    for (int j = 2; j < 2390; j += 37)
-        EXPECT_NEAR (out.getSample (0, j), 0.5f * std::sin (2.0 * juce::MathConstants<double>::pi * 2000.0 * j / 48000.0), 1e-6);
+    // Read faster than its rate, it goes through the band-limited read: within its passband ripple.
+    for (int j = 40; j < 2350; j += 37)
+        EXPECT_NEAR (out.getSample (0, j), 0.5f * std::sin (2.0 * juce::MathConstants<double>::pi * 2000.0 * j / 48000.0), 1e-3);
 
-    const auto slower = resampleCubic (in, 0.5);
+    const auto slower = resample (in, 0.5);
     for (int j = 4; j < 9000; j += 41)
         EXPECT_NEAR (slower.getSample (0, j), 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 500.0 * j / 48000.0), 2e-4) << j;
 }

@@ -106,7 +106,7 @@ TEST (BandLimitedReads, SlowReadsAreTheCubicReads)
     const auto source = noise (4000, 0.5f, 2, 5);
     for (const double step : { 1.0, 0.75, 0.5 })
     {
-        const auto out = tessilo::resampleCubic (source, step);
+        const auto out = tessilo::resample (source, step);
         for (int j = 0; j < out.getNumSamples(); ++j)
             ASSERT_EQ (out.getSample (0, j), tessilo::cubicAt (source.getReadPointer (0), source.getNumSamples(), j * step)) << step;
     }
