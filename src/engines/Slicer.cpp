@@ -44,7 +44,7 @@ RenderResult renderSlicer (const RenderRequest& request)
         const auto cuts = sliceMode == 0 ? detectOnsets (a, rate) : gridCuts (a.getNumSamples(), beat, sliceMode);
         const float weight = request.param (slotWeightId (s + 1));
         sourceWeights.push_back (weight);
-        addSourceSlices (set, a, p, cuts, rate, weight, s == topDog);
+        addSourceSlices (set, a, p, cuts, rate, weight, s == topDog, sliceMode == 0 ? onsetLeadFrames (rate) : 0);
     }
 
     if (set.soundingSlices == 0)

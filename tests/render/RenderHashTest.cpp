@@ -235,7 +235,7 @@ const std::map<std::string, juce::uint64>& expectedHashes()
         { "impact filter down", 0xc63dc42d98ec07a2ull },
         { "impact boom at 44.1k full space", 0x1cb1c0d4633442ccull },
         { "slicer default drums", 0xf26d5d70fecb46d0ull },
-        { "slicer transients", 0xc1069eab53e91f2eull },
+        { "slicer transients", 0x5690bc2bfc856b67ull },
         { "slicer 1/8 stutter pitch", 0x6e7d151650f513bcull },
         { "slicer three sources drive swing", 0xb1426fb8de823bdeull },
         { "arp default", 0xe1b62539b59de7f3ull },
