@@ -90,7 +90,9 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
                         const std::function<double (double)>& positionAt,
                         const std::vector<Voice>& voices, int framesToAverage, juce::Random& random);
 
-/** A stereo buffer of n samples: the source copied, or repeated with linear dips at the joins. */
+/** A stereo buffer of n samples: the source copied, or repeated every source length, each repeat
+    crossfaded in from a continuation of the one before (the best-matching point in the source's last
+    quarter), so the level holds across the joins. */
 Buffer tileToLength (const Buffer& source, int n);
 
 /** Root mean square of count samples of one channel from start, summed in double precision. */

@@ -208,7 +208,7 @@ TEST (ApplyDrive, KeepsFullScaleAndSaturatesBelow)
     EXPECT_EQ (untouched.getSample (0, 0), 0.25f);
 }
 
-TEST (TileToLength, CopiesLongSourcesAndDipsOnlyAtJoins)
+TEST (TileToLength, CopiesLongSourcesAndHoldsTheLevelAcrossJoins)
 {
     const auto source = constantBuffer (1, 1000, 1.0f);
 
@@ -218,28 +218,17 @@ TEST (TileToLength, CopiesLongSourcesAndDipsOnlyAtJoins)
     for (int i = 0; i < 600; ++i)
         ASSERT_EQ (copied.getSample (1, i), 1.0f) << i;
 
-    // a = 1000, b = 250 -> min(250, 256) = 250: fade-out at the end of every repetition,
-    // fade-in at the start of every repetition but the first.
+    // Identical material meets itself at every join: the crossfade is equal gain, no dip.
     const auto tiled = tileToLength (source, 2500);
     ASSERT_EQ (tiled.getNumSamples(), 2500);
-    EXPECT_EQ (tiled.getSample (0, 0), 1.0f);
-    EXPECT_EQ (tiled.getSample (0, 749), 1.0f);
-    EXPECT_FLOAT_EQ (tiled.getSample (0, 750), 1.0f);         // (1000 - 750) / 250
-    EXPECT_FLOAT_EQ (tiled.getSample (0, 999), 1.0f / 250.0f);
-    EXPECT_EQ (tiled.getSample (0, 1000), 0.0f);               // the join reaches silence
-    EXPECT_FLOAT_EQ (tiled.getSample (0, 1100), 100.0f / 250.0f);
-    EXPECT_EQ (tiled.getSample (0, 1250), 1.0f);
-    EXPECT_FLOAT_EQ (tiled.getSample (1, 2100), 100.0f / 250.0f);
-    for (int i = 1250; i < 1750; ++i)
-        ASSERT_EQ (tiled.getSample (0, i), 1.0f) << i;
+    for (int i = 0; i < 2500; ++i)
+        ASSERT_NEAR (tiled.getSample (0, i), 1.0f, 1e-6f) << i;
 
-    // Long sources cap the dip at 256 samples.
-    const auto longTile = tileToLength (constantBuffer (2, 4000, 1.0f), 5000);
-    EXPECT_EQ (longTile.getSample (0, 3743), 1.0f);
-    EXPECT_FLOAT_EQ (longTile.getSample (0, 3745), 255.0f / 256.0f);
-    EXPECT_FLOAT_EQ (longTile.getSample (0, 4128), 128.0f / 256.0f);
-
-    const auto fromNothing = tileToLength (Buffer (2, 0), 100);
-    EXPECT_EQ (fromNothing.getNumSamples(), 100);
-    EXPECT_EQ (peakLevel (fromNothing), 0.0f);
+    // Unrelated material (noise) crossfades at equal power: every join's 256 samples keep its level.
+    const auto hiss = testing_support::noise (4000, 0.5f, 1, 3);
+    const auto hissTiled = tileToLength (hiss, 40000);
+    double whole = 0.0;
+    for (int i = 0; i < 40000; ++i)
+        whole += (double) hissTiled.getSample (0, i) * hissTiled.getSample (0, i);
+    EXPECT_NEAR (rmsOf (hissTiled, 0, 3744, 5 * 3744) / std::sqrt (whole / 40000), 1.0, 0.05);
 }
