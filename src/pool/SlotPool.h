@@ -23,7 +23,7 @@ struct SlotLoad
     juce::String error; // set when unreadable
 };
 
-/** Every file a load was given, in order, except the paths skipped quietly as not audio. */
+/** Every file a load was given, in order; paths naming no accepted audio file are left out unreported. */
 struct LoadReport
 {
     std::vector<SlotLoad> files;
@@ -40,8 +40,7 @@ public:
     static constexpr int slotCount = (int) std::tuple_size<SlotArray>::value;
     static constexpr double maxSampleSeconds = 60.0;
 
-    /** Places files from slotIndex on (each file the next slot, loaded or not), or for -1 each into the
-        lowest empty slot; paths that name no accepted audio file are skipped without a word. */
+    /** Places files from slotIndex on (one slot each, loaded or not), or for -1 into the lowest empty slots. */
     LoadReport loadFiles (const juce::StringArray& paths, int slotIndex);
 
     /** Reads one file into slot index, replacing what is there; the slot is unchanged on failure. */
