@@ -1,6 +1,6 @@
 // What the finishing guarantees about level: no DC or sub-sonic offset, no true-peak over 0 dBTP,
 // and the audio band left as it was.
-#include "render/RenderThread.h"
+#include "render/RenderJob.h"
 #include "support/AudioMeasures.h"
 #include "support/FinishedTake.h"
 #include "support/RequestBuilder.h"

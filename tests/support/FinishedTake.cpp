@@ -1,5 +1,5 @@
 #include "FinishedTake.h"
-#include "render/RenderThread.h"
+#include "render/RenderJob.h"
 
 namespace testing_support
 {
