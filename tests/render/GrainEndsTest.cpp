@@ -45,10 +45,12 @@ TEST (GrainEnds, SustainedSourcesGiveNoClicks)
     {
         auto request = defaultRequest (rate, 138.0);
         request.engine = 0;
-        putInSlot (request, 0, makeSample (tonesFixture (rate, 3.0, { 440.0 }, 0.5f), rate, "Sine"));
-        putInSlot (request, 1, makeSample (tonesFixture (rate, 2.2, { 550.0 }, 0.5f), rate, "Sine 2"));
+        // Lengths of no whole number of cycles, so a read that wraps from the end to the start jumps.
+        putInSlot (request, 0, makeSample (tonesFixture (rate, 3.0013, { 440.0 }, 0.5f), rate, "Sine"));
+        putInSlot (request, 1, makeSample (tonesFixture (rate, 2.2007, { 550.0 }, 0.5f), rate, "Sine 2"));
         for (const auto& [id, value] : std::vector<std::pair<const char*, float>> {
                  { "texSources", (float) c.sources }, { "texCombine", (float) c.combine }, { "texPosition", c.position },
+                 { "texSpread", c.sources == 1 ? 0.25f : 1.0f },
                  { "texSpace", 0.0f }, { "texTone", 0.0f }, { "texMovement", 0.0f } })
             request.params[id] = value;
         const auto take = renderFinished (request);
@@ -56,8 +58,6 @@ TEST (GrainEnds, SustainedSourcesGiveNoClicks)
         // A 550 Hz tone at the 0.891 peak bends by at most 0.0047 a sample; a grain cut at its read end by 0.015 and more.
         const int clicks = clicksIn (take.audio, 0.008);
         reportFigure ("grain ends", c.name, clicks, "clicks", "0");
-        double bend = 0; for (int i = 2; i < take.audio.getNumSamples(); ++i) bend = std::max (bend, (double) std::abs (take.audio.getSample (0, i) - 2.0f * take.audio.getSample (0, i - 1) + take.audio.getSample (0, i - 2)));
-        std::printf ("largest bend %g\n", bend);
         EXPECT_EQ (clicks, 0) << c.name;
     }
 }

@@ -205,8 +205,8 @@ const std::map<std::string, juce::uint64>& expectedHashes()
     static const std::map<std::string, juce::uint64> table {
         { "texture default", 0xdc3dd5b15468e5aeull },
         { "texture grains chain seed 42", 0x6201d5dff73568cfull },
-        { "texture grains weave triad +12", 0x65b807a696316b2bull },
-        { "texture grains end of source", 0x7dcf67f696cb1a3full },
+        { "texture grains weave triad +12", 0x04bb014774f6fc10ull },
+        { "texture grains end of source", 0x672a12c2af67caabull },
         { "texture grains +19 st", 0xc6fd5ac6a158268bull },
         { "texture freeze", 0x751648b9dd8f487eull },
         { "texture freeze octaves rings out", 0xfa8a743c5ef28764ull },
