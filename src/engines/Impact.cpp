@@ -18,6 +18,8 @@ const char* const impactTypeNames[] = { "Downlifter", "Reverse swell", "Boom", "
 
 enum FilterType { lowPass = 0, highPass = 1, bandPass = 2 };
 
+constexpr float reverseSwellDriveLevel = 0.25f; // the body's peak going into the drive
+
 // Envelopes and pans shape float audio: single-precision exp, pow and trigonometry are precise
 // enough for them and several times faster per sample.
 double fastExp (double x) { return std::exp ((float) x); }
@@ -265,6 +267,10 @@ RenderResult renderImpact (const RenderRequest& request)
         return result;
     }
 
+    // The swell's body is reverb on the raw source, its level anything from a whisper to well over
+    // full scale: brought to one peak first, the drive has the same character whatever the source.
+    if (type == reverseSwell)
+        normalisePeak (body, reverseSwellDriveLevel);
     const float drive = request.param ("impDrive");
     applyDrive (body, type == subDrop ? std::max (drive, 0.12f) : drive);
     applyTone (body, request.param ("impTone"), rate);
