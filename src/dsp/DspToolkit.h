@@ -69,8 +69,9 @@ void removeDcZeroPhase (Buffer& buffer, double sampleRate, bool loops);
 /** Narrows the stereo image: width 0 is mono, 1 leaves it unchanged. */
 void applyWidth (Buffer& buffer, float width);
 
-/** juce::Reverb over channels 0 and 1 within the buffer's length; room below 0 picks it from amount. */
-void applySpace (Buffer& buffer, float amount, float room, float damping);
+/** juce::Reverb at the buffer's rate over channels 0 and 1 within the buffer's length; room below 0
+    picks it from amount. */
+void applySpace (Buffer& buffer, float amount, double sampleRate, float room, float damping);
 
 /** Reverb that may lengthen the buffer by its audible tail (at most 12 s, trimmed near -66 dB). */
 void applySpaceWithTail (Buffer& buffer, float amount, double sampleRate, float room, float damping);

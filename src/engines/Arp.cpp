@@ -141,7 +141,7 @@ RenderResult renderArp (const RenderRequest& request)
     }
     else
     {
-        applySpace (out, request.param ("arpSpace"), -1.0f, spaceDamping);
+        applySpace (out, request.param ("arpSpace"), rate, -1.0f, spaceDamping);
         applyFades (out, 0, (int) (0.03 * rate));
     }
     if (juce::Thread::currentThreadShouldExit())

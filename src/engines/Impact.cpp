@@ -89,7 +89,7 @@ Buffer makeReverseSwell (const ImpactSetup& s)
     parameters.width = 1.0f;
     parameters.freezeMode = 0.0f;
     reverb.setParameters (parameters);
-    reverb.setSampleRate (44100.0); // its default rate; set after the parameters so none of them ramps
+    reverb.setSampleRate (s.rate); // set after the parameters so none of them ramps
     reverb.processStereo (wet.getWritePointer (0), wet.getWritePointer (1), wet.getNumSamples());
 
     const float dry = 0.6f * (1.0f - s.tail);
@@ -289,7 +289,7 @@ RenderResult renderImpact (const RenderRequest& request)
     else
     {
         if (type != reverseSwell)
-            applySpace (body, setup.space, room, 0.45f);
+            applySpace (body, setup.space, rate, room, 0.45f);
         if (falling)
             fadeOutTail (body, tailFraction);
     }

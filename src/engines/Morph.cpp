@@ -132,7 +132,7 @@ RenderResult renderMorph (const RenderRequest& request)
     }
     else
     {
-        applySpace (out, space, -1.0f, 0.45f);
+        applySpace (out, space, sampleRate, -1.0f, 0.45f);
         if (ends == fadeEnds)
             applyFades (out, fadeIn, n / 8);
         else

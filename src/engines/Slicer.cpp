@@ -101,7 +101,7 @@ RenderResult renderSlicer (const RenderRequest& request)
     if (request.choice ("spaceTail") == 1)
         applySpaceWithTail (out, request.param ("slcSpace"), rate, -1.0f, spaceDamping);
     else
-        applySpace (out, request.param ("slcSpace"), -1.0f, spaceDamping);
+        applySpace (out, request.param ("slcSpace"), rate, -1.0f, spaceDamping);
     if (juce::Thread::currentThreadShouldExit())
     {
         result.error = renderStoppedMessage(); // the reverb may have stopped part-way

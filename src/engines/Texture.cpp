@@ -45,7 +45,7 @@ void applySpaceAndFades (Buffer& out, const RenderRequest& request)
     }
     else
     {
-        applySpace (out, space, automaticRoom, damping);
+        applySpace (out, space, request.sampleRate, automaticRoom, damping);
         normalisePeak (out, peak);
         applyFades (out, fadeIn, fadeOut);
     }
