@@ -214,7 +214,7 @@ Buffer weave (const LevelledSources& sources, const RenderRequest& request, int 
 std::vector<int> filledSlots (const RenderRequest& request, int mask)
 {
     std::vector<int> slots;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < slotCount; ++i)
         if ((mask & (1 << i)) != 0 && request.slots[(size_t) i] != nullptr)
             slots.push_back (i);
     return slots;
@@ -280,7 +280,7 @@ juce::AudioBuffer<float> combineSources (const RenderRequest& request, int mask,
 juce::String missingSourcesMessage (const juce::String& engineName, int mask)
 {
     juce::StringArray numbers;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < slotCount; ++i)
         if ((mask & (1 << i)) != 0)
             numbers.add (juce::String (i + 1));
     return engineName + " needs a sample in " + (numbers.size() > 1 ? "slots " : "slot ")

@@ -59,7 +59,7 @@ void TessiloProcessor::selectTake (int index)
     const auto entry = history[(size_t) index];
 
     juce::String error;
-    if (const auto sample = loadSample (entry.file, 600.0, error))
+    if (const auto sample = loadSample (entry.file, takeSecondsLimit, error))
     {
         setTakeAudio (std::make_shared<const juce::AudioBuffer<float>> (sample->audio), sample->sampleRate);
         setStatus (entry.label, false);

@@ -16,7 +16,7 @@ void TessiloProcessor::updateDetectedKey()
     lastTopDog = topDog - 1;
 
     std::vector<SamplePtr> sources;
-    if (topDog >= 1 && topDog <= 8)
+    if (topDog >= 1 && topDog <= slotCount)
     {
         const auto& lead = slots[(size_t) (topDog - 1)];
         if (lead != nullptr && lead->tonal)

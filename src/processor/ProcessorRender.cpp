@@ -56,8 +56,8 @@ bool TessiloProcessor::pollRender()
     entry.seconds = result.audio.getNumSamples() / done->request.sampleRate;
 
     history.insert (history.begin(), std::move (entry));
-    if (history.size() > 30)
-        history.resize (30);
+    if (history.size() > (size_t) historyCap)
+        history.resize ((size_t) historyCap);
     currentTake = 0;
 
     setTakeAudio (std::make_shared<const juce::AudioBuffer<float>> (result.audio), done->request.sampleRate);

@@ -4,8 +4,6 @@ namespace tessilo
 {
 namespace
 {
-constexpr int slotCount = 8;
-constexpr double slotSeconds = 60.0;
 const char* const acceptedExtensions = "wav;aif;aiff;flac;ogg;mp3";
 
 /** The lowest-numbered empty slot, or -1 when all are filled. */
@@ -73,7 +71,7 @@ bool TessiloProcessor::loadIntoSlot (int index, const juce::File& file)
         return false;
 
     juce::String error;
-    auto sample = loadSample (file, slotSeconds, error);
+    auto sample = loadSample (file, slotSecondsLimit, error);
     if (sample == nullptr)
     {
         setStatus (error, true);

@@ -20,7 +20,7 @@ const char* const helpText =
 
 SamplesPanel::SamplesPanel (TessiloProcessor& owner) : processor (owner)
 {
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < slotCount; ++i)
     {
         const int n = i + 1;
         setupSlider (volumeSliders[(size_t) i], slotVolumeId (n),
@@ -65,7 +65,7 @@ void SamplesPanel::setupSlider (juce::Slider& slider, const juce::String& parame
 
 bool SamplesPanel::isFilled (int slot) const
 {
-    return slot >= 0 && slot < 8 && processor.getSlots()[(size_t) slot] != nullptr;
+    return slot >= 0 && slot < slotCount && processor.getSlots()[(size_t) slot] != nullptr;
 }
 
 int SamplesPanel::topDogSlot() const
@@ -77,7 +77,7 @@ int SamplesPanel::topDogSlot() const
 
 void SamplesPanel::updateSlotStates()
 {
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < slotCount; ++i)
     {
         const bool filled = isFilled (i);
         for (auto* slider : { &volumeSliders[(size_t) i], &weightSliders[(size_t) i], &pitchSliders[(size_t) i] })
@@ -95,7 +95,7 @@ juce::Rectangle<int> SamplesPanel::markArea (int slot)
 
 void SamplesPanel::resized()
 {
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < slotCount; ++i)
     {
         const int y = 67 + rowPitch * i;
         volumeSliders[(size_t) i].setBounds (272, y, 136, 24);
@@ -127,7 +127,7 @@ void SamplesPanel::paint (juce::Graphics& g)
     const auto mouse = getMouseXYRelative();
     const bool mouseOver = isMouseOver();
 
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < slotCount; ++i)
     {
         const auto& sample = slots[(size_t) i];
         const bool filled = sample != nullptr;
@@ -193,7 +193,7 @@ void SamplesPanel::paint (juce::Graphics& g)
 void SamplesPanel::mouseUp (const juce::MouseEvent& e)
 {
     const auto point = e.getPosition();
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < slotCount; ++i)
     {
         const auto area = markArea (i);
         const bool inside = point.x >= area.getX() && point.x <= area.getRight() && point.y >= area.getY()

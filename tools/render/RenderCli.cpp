@@ -85,7 +85,7 @@ std::optional<Usage> parse (const juce::StringArray& args, Options& o)
         {
             const auto v = next();
             double n = 0;
-            if (! v || ! splitPair (*v, key, value) || ! parseNumber (key, n) || n != std::floor (n) || n < 1 || n > 8)
+            if (! v || ! splitPair (*v, key, value) || ! parseNumber (key, n) || n != std::floor (n) || n < 1 || n > slotCount)
                 return needs ("N=PATH with N from 1 to 8");
             o.slots.emplace_back ((int) n, value);
         }
