@@ -3,6 +3,8 @@
 // on the render thread; randomness always comes from a caller-owned juce::Random.
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
+#include "dsp/Interpolation.h"
+#include "dsp/SpectralFrame.h"
 #include <functional>
 #include <vector>
 
@@ -16,24 +18,6 @@ struct Voice
     double ratio = 1.0;
     float gain = 1.0f;
 };
-
-/** An FFT of one order with a zeroed work buffer of 2N floats and a periodic Hann window. */
-struct SpectralFrame
-{
-    explicit SpectralFrame (int order);
-
-    int order;
-    int size;
-    juce::dsp::FFT fft;
-    std::vector<float> work;
-    std::vector<float> window;
-};
-
-/** 4-point Catmull-Rom read at a fractional position; samples outside 0..length-1 read as 0. */
-float cubicAt (const float* data, int length, double position);
-
-/** Resamples every channel by reading at j * step; output length floor((length - 1) / step), at least 1. */
-Buffer resampleCubic (const Buffer& input, double step);
 
 /** Quarter-sine fade-in over the first fadeIn samples and fade-out over the last fadeOut samples. */
 void applyFades (Buffer& buffer, int fadeIn, int fadeOut);
