@@ -1,3 +1,4 @@
+#include "engines/EngineFinish.h"
 #include "engines/Engines.h"
 #include "engines/ImpactBlocks.h"
 #include "engines/Sources.h"
@@ -267,32 +268,24 @@ RenderResult renderImpact (const RenderRequest& request)
 
     const float drive = request.param ("impDrive");
     applyDrive (body, type == subDrop ? std::max (drive, 0.12f) : drive);
-    applyTone (body, request.param ("impTone"), rate);
 
     // Falling types fade out before a ringing tail is added, or after the space that stays within n.
-    const float room = 0.6f + 0.39f * tail;
-    const float tailFraction = 0.2f + 0.15f * tail;
-    const bool falling = isFalling (type);
-    if (request.choice ("spaceTail") == 1)
+    EngineFinish finish;
+    finish.tone = request.param ("impTone");
+    finish.space = setup.space;
+    finish.room = 0.6f + 0.39f * tail;
+    finish.withSpace = type != reverseSwell;
+    finish.ringsOut = request.choice ("spaceTail") == 1;
+    if (isFalling (type))
     {
-        if (falling)
-            fadeOutTail (body, tailFraction);
-        if (type != reverseSwell)
-            applySpaceWithTail (body, setup.space, rate, room, 0.45f);
-    }
-    else
-    {
-        if (type != reverseSwell)
-            applySpace (body, setup.space, room, 0.45f);
-        if (falling)
-            fadeOutTail (body, tailFraction);
+        const float tailFraction = 0.2f + 0.15f * tail;
+        finish.shapeEnds = [tailFraction] (Buffer& audio) { fadeOutTail (audio, tailFraction); };
     }
 
     juce::String label = impactTypeNames[type];
     if (type != subDrop && hasSource && request.slots[(size_t) slot] != nullptr)
         label += " - " + request.slots[(size_t) slot]->name;
-    result.label = label + " - " + lengthItems()[juce::jlimit (0, 8, request.choice ("impLength"))];
-    result.audio = std::move (body);
-    return result;
+    return finishTake (std::move (body), finish, rate,
+                       label + " - " + lengthItems()[juce::jlimit (0, 8, request.choice ("impLength"))]);
 }
 } // namespace tessilo
