@@ -1,5 +1,6 @@
 #include "model/ParameterLayout.h"
 #include "model/Limits.h"
+#include "model/NoteNames.h"
 #include <cmath>
 
 namespace tessilo
@@ -48,12 +49,10 @@ juce::StringArray slotItems (bool withNone)
 
 juce::StringArray keyItems()
 {
-    static const char* notes[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
     juce::StringArray items { "Auto" };
-    for (auto* n : notes)
-        items.add (juce::String (n) + " minor");
-    for (auto* n : notes)
-        items.add (juce::String (n) + " major");
+    for (const bool minor : { true, false })
+        for (int tonic = 0; tonic < 12; ++tonic)
+            items.add (keyName (tonic, minor));
     return items;
 }
 

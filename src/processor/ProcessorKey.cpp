@@ -42,7 +42,7 @@ DetectedKey TessiloProcessor::effectiveKey() const
 juce::String TessiloProcessor::keyText() const
 {
     const auto key = effectiveKey();
-    const auto text = noteName (key.tonic) + (key.minor ? " minor" : " major");
+    const auto text = keyName (key.tonic, key.minor);
     if (choiceIndex (parameters, "key") != 0)
         return text;
     if (detectedKey.tonic < 0)

@@ -1,4 +1,5 @@
 #include "ui/SamplesPanel.h"
+#include "model/NoteNames.h"
 #include "model/ParameterLayout.h"
 #include "processor/TessiloProcessor.h"
 #include "ui/GoldLook.h"
@@ -9,8 +10,6 @@ namespace
 {
 constexpr int firstRowY = 62;
 constexpr int rowPitch = 37;
-
-const char* const noteNames[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
 
 const char* const helpText =
     "TOP DOG is the main sample: it sets the detected key, plays the beats in Slicer and Arp, and leads in Chain "
@@ -152,7 +151,7 @@ void SamplesPanel::paint (juce::Graphics& g)
             {
                 g.setColour (juce::Colour (0xD9F6DE96));
                 const bool hasNote = sample->note >= 0 && sample->note < 12;
-                g.drawText (hasNote ? noteNames[sample->note] : "-", juce::Rectangle<int> (186, y, 44, 33),
+                g.drawText (hasNote ? noteName (sample->note) : juce::String ("-"), juce::Rectangle<int> (186, y, 44, 33),
                             juce::Justification::centredLeft, true);
             }
             else

@@ -1,6 +1,7 @@
 #include "RenderCli.h"
 #include "DemoSources.h"
 #include "model/Mutate.h"
+#include "model/NoteNames.h"
 #include "model/ParameterLayout.h"
 #include "processor/TessiloProcessor.h"
 #include "dsp/DspToolkit.h"
@@ -256,7 +257,7 @@ juce::String jsonText (const juce::String& s) { return juce::JSON::toString (juc
 
 juce::String keyName (const RenderRequest& request)
 {
-    return noteName (request.keyTonic) + (request.keyMinor ? " minor" : " major");
+    return tessilo::keyName (request.keyTonic, request.keyMinor);
 }
 
 void printResult (std::ostream& out, const Options& o, const RenderRequest& request, const Rendered& r)
