@@ -1,4 +1,5 @@
 #include "engines/Sources.h"
+#include "engines/SlotLevel.h"
 #include "dsp/DspToolkit.h"
 #include <algorithm>
 #include <cmath>
@@ -7,7 +8,6 @@ namespace tessilo
 {
 namespace
 {
-constexpr float silentVolumeDb = -29.95f;
 constexpr float leftOutWeight = 0.01f;
 constexpr double halfPi = juce::MathConstants<double>::halfPi;
 constexpr double quarterPi = juce::MathConstants<double>::pi / 4.0;
@@ -19,11 +19,6 @@ struct LevelledSources
     std::vector<int> slots;
 };
 
-float volumeGain (float decibels)
-{
-    return decibels <= silentVolumeDb ? 0.0f : std::pow (10.0f, decibels / 20.0f);
-}
-
 // Every source is brought to a peak of 0.7 first, then takes its slot volume.
 LevelledSources levelledSources (const RenderRequest& request, const std::vector<int>& order)
 {
@@ -34,9 +29,7 @@ LevelledSources levelledSources (const RenderRequest& request, const std::vector
         if (b.getNumSamples() == 0)
             continue;
 
-        const float peak = peakLevel (b);
-        if (peak > 0.000001f)
-            b.applyGain (0.7f / peak * volumeGain (request.param ("slotVolume" + juce::String (slot + 1))));
+        levelToSlotVolume (b, request.param ("slotVolume" + juce::String (slot + 1)), VolumeRounding::overTwenty);
 
         sources.audio.push_back (std::move (b));
         sources.weights.push_back (request.param ("slotWeight" + juce::String (slot + 1)));
