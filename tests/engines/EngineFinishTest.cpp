@@ -1,9 +1,11 @@
 // The shared ending: where the ends are shaped against the reverb, the tail, the stop check and the label.
 #include "engines/EngineFinish.h"
+#include "support/AudioMeasures.h"
 #include "support/TestHelpers.h"
 #include <gtest/gtest.h>
 
 using namespace tessilo;
+using testing_support::peakFrom;
 
 namespace
 {
@@ -21,15 +23,6 @@ EngineFinish silencingEnd (bool ringsOut)
         audio.clear (n - n / 4, n / 4);
     };
     return finish;
-}
-
-float peakFrom (const Buffer& audio, int start)
-{
-    float peak = 0.0f;
-    for (int c = 0; c < audio.getNumChannels(); ++c)
-        for (int i = start; i < audio.getNumSamples(); ++i)
-            peak = std::max (peak, std::abs (audio.getSample (c, i)));
-    return peak;
 }
 } // namespace
 
@@ -56,11 +49,7 @@ TEST (EngineFinish, ARingingReverbFollowsTheShapedEndsAndAContainedOneComesBefor
     plain.withSpace = false;
     auto expected = dry;
     expected.clear (n - n / 4, n / 4);
-    const auto passed = finishTake (dry, plain, rate, "Plain");
-    ASSERT_EQ (passed.audio.getNumSamples(), n);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < n; ++i)
-            ASSERT_EQ (passed.audio.getSample (c, i), expected.getSample (c, i));
+    EXPECT_TRUE (testing_support::identical (finishTake (dry, plain, rate, "Plain").audio, expected));
 }
 
 TEST (EngineFinish, AStoppedRenderGivesTheStopMessageAndNoAudio)
