@@ -97,6 +97,7 @@ void TessiloProcessor::getStateInformation (juce::MemoryBlock& destination)
             root.addChildElement (xml.release());
 
     auto* pool = root.createNewChildElement ("Pool");
+    const auto& slots = slotPool.slots();
     for (int i = 0; i < (int) slots.size(); ++i)
     {
         const auto& sample = slots[(size_t) i];
@@ -125,6 +126,7 @@ void TessiloProcessor::getStateInformation (juce::MemoryBlock& destination)
 void TessiloProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto messageThread = lockMessageThreadIfElsewhere(); // as in getStateInformation
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
     const auto root = parseStateBlob (data, sizeInBytes);
     if (root == nullptr || ! root->hasTagName ("Tessilo"))
         return;
@@ -139,8 +141,7 @@ void TessiloProcessor::setStateInformation (const void* data, int sizeInBytes)
     }
 
     SampleCache cache;
-    for (auto& slot : slots)
-        slot.reset();
+    slotPool.clearAll();
 
     juce::StringArray missing;
     if (auto* pool = root->getChildByName ("Pool"))
@@ -154,7 +155,7 @@ void TessiloProcessor::setStateInformation (const void* data, int sizeInBytes)
                 sample = cache.load (file, slotSecondsLimit);
 
             if (sample != nullptr)
-                slots[(size_t) juce::jlimit<juce::int64> (0, slotCount - 1, decimalAttribute (*element, "index", 0))] = sample;
+                slotPool.place ((int) juce::jlimit<juce::int64> (0, slotCount - 1, decimalAttribute (*element, "index", 0)), sample);
             else
                 missing.add (fileNameOf (path));
         }
