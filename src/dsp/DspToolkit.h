@@ -1,10 +1,10 @@
 #pragma once
 // Stateless offline building blocks that every engine is made of. Each works on whole buffers
 // on the render thread; randomness always comes from a caller-owned juce::Random.
-#include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_dsp/juce_dsp.h>
 #include "dsp/Interpolation.h"
 #include "dsp/SpectralFrame.h"
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 #include <functional>
 #include <vector>
 
