@@ -1,5 +1,6 @@
 // Reads faster than the material's own rate, low-passed so that nothing folds back.
-#include "dsp/DspToolkit.h"
+#include "dsp/Interpolation.h"
+#include <vector>
 #include <cmath>
 
 namespace tessilo

@@ -79,7 +79,7 @@ TEST (FinishingLevels, NoTakeGoesOverZeroDecibelsTruePeak)
         const double peak = decibels (truePeak (take.audio));
         reportFigure ("true peak", c.name, peak, "dBTP", "<= 0 dBTP");
         EXPECT_LE (peak, 0.01) << c.name; // 0.01 dB for the difference between two 4x estimates
-        EXPECT_LE (samplePeak (take.audio), 0.891f) << c.name;
+        EXPECT_LE (peakFrom (take.audio), 0.891f) << c.name;
     }
 }
 

@@ -1,6 +1,7 @@
 // The finishing every render receives: clean-up, DC removal, silence test, peak level and edge fades.
 #include "dsp/DspToolkit.h"
 #include "render/RenderThread.h"
+#include "support/AudioMeasures.h"
 #include "support/TestHelpers.h"
 #include <gtest/gtest.h>
 #include <cmath>
@@ -10,6 +11,7 @@ namespace
 {
 using tessilo::RenderRequest;
 using tessilo::RenderResult;
+using testing_support::peakFrom;
 
 RenderResult resultWith (juce::AudioBuffer<float> audio, bool loopable = false)
 {
@@ -25,15 +27,6 @@ RenderRequest requestAt (double rate)
     RenderRequest q;
     q.sampleRate = rate;
     return q;
-}
-
-float largestAbs (const juce::AudioBuffer<float>& b)
-{
-    float peak = 0.0f;
-    for (int c = 0; c < b.getNumChannels(); ++c)
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            peak = std::max (peak, std::abs (b.getSample (c, i)));
-    return peak;
 }
 
 TEST (Finishing, NonFiniteSamplesBecomeZeroAndThePeakIsExactly0891)
@@ -53,7 +46,7 @@ TEST (Finishing, NonFiniteSamplesBecomeZeroAndThePeakIsExactly0891)
     EXPECT_NEAR (r.audio.getSample (0, 1000), 0.0f, 5e-3);
     EXPECT_NEAR (r.audio.getSample (1, 2000), 0.0f, 5e-3);
     EXPECT_NEAR (r.audio.getSample (0, 3000), 0.0f, 5e-3);
-    EXPECT_EQ (largestAbs (r.audio), 0.891f);
+    EXPECT_EQ (peakFrom (r.audio), 0.891f);
     EXPECT_EQ (r.audio.getSample (1, 2400), 0.891f);
     // Everything else is scaled by the same factor, give or take what the 10 Hz high-pass takes
     // out around the spike and the zeroed samples.
@@ -89,7 +82,7 @@ TEST (Finishing, SilentResultsAreRefusedAndQuietOnesRaised)
         else
         {
             EXPECT_TRUE (r.error.isEmpty());
-            EXPECT_NEAR (largestAbs (r.audio), 0.891f, 2e-3f); // the peak sample can sit in the edge fades
+            EXPECT_NEAR (peakFrom (r.audio), 0.891f, 2e-3f); // the peak sample can sit in the edge fades
         }
     }
 

@@ -79,7 +79,7 @@ TEST (TilingLevel, ALoopTakeHoldsItsLevelThroughItsCrossfade)
         const int window = (int) (0.02 * rate);
         std::vector<double> ratios;
         std::vector<int> starts;
-        const double loudest = decibels (samplePeak (c.a));
+        const double loudest = decibels (peakFrom (c.a));
         for (int start = 0; start + window <= bar; start += window)
         {
             const double source = decibels (windowRms (c.a, 0, start, window));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,16 @@ inline double windowRms (const juce::AudioBuffer<float>& b, int channel, int sta
     for (int i = start; i < start + count; ++i)
         sum += (double) b.getSample (channel, i) * b.getSample (channel, i);
     return std::sqrt (sum / count);
+}
+
+/** Largest absolute sample over all channels from frame start to the end, measured apart from the product's own peakLevel. */
+inline float peakFrom (const juce::AudioBuffer<float>& b, int start = 0)
+{
+    float peak = 0.0f;
+    for (int c = 0; c < b.getNumChannels(); ++c)
+        for (int i = start; i < b.getNumSamples(); ++i)
+            peak = std::max (peak, std::abs (b.getSample (c, i)));
+    return peak;
 }
 
 /** Largest absolute difference over both channels of [start, start + count). */
@@ -60,6 +71,17 @@ inline double dominantFrequency (const juce::AudioBuffer<float>& b, double rate,
     return best;
 }
 
+/** True when both buffers have the same shape and the same bits in every sample. */
+inline bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+    return true;
+}
+
 /** True when every sample is finite. */
 inline bool allFinite (const juce::AudioBuffer<float>& b)
 {
@@ -72,16 +94,6 @@ inline bool allFinite (const juce::AudioBuffer<float>& b)
 
 /** 20 log10 of a ratio, -300 for 0. */
 inline double decibels (double ratio) { return ratio > 0.0 ? 20.0 * std::log10 (ratio) : -300.0; }
-
-/** Largest absolute sample over every channel. */
-inline double samplePeak (const juce::AudioBuffer<float>& b)
-{
-    double peak = 0.0;
-    for (int c = 0; c < b.getNumChannels(); ++c)
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            peak = std::max (peak, (double) std::abs (b.getSample (c, i)));
-    return peak;
-}
 
 /** Peak of the signal reconstructed at 4x the rate (Kaiser-windowed sinc over 48 samples each side),
     as a linear level: above 1 is a true-peak over. */
@@ -102,7 +114,7 @@ inline double truePeak (const juce::AudioBuffer<float>& b)
             const double x = k - (double) p / phases; // distance from the read point to tap k
             taps[(size_t) (p * 2 * half + k + half - 1)] = (std::sin (pi * x) / (pi * x)) * kaiser (x / half);
         }
-    double peak = samplePeak (b);
+    double peak = (double) peakFrom (b);
     for (int c = 0; c < b.getNumChannels(); ++c)
     {
         const float* d = b.getReadPointer (c);
@@ -132,7 +144,7 @@ inline double overallRms (const juce::AudioBuffer<float>& b)
 }
 
 /** Sample peak over RMS in dB, over every channel. */
-inline double crestFactorDb (const juce::AudioBuffer<float>& b) { return decibels (samplePeak (b) / overallRms (b)); }
+inline double crestFactorDb (const juce::AudioBuffer<float>& b) { return decibels ((double) peakFrom (b) / overallRms (b)); }
 
 /** The worse channel's |mean| over its RMS, in dB. */
 inline double dcToRmsDb (const juce::AudioBuffer<float>& b)
@@ -210,43 +222,6 @@ inline double localExcessDb (const juce::AudioBuffer<float>& b, double rate, int
     return worst;
 }
 
-/** Amplitude of the component at frequency in channel 0 over [start, start + count), through a
-    4-term Blackman-Harris window (sidelobes below -92 dB), as a linear level of a sine's peak. */
-inline double toneAmplitude (const juce::AudioBuffer<float>& b, int channel, double frequency, double rate,
-                             int start, int count)
-{
-    constexpr double twoPi = juce::MathConstants<double>::twoPi;
-    double re = 0.0, im = 0.0, windowSum = 0.0;
-    for (int i = 0; i < count; ++i)
-    {
-        const double x = twoPi * i / (count - 1);
-        const double w = 0.35875 - 0.48829 * std::cos (x) + 0.14128 * std::cos (2 * x) - 0.01168 * std::cos (3 * x);
-        const double v = b.getSample (channel, start + i) * w;
-        re += v * std::cos (twoPi * frequency * i / rate);
-        im -= v * std::sin (twoPi * frequency * i / rate);
-        windowSum += w;
-    }
-    return 2.0 * std::sqrt (re * re + im * im) / windowSum;
-}
-
-/** The loudest component between low and high Hz (steps of step Hz), skipping any within guard Hz of
-    one of the expected frequencies; returns its amplitude. */
-inline double strongestOtherTone (const juce::AudioBuffer<float>& b, int channel, double rate, int start, int count,
-                                  const std::vector<double>& expected, double low, double high, double step = 10.0,
-                                  double guard = 60.0)
-{
-    double best = 0.0;
-    for (double f = low; f <= high; f += step)
-    {
-        bool near = false;
-        for (double e : expected)
-            near = near || std::abs (f - e) < guard;
-        if (! near)
-            best = std::max (best, toneAmplitude (b, channel, f, rate, start, count));
-    }
-    return best;
-}
-
 /** RMS of consecutive windows of channel 0, in dB. */
 inline std::vector<double> shortTermLevelsDb (const juce::AudioBuffer<float>& b, int channel, int window)
 {
@@ -254,27 +229,6 @@ inline std::vector<double> shortTermLevelsDb (const juce::AudioBuffer<float>& b,
     for (int start = 0; start + window <= b.getNumSamples(); start += window)
         levels.push_back (decibels (windowRms (b, channel, start, window)));
     return levels;
-}
-
-/** Where each hit begins: the first sample of channel 0 above threshold after at least quiet samples
-    at or below it. */
-inline std::vector<int> hitOnsets (const juce::AudioBuffer<float>& b, double threshold, int quiet)
-{
-    std::vector<int> onsets;
-    int below = quiet;
-    for (int i = 0; i < b.getNumSamples(); ++i)
-    {
-        const double v = std::max (std::abs (b.getSample (0, i)), std::abs (b.getSample (std::min (1, b.getNumChannels() - 1), i)));
-        if (v > threshold)
-        {
-            if (below >= quiet)
-                onsets.push_back (i);
-            below = 0;
-        }
-        else
-            ++below;
-    }
-    return onsets;
 }
 
 /** Largest sample-to-sample jump over both channels: a click shows as a jump far above the signal's own. */
