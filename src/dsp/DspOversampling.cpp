@@ -11,6 +11,7 @@ constexpr int factor = 4;
 constexpr int crossings = 24;              // zero crossings of the kernel each side, at the base rate
 constexpr int half = factor * crossings;   // kernel taps each side, at 4x the rate
 constexpr double cutoff = 0.112;           // cycles per 4x sample: 0.9 of the base rate's Nyquist
+constexpr int block = 2048;                // samples filtered at a time, so they stay in cache
 
 double besselI0 (double x)
 {
@@ -68,28 +69,37 @@ const Kernel& kernel()
 }
 
 /** Channel data reconstructed at 4x the rate: out[4 i + p], zeros outside the data (or the data
-    repeated, for a loop). */
+    repeated, for a loop). Each phase is summed tap by tap over the whole channel, so the inner loop
+    runs straight along memory. */
 void upsample (const float* x, int n, std::vector<float>& out, bool circular = false)
 {
     const auto& k = kernel();
+    const int pad = crossings + 2;
+    std::vector<float> padded ((size_t) (n + 2 * pad), 0.0f);
+    for (int j = -pad; j < n + pad; ++j)
+        if (j >= 0 && j < n)
+            padded[(size_t) (j + pad)] = x[j];
+        else if (circular)
+            padded[(size_t) (j + pad)] = x[((j % n) + n) % n];
+
     out.assign ((size_t) n * factor, 0.0f);
+    std::vector<float> sum ((size_t) n);
     for (int p = 0; p < factor; ++p)
     {
+        std::fill (sum.begin(), sum.end(), 0.0f);
         const auto& g = k.phases[p];
-        const int first = k.firstTap[p], count = (int) g.size();
-        for (int i = 0; i < n; ++i)
+        // out[4 i + p] takes x[i - (first + t)] g[t], a block at a time so the block stays in cache.
+        for (int begin = 0; begin < n; begin += block)
         {
-            double sum = 0.0;
-            for (int t = 0; t < count; ++t)
+            const int count = std::min (block, n - begin);
+            for (size_t t = 0; t < g.size(); ++t)
             {
-                int j = i - (first + t);
-                if (circular)
-                    j = ((j % n) + n) % n;
-                if (j >= 0 && j < n)
-                    sum += (double) x[j] * g[(size_t) t];
+                const float* from = padded.data() + pad - (k.firstTap[p] + (int) t) + begin;
+                juce::FloatVectorOperations::addWithMultiply (sum.data() + begin, from, g[t], count);
             }
-            out[(size_t) (factor * i + p)] = (float) sum;
         }
+        for (int i = 0; i < n; ++i)
+            out[(size_t) (factor * i + p)] = sum[(size_t) i];
     }
 }
 } // namespace
@@ -105,6 +115,7 @@ void applyDrive (Buffer& buffer, float drive)
     const auto& taps = kernel().taps;
     const int n = buffer.getNumSamples();
     std::vector<float> wide;
+    std::vector<std::vector<float>> streams ((size_t) factor);
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {
         auto* data = buffer.getWritePointer (ch);
@@ -112,16 +123,29 @@ void applyDrive (Buffer& buffer, float drive)
         for (auto& v : wide)
             v = std::tanh (k * v) / normaliser;
 
-        // Back to the base rate through the same low-pass, keeping every fourth sample.
-        const int wideLength = n * factor;
-        for (int i = 0; i < n; ++i)
+        // Back to the base rate through the same low-pass, keeping every fourth sample:
+        // data[i] = sum over m of wide[4 i - m] h[m], silence beyond the ends. The 4x signal is
+        // split into its four phases first, so every tap runs straight along one of them.
+        const int pad = crossings + 2;
+        for (int q = 0; q < factor; ++q)
         {
-            double sum = 0.0;
-            const int centre = factor * i;
-            const int from = std::max (-half, centre - (wideLength - 1)), to = std::min (half, centre);
-            for (int m = from; m <= to; ++m)
-                sum += (double) wide[(size_t) (centre - m)] * taps[(size_t) (m + half)];
-            data[i] = (float) sum;
+            auto& stream = streams[(size_t) q];
+            stream.assign ((size_t) (n + 2 * pad), 0.0f);
+            for (int j = 0; j < n; ++j)
+                stream[(size_t) (j + pad)] = wide[(size_t) (factor * j + q)];
+        }
+        std::fill (data, data + n, 0.0f);
+        for (int begin = 0; begin < n; begin += block)
+        {
+            const int count = std::min (block, n - begin);
+            for (int m = -half; m <= half; ++m)
+            {
+                // 4 i - m = 4 (i - r) + q with q = (-m) mod 4 and r = (m + q) / 4.
+                const int q = ((-m) % factor + factor) % factor;
+                const int r = (m + q) / factor;
+                const float* from = streams[(size_t) q].data() + pad - r + begin;
+                juce::FloatVectorOperations::addWithMultiply (data + begin, from, taps[(size_t) (m + half)], count);
+            }
         }
     }
 }
