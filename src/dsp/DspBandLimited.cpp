@@ -58,28 +58,66 @@ double kernelAt (const std::vector<float>& table, double u)
 
 float bandLimitedAt (const float* data, int length, double position, double step)
 {
+    float out, unused;
+    bandLimitedAtStereo (data, nullptr, length, position, step, out, unused);
+    return out;
+}
+
+void bandLimitedAtStereo (const float* left, const float* right, int length, double position, double step,
+                          float& outLeft, float& outRight)
+{
     const double s = std::abs (step);
     if (! (s > 1.0))
-        return cubicAt (data, length, position);
-    if (data == nullptr || length <= 0 || ! std::isfinite (s))
-        return 0.0f;
+    {
+        outLeft = cubicAt (left, length, position);
+        outRight = cubicAt (right, length, position);
+        return;
+    }
+    outLeft = outRight = 0.0f;
+    if (left == nullptr || length <= 0 || ! std::isfinite (s))
+        return;
 
     // Anything further than the kernel's reach outside the data reads only zeros.
     const double span = reach * s;
     if (! (position > -span && position < (double) length + span))
-        return 0.0f;
+        return;
 
+    // The taps before the data and after it only weigh; those on it weigh and read. Each sum
+    // still runs over j in ascending order, as one loop over every tap would add them.
     const auto& table = kernelTable();
     const int first = (int) std::ceil (position - span), last = (int) std::floor (position + span);
-    double sum = 0.0, weights = 0.0;
-    for (int j = first; j <= last; ++j)
-    {
-        const double w = kernelAt (table, std::abs ((double) j - position) / s);
-        weights += w;
-        if (j >= 0 && j < length)
-            sum += w * data[j];
-    }
+    const int dataFirst = std::max (first, 0), dataEnd = std::min (last + 1, length);
+    auto weightAt = [&table, position, s] (int j) { return kernelAt (table, std::abs ((double) j - position) / s); };
+
+    double weights = 0.0;
+    for (int j = first; j < std::min (dataFirst, last + 1); ++j)
+        weights += weightAt (j);
+
+    double sumLeft = 0.0, sumRight = 0.0;
+    if (right != nullptr)
+        for (int j = dataFirst; j < dataEnd; ++j)
+        {
+            const double w = weightAt (j);
+            weights += w;
+            sumLeft += w * left[j];
+            sumRight += w * right[j];
+        }
+    else
+        for (int j = dataFirst; j < dataEnd; ++j)
+        {
+            const double w = weightAt (j);
+            weights += w;
+            sumLeft += w * left[j];
+        }
+
+    for (int j = std::max (dataEnd, first); j <= last; ++j)
+        weights += weightAt (j);
+
     // Dividing by the weights keeps a constant exactly constant at every fractional position.
-    return weights != 0.0 ? (float) (sum / weights) : 0.0f;
+    if (weights != 0.0)
+    {
+        outLeft = (float) (sumLeft / weights);
+        outRight = (float) (sumRight / weights);
+    }
 }
 } // namespace tessilo

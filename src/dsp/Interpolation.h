@@ -4,8 +4,66 @@
 
 namespace tessilo
 {
+namespace interpolation_detail
+{
+/** The Catmull-Rom polynomial through four neighbouring samples, at t in [0, 1) after y0. */
+inline float catmullRom (float ym1, float y0, float y1, float y2, float t)
+{
+    const float c0 = y0;
+    const float c1 = (y1 - ym1) * 0.5f;
+    const float c3 = (y2 - ym1) * 0.5f + 1.5f * (y0 - y1);
+    const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+    return ((c3 * t + c2) * t + c1) * t + c0;
+}
+
+/** floor for a position already known to lie within (-2, length + 1), so inside the int range. */
+inline int floorInRange (double position)
+{
+    const int i = (int) position;
+    return (double) i > position ? i - 1 : i;
+}
+} // namespace interpolation_detail
+
 /** 4-point Catmull-Rom read at a fractional position; samples outside 0..length-1 read as 0. */
-float cubicAt (const float* data, int length, double position);
+inline float cubicAt (const float* data, int length, double position)
+{
+    // Anything further than two samples outside the data reads only zeros; this also keeps
+    // the integer conversion below in range for wild or non-finite positions.
+    if (data == nullptr || length <= 0 || ! (position > -2.0 && position < (double) length + 1.0))
+        return 0.0f;
+
+    const int i = interpolation_detail::floorInRange (position);
+    const auto t = (float) (position - (double) i);
+    if (i >= 1 && i + 2 < length)
+        return interpolation_detail::catmullRom (data[i - 1], data[i], data[i + 1], data[i + 2], t);
+
+    auto at = [data, length] (int index) { return index >= 0 && index < length ? data[index] : 0.0f; };
+    return interpolation_detail::catmullRom (at (i - 1), at (i), at (i + 1), at (i + 2), t);
+}
+
+/** cubicAt of two channels of one length at the same position, with one floor and one bounds check. */
+inline void cubicAtStereo (const float* left, const float* right, int length, double position,
+                           float& outLeft, float& outRight)
+{
+    if (left == nullptr || right == nullptr || length <= 0 || ! (position > -2.0 && position < (double) length + 1.0))
+    {
+        outLeft = outRight = 0.0f;
+        return;
+    }
+
+    const int i = interpolation_detail::floorInRange (position);
+    const auto t = (float) (position - (double) i);
+    if (i >= 1 && i + 2 < length)
+    {
+        outLeft = interpolation_detail::catmullRom (left[i - 1], left[i], left[i + 1], left[i + 2], t);
+        outRight = interpolation_detail::catmullRom (right[i - 1], right[i], right[i + 1], right[i + 2], t);
+        return;
+    }
+
+    auto at = [length] (const float* data, int index) { return index >= 0 && index < length ? data[index] : 0.0f; };
+    outLeft = interpolation_detail::catmullRom (at (left, i - 1), at (left, i), at (left, i + 1), at (left, i + 2), t);
+    outRight = interpolation_detail::catmullRom (at (right, i - 1), at (right, i), at (right, i + 1), at (right, i + 2), t);
+}
 
 /** The same 4-point Catmull-Rom for positions that are never negative, in the cheaper form the
     take's playback uses (it rounds differently from cubicAt); frames outside 0..length-1 read as 0. */
@@ -37,6 +95,11 @@ inline float cubicAtNonNegative (const float* x, int length, double position)
     low-passed to 0.4 of the output's rate, so that material read faster than its rate does not fold
     back. Samples outside 0..length-1 read as 0. */
 float bandLimitedAt (const float* data, int length, double position, double step);
+
+/** bandLimitedAt of two channels of one length at the same position, the kernel weighed once for
+    both; right may be null, and then outRight is 0. */
+void bandLimitedAtStereo (const float* left, const float* right, int length, double position, double step,
+                          float& outLeft, float& outRight);
 
 /** Resamples every channel by reading at j * step with bandLimitedAt; output length
     floor((length - 1) / step), at least 1. */

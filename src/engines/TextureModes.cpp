@@ -11,6 +11,22 @@ constexpr double belowOne = 0.9999999;
 
 double belowOneDraw (juce::Random& random) { return std::min (random.nextDouble(), belowOne); }
 
+/** Adds the cubic read of both channels at start + i * rate, shaped by window[i] and panned, into
+    out[i] for i in [first, end): the band-limited read at |rate| <= 1, one floor per sample. */
+void addCubicGrain (const float* left, const float* right, int sourceLength, double start, double rate,
+                    const float* window, int first, int end, float* outLeft, float* outRight, float gainLeft,
+                    float gainRight)
+{
+    for (int i = first; i < end; ++i)
+    {
+        float l, r;
+        cubicAtStereo (left, right, sourceLength, start + i * rate, l, r);
+        const float w = window[i];
+        outLeft[i] += l * w * gainLeft;
+        outRight[i] += r * w * gainRight;
+    }
+}
+
 std::vector<float> symmetricHann (int length)
 {
     std::vector<float> w ((size_t) length);
@@ -90,13 +106,19 @@ Buffer renderGrains (const RenderRequest& request, const TextureJob& job, juce::
         const auto& shape = ownWindow.empty() ? window : ownWindow;
 
         const int onset = (int) v;
-        for (int i = std::max (0, -onset); i < length && onset + i < n; ++i)
-        {
-            const double pos = start + i * rate;
-            const float w = shape[(size_t) i];
-            outLeft[onset + i] += bandLimitedAt (srcLeft, sourceLength, pos, rate) * w * gainLeft;
-            outRight[onset + i] += bandLimitedAt (srcRight, sourceLength, pos, rate) * w * gainRight;
-        }
+        const int first = std::max (0, -onset), end = std::min (length, n - onset);
+        if (std::abs (rate) > 1.0)
+            for (int i = first; i < end; ++i)
+            {
+                float l, r;
+                bandLimitedAtStereo (srcLeft, srcRight, sourceLength, start + i * rate, rate, l, r);
+                const float w = shape[(size_t) i];
+                outLeft[onset + i] += l * w * gainLeft;
+                outRight[onset + i] += r * w * gainRight;
+            }
+        else
+            addCubicGrain (srcLeft, srcRight, sourceLength, start, rate, shape.data(), first, end,
+                           outLeft + onset, outRight + onset, gainLeft, gainRight);
 
         v += (random.nextDouble() + 0.5) * spacing;
     }
