@@ -1,5 +1,6 @@
 // Reverb in place, and reverb that lets the buffer ring on by its audible tail.
 #include "dsp/DspToolkit.h"
+#include "dsp/BlockReverb.h"
 #include <cmath>
 
 namespace tessilo
@@ -35,11 +36,9 @@ void applySpace (Buffer& buffer, float amount, double sampleRate, float room, fl
     parameters.width = 1.0f;
     parameters.freezeMode = 0.0f;
 
-    // Parameters first, then the rate: setting the rate snaps the smoothed values, so nothing ramps.
-    // The rate scales the delay lines, so the decay lasts as long in seconds at every rate.
-    juce::Reverb reverb;
-    reverb.setParameters (parameters);
-    reverb.setSampleRate (sampleRate);
+    // juce::Reverb with these parameters set before the rate, so that nothing ramps; the rate scales
+    // the delay lines, so the decay lasts as long in seconds at every rate.
+    BlockReverb reverb (parameters, sampleRate);
 
     const int length = buffer.getNumSamples();
     const bool stereo = buffer.getNumChannels() >= 2;

@@ -1,0 +1,192 @@
+#include "dsp/BlockReverb.h"
+#include <juce_dsp/juce_dsp.h>
+#include <algorithm>
+
+namespace tessilo
+{
+namespace
+{
+using Vector = juce::dsp::SIMDRegister<float>;
+constexpr int lanes = (int) Vector::SIMDNumElements;
+
+// The tunings at 44.1 kHz, and the right channel's extra length.
+constexpr short combTunings[] = { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 };
+constexpr short allPassTunings[] = { 556, 441, 341, 225 };
+constexpr int stereoSpread = 23;
+
+/** juce::Reverb's JUCE_UNDENORMALISE on x86: a rounding step that its sums carry. */
+inline float undenormalise (float x)
+{
+   #if JUCE_INTEL
+    x += 0.1f;
+    x -= 0.1f;
+   #endif
+    return x;
+}
+
+inline Vector undenormalise (Vector x)
+{
+   #if JUCE_INTEL
+    x = x + Vector::expand (0.1f);
+    x = x - Vector::expand (0.1f);
+   #endif
+    return x;
+}
+
+/** Calls run (offset into the line, offset into the block, count) for the one or two contiguous
+    stretches the next count samples of a ring buffer take, and moves its index on. */
+template <typename Run>
+void alongRing (std::vector<float>& buffer, int& index, int count, Run&& run)
+{
+    const int size = (int) buffer.size();
+    const int first = std::min (count, size - index);
+    run (index, 0, first);
+    if (first < count)
+        run (0, first, count - first);
+    index = (index + count) % size;
+}
+} // namespace
+
+BlockReverb::BlockReverb (const juce::Reverb::Parameters& parameters, double sampleRate)
+{
+    // juce::Reverb's setParameters and updateDamping, in its float arithmetic.
+    const bool frozen = parameters.freezeMode >= 0.5f;
+    const float wet = parameters.wetLevel * 3.0f;
+    dry = parameters.dryLevel * 2.0f;
+    wet1 = 0.5f * wet * (1.0f + parameters.width);
+    wet2 = 0.5f * wet * (1.0f - parameters.width);
+    gain = frozen ? 0.0f : 0.015f;
+    damping = frozen ? 0.0f : parameters.damping * 0.4f;
+    feedback = frozen ? 1.0f : parameters.roomSize * 0.28f + 0.7f;
+
+    // Its setSampleRate: the delay lengths follow the integer rate.
+    const int rate = (int) sampleRate;
+    block = maxBlock;
+    for (int c = 0; c < 2; ++c)
+    {
+        for (int i = 0; i < combs; ++i)
+        {
+            comb[c][i].buffer.assign ((size_t) std::max (1, (rate * (combTunings[i] + c * stereoSpread)) / 44100), 0.0f);
+            block = std::min (block, (int) comb[c][i].buffer.size());
+        }
+        for (int i = 0; i < allPasses; ++i)
+        {
+            allPass[c][i].buffer.assign ((size_t) std::max (1, (rate * (allPassTunings[i] + c * stereoSpread)) / 44100), 0.0f);
+            block = std::min (block, (int) allPass[c][i].buffer.size());
+        }
+    }
+}
+
+void BlockReverb::processStereo (float* left, float* right, int count)
+{
+    float* channels[] = { left, right };
+    for (int start = 0; start < count; start += block)
+    {
+        float* at[] = { channels[0] + start, channels[1] + start };
+        processBlock (at, 2, std::min (block, count - start));
+    }
+}
+
+void BlockReverb::processMono (float* samples, int count)
+{
+    for (int start = 0; start < count; start += block)
+    {
+        float* at[] = { samples + start };
+        processBlock (at, 1, std::min (block, count - start));
+    }
+}
+
+void BlockReverb::processBlock (float* const* channels, int channelCount, int count)
+{
+    // No delay is shorter than a block, so every read within it sees samples from before it, and
+    // each stage can run over the whole block before the next.
+    float input[maxBlock], out[2][maxBlock];
+    for (int i = 0; i < count; ++i)
+        input[i] = (channelCount == 2 ? channels[0][i] + channels[1][i] : channels[0][i]) * gain;
+
+    for (int c = 0; c < channelCount; ++c)
+    {
+        runCombs (c, input, out[c], count);
+        runAllPasses (c, out[c], count);
+    }
+
+    if (channelCount == 2)
+        for (int i = 0; i < count; ++i)
+        {
+            const float l = channels[0][i], r = channels[1][i];
+            channels[0][i] = out[0][i] * wet1 + out[1][i] * wet2 + l * dry;
+            channels[1][i] = out[1][i] * wet1 + out[0][i] * wet2 + r * dry;
+        }
+    else
+        for (int i = 0; i < count; ++i)
+            channels[0][i] = out[0][i] * wet1 + channels[0][i] * dry;
+}
+
+void BlockReverb::runCombs (int channel, const float* input, float* sum, int count)
+{
+    // The combs' outputs are their delayed contents: summed in comb order, as juce::Reverb adds them.
+    std::fill (sum, sum + count, 0.0f);
+    for (auto& line : comb[channel])
+    {
+        int index = line.index;
+        alongRing (line.buffer, index, count, [&] (int from, int to, int n)
+        {
+            const auto* d = line.buffer.data() + from;
+            for (int i = 0; i < n; ++i)
+                sum[to + i] += d[i];
+        });
+    }
+
+    // The feedback: the damped output plus the input written back, four combs to a register.
+    alignas (Vector::SIMDRegisterSize) float staged[maxBlock * lanes];
+    const auto oneMinusDamping = Vector::expand (1.0f - damping), damp = Vector::expand (damping);
+    const auto feed = Vector::expand (feedback);
+    for (int group = 0; group < combs; group += lanes)
+    {
+        auto* lines = comb[channel] + group;
+        for (int lane = 0; lane < lanes; ++lane)
+        {
+            int index = lines[lane].index;
+            alongRing (lines[lane].buffer, index, count, [&] (int from, int to, int n)
+            {
+                const auto* d = lines[lane].buffer.data() + from;
+                for (int i = 0; i < n; ++i)
+                    staged[(to + i) * lanes + lane] = d[i];
+            });
+        }
+
+        auto last = Vector::fromRawArray (combLast[channel] + group);
+        for (int i = 0; i < count; ++i)
+        {
+            const auto output = Vector::fromRawArray (staged + i * lanes);
+            last = undenormalise (output * oneMinusDamping + last * damp);
+            undenormalise (Vector::expand (input[i]) + last * feed).copyToRawArray (staged + i * lanes);
+        }
+        last.copyToRawArray (combLast[channel] + group);
+
+        for (int lane = 0; lane < lanes; ++lane)
+            alongRing (lines[lane].buffer, lines[lane].index, count, [&] (int from, int to, int n)
+            {
+                auto* d = lines[lane].buffer.data() + from;
+                for (int i = 0; i < n; ++i)
+                    d[i] = staged[(to + i) * lanes + lane];
+            });
+    }
+}
+
+void BlockReverb::runAllPasses (int channel, float* samples, int count)
+{
+    for (auto& line : allPass[channel])
+        alongRing (line.buffer, line.index, count, [&] (int from, int to, int n)
+        {
+            auto* d = line.buffer.data() + from;
+            auto* x = samples + to;
+            for (int i = 0; i < n; ++i)
+            {
+                const float buffered = d[i];
+                d[i] = undenormalise (x[i] + buffered * 0.5f);
+                x[i] = buffered - x[i];
+            }
+        });
+}
+} // namespace tessilo

@@ -1,0 +1,41 @@
+#pragma once
+// juce::Reverb's network run a block at a time, for parameters that hold for the whole buffer.
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <vector>
+
+namespace tessilo
+{
+/** The eight combs and four all-passes per channel of juce::Reverb with fixed parameters, with the
+    same arithmetic in the same order per sample, so it gives the same samples; the combs' feedback
+    runs four combs to a SIMD register and everything else a block of samples at a time. */
+class BlockReverb
+{
+public:
+    /** Set up as juce::Reverb is after setParameters (parameters) and then setSampleRate (sampleRate). */
+    BlockReverb (const juce::Reverb::Parameters& parameters, double sampleRate);
+
+    /** juce::Reverb::processStereo, continuing from the previous call. */
+    void processStereo (float* left, float* right, int count);
+
+    /** juce::Reverb::processMono, continuing from the previous call. */
+    void processMono (float* samples, int count);
+
+    static constexpr int combs = 8, allPasses = 4, maxBlock = 256;
+
+private:
+    struct DelayLine
+    {
+        std::vector<float> buffer;
+        int index = 0;
+    };
+
+    void processBlock (float* const* channels, int channelCount, int count);
+    void runCombs (int channel, const float* input, float* sum, int count);
+    void runAllPasses (int channel, float* samples, int count);
+
+    DelayLine comb[2][combs], allPass[2][allPasses];
+    alignas (16) float combLast[2][combs] {};
+    float gain = 0.0f, damping = 0.0f, feedback = 0.0f, dry = 0.0f, wet1 = 0.0f, wet2 = 0.0f;
+    int block = 1;
+};
+} // namespace tessilo
