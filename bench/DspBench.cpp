@@ -1,5 +1,6 @@
 // Speed of the DSP blocks at 48 kHz, reported as ns per output sample.
 #include "dsp/DspToolkit.h"
+#include "dsp/BlockReverb.h"
 #include <benchmark/benchmark.h>
 
 using namespace tessilo;
@@ -193,3 +194,31 @@ void BM_FinishingPasses60s (benchmark::State& state)
 }
 BENCHMARK (BM_FinishingPasses60s)->Unit (benchmark::kMillisecond);
 } // namespace
+
+/** The reverb alone over 10 s of stereo: juce::Reverb (range 0) against the block reverb (1). */
+void BM_Reverb10s (benchmark::State& state)
+{
+    const auto input = noiseBuffer (2, (int) (10 * rate));
+    juce::Reverb::Parameters p;
+    p.roomSize = 0.8f;
+    p.wetLevel = 0.3f;
+    for (auto _ : state)
+    {
+        auto b = input;
+        if (state.range (0) == 0)
+        {
+            juce::Reverb reverb;
+            reverb.setParameters (p);
+            reverb.setSampleRate (rate);
+            reverb.processStereo (b.getWritePointer (0), b.getWritePointer (1), b.getNumSamples());
+        }
+        else
+        {
+            BlockReverb reverb (p, rate);
+            reverb.processStereo (b.getWritePointer (0), b.getWritePointer (1), b.getNumSamples());
+        }
+        benchmark::DoNotOptimize (b.getReadPointer (0));
+    }
+    reportPerSample (state, input.getNumSamples());
+}
+BENCHMARK (BM_Reverb10s)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);

@@ -104,11 +104,9 @@ void BlockReverb::processBlock (float* const* channels, int channelCount, int co
     for (int i = 0; i < count; ++i)
         input[i] = (channelCount == 2 ? channels[0][i] + channels[1][i] : channels[0][i]) * gain;
 
+    runCombs (channelCount, input, out, count);
     for (int c = 0; c < channelCount; ++c)
-    {
-        runCombs (c, input, out[c], count);
         runAllPasses (c, out[c], count);
-    }
 
     if (channelCount == 2)
         for (int i = 0; i < count; ++i)
@@ -122,56 +120,64 @@ void BlockReverb::processBlock (float* const* channels, int channelCount, int co
             channels[0][i] = out[0][i] * wet1 + channels[0][i] * dry;
 }
 
-void BlockReverb::runCombs (int channel, const float* input, float* sum, int count)
+void BlockReverb::runCombs (int channelCount, const float* input, float (*sum)[maxBlock], int count)
 {
-    // The combs' outputs are their delayed contents: summed in comb order, as juce::Reverb adds them.
-    std::fill (sum, sum + count, 0.0f);
-    for (auto& line : comb[channel])
+    // The feedback: the damped output plus the input written back, four combs to a register and
+    // every register's recurrence in the same loop, so that they overlap. The outputs are staged
+    // sample by sample, every comb of a sample side by side.
+    const int width = channelCount * combs;
+    alignas (Vector::SIMDRegisterSize) float staged[maxBlock * 2 * combs];
+    auto* lines = &comb[0][0];
+    for (int k = 0; k < width; ++k)
     {
-        int index = line.index;
-        alongRing (line.buffer, index, count, [&] (int from, int to, int n)
+        int index = lines[k].index;
+        alongRing (lines[k].buffer, index, count, [&] (int from, int to, int n)
         {
-            const auto* d = line.buffer.data() + from;
+            const auto* d = lines[k].buffer.data() + from;
             for (int i = 0; i < n; ++i)
-                sum[to + i] += d[i];
+                staged[(to + i) * width + k] = d[i];
         });
     }
 
-    // The feedback: the damped output plus the input written back, four combs to a register.
-    alignas (Vector::SIMDRegisterSize) float staged[maxBlock * lanes];
-    const auto oneMinusDamping = Vector::expand (1.0f - damping), damp = Vector::expand (damping);
-    const auto feed = Vector::expand (feedback);
-    for (int group = 0; group < combs; group += lanes)
-    {
-        auto* lines = comb[channel] + group;
-        for (int lane = 0; lane < lanes; ++lane)
-        {
-            int index = lines[lane].index;
-            alongRing (lines[lane].buffer, index, count, [&] (int from, int to, int n)
-            {
-                const auto* d = lines[lane].buffer.data() + from;
-                for (int i = 0; i < n; ++i)
-                    staged[(to + i) * lanes + lane] = d[i];
-            });
-        }
-
-        auto last = Vector::fromRawArray (combLast[channel] + group);
+    // The combs' outputs are their delayed contents: summed in comb order, as juce::Reverb adds them.
+    for (int c = 0; c < channelCount; ++c)
         for (int i = 0; i < count; ++i)
         {
-            const auto output = Vector::fromRawArray (staged + i * lanes);
-            last = undenormalise (output * oneMinusDamping + last * damp);
-            undenormalise (Vector::expand (input[i]) + last * feed).copyToRawArray (staged + i * lanes);
+            const auto* row = staged + i * width + c * combs;
+            float total = 0.0f;
+            for (int k = 0; k < combs; ++k)
+                total += row[k];
+            sum[c][i] = total;
         }
-        last.copyToRawArray (combLast[channel] + group);
 
-        for (int lane = 0; lane < lanes; ++lane)
-            alongRing (lines[lane].buffer, lines[lane].index, count, [&] (int from, int to, int n)
-            {
-                auto* d = lines[lane].buffer.data() + from;
-                for (int i = 0; i < n; ++i)
-                    d[i] = staged[(to + i) * lanes + lane];
-            });
+    const auto oneMinusDamping = Vector::expand (1.0f - damping), damp = Vector::expand (damping);
+    const auto feed = Vector::expand (feedback);
+    constexpr int maxRegisters = 2 * combs / lanes;
+    const int registers = width / lanes;
+    Vector last[maxRegisters];
+    for (int r = 0; r < registers; ++r)
+        last[r] = Vector::fromRawArray (&combLast[0][0] + r * lanes);
+    for (int i = 0; i < count; ++i)
+    {
+        const auto in = Vector::expand (input[i]);
+        auto* row = staged + i * width;
+        for (int r = 0; r < registers; ++r)
+        {
+            const auto output = Vector::fromRawArray (row + r * lanes);
+            last[r] = undenormalise (output * oneMinusDamping + last[r] * damp);
+            undenormalise (in + last[r] * feed).copyToRawArray (row + r * lanes);
+        }
     }
+    for (int r = 0; r < registers; ++r)
+        last[r].copyToRawArray (&combLast[0][0] + r * lanes);
+
+    for (int k = 0; k < width; ++k)
+        alongRing (lines[k].buffer, lines[k].index, count, [&] (int from, int to, int n)
+        {
+            auto* d = lines[k].buffer.data() + from;
+            for (int i = 0; i < n; ++i)
+                d[i] = staged[(to + i) * width + k];
+        });
 }
 
 void BlockReverb::runAllPasses (int channel, float* samples, int count)

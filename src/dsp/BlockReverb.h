@@ -30,7 +30,7 @@ private:
     };
 
     void processBlock (float* const* channels, int channelCount, int count);
-    void runCombs (int channel, const float* input, float* sum, int count);
+    void runCombs (int channelCount, const float* input, float (*sum)[maxBlock], int count);
     void runAllPasses (int channel, float* samples, int count);
 
     DelayLine comb[2][combs], allPass[2][allPasses];
