@@ -1,5 +1,5 @@
 // Scale arithmetic, weighted random choice and the note writer.
-#include "render/DspToolkit.h"
+#include "dsp/DspToolkit.h"
 #include <cmath>
 
 namespace tessilo
