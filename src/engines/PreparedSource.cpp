@@ -1,5 +1,4 @@
 #include "engines/PreparedSource.h"
-#include "model/ParameterLayout.h"
 #include "engines/Sources.h"
 #include "dsp/DspToolkit.h"
 #include <cmath>
@@ -18,7 +17,7 @@ juce::AudioBuffer<float> preparedSource (const RenderRequest& request, int slot)
     auto audio = slotAudio (request, slot);
     const float peak = peakLevel (audio);
     if (peak > 1.0e-6f)
-        audio.applyGain (0.7f / peak * slotVolumeGain (request.param (slotVolumeId (slot + 1))));
+        audio.applyGain (0.7f / peak * slotVolumeGain (request.param (ids::slotVolume (slot + 1))));
     return audio;
 }
 

@@ -1,5 +1,4 @@
 // The Slicer: sources cut into slices and played back as a rhythmic pattern.
-#include "model/ParameterLayout.h"
 #include "engines/Engines.h"
 #include "engines/Onsets.h"
 #include "engines/PreparedSource.h"
@@ -12,15 +11,13 @@ namespace tessilo
 {
 namespace
 {
-const juce::StringArray sliceModeNames { "Transients", "1/8 grid", "1/16 grid", "1/32 grid" };
-
 constexpr float spaceDamping = 0.45f;
 } // namespace
 
 RenderResult renderSlicer (const RenderRequest& request)
 {
     RenderResult result;
-    const int mask = request.choice ("slcSources");
+    const int mask = request.choice (ids::slcSources);
     const auto sources = filledSlots (request, mask);
     if (sources.empty())
     {
@@ -31,7 +28,7 @@ RenderResult renderSlicer (const RenderRequest& request)
     const double rate = request.sampleRate;
     const double beat = 60.0 / request.bpm * rate;
     const int topDog = topDogSlot (request);
-    const int sliceMode = juce::jlimit (0, 3, request.choice ("slcSlice"));
+    const auto sliceMode = request.choice<SlicerSlice> (ids::slcSlice);
 
     std::vector<juce::AudioBuffer<float>> audio;
     std::vector<float> sourceWeights;
@@ -41,8 +38,9 @@ RenderResult renderSlicer (const RenderRequest& request)
         const int p = (int) audio.size();
         audio.push_back (preparedSource (request, s));
         const auto& a = audio.back();
-        const auto cuts = sliceMode == 0 ? detectOnsets (a, rate) : gridCuts (a.getNumSamples(), beat, sliceMode);
-        const float weight = request.param (slotWeightId (s + 1));
+        const auto cuts = sliceMode == SlicerSlice::transients ? detectOnsets (a, rate)
+                                                              : gridCuts (a.getNumSamples(), beat, (int) sliceMode);
+        const float weight = request.param (ids::slotWeight (s + 1));
         sourceWeights.push_back (weight);
         addSourceSlices (set, a, p, cuts, rate, weight, s == topDog);
     }
@@ -55,20 +53,20 @@ RenderResult renderSlicer (const RenderRequest& request)
     buildOrderList (set, sourceWeights);
 
     StepChances chances;
-    chances.stepBeats = stepBeatsOfRate (request.choice ("slcRate"));
-    chances.density = request.param ("slcDensity");
-    chances.shuffle = request.param ("slcShuffle");
-    chances.reverse = request.param ("slcReverse");
-    chances.stutter = request.param ("slcStutter");
-    chances.pitch = request.param ("slcPitch");
-    chances.width = request.param ("slcWidth");
+    chances.stepBeats = stepBeatsOfRate (request.choice<StepRate> (ids::slcRate));
+    chances.density = request.param (ids::slcDensity);
+    chances.shuffle = request.param (ids::slcShuffle);
+    chances.reverse = request.param (ids::slcReverse);
+    chances.stutter = request.param (ids::slcStutter);
+    chances.pitch = request.param (ids::slcPitch);
+    chances.width = request.param (ids::slcWidth);
     chances.minor = request.keyMinor;
 
-    const int total = request.lengthSamples ("slcLength");
-    const auto timing = slicerTiming (chances.stepBeats, beat, total, request.choice ("slcRepeat"));
-    const float variation = request.param ("slcVariation");
-    const float gate = request.param ("slcGate");
-    const float swing = request.param ("slcSwing");
+    const int total = request.lengthSamples (ids::slcLength);
+    const auto timing = slicerTiming (chances.stepBeats, beat, total, request.choice<SlicerRepeat> (ids::slcRepeat));
+    const float variation = request.param (ids::slcVariation);
+    const float gate = request.param (ids::slcGate);
+    const float swing = request.param (ids::slcSwing);
 
     juce::Random random ((juce::int64) request.seed);
     std::vector<SlicerStep> pattern;
@@ -96,12 +94,12 @@ RenderResult renderSlicer (const RenderRequest& request)
         writeSlicerStep (out, step, g, timing, slice, audio[(size_t) slice.source], gate, swing, rate);
     }
 
-    applyTone (out, request.param ("slcTone"), rate);
-    applyDrive (out, request.param ("slcDrive"));
-    if (request.choice ("spaceTail") == 1)
-        applySpaceWithTail (out, request.param ("slcSpace"), rate, -1.0f, spaceDamping);
+    applyTone (out, request.param (ids::slcTone), rate);
+    applyDrive (out, request.param (ids::slcDrive));
+    if (request.choice<SpaceTail> (ids::spaceTail) == SpaceTail::ringsOut)
+        applySpaceWithTail (out, request.param (ids::slcSpace), rate, -1.0f, spaceDamping);
     else
-        applySpace (out, request.param ("slcSpace"), -1.0f, spaceDamping);
+        applySpace (out, request.param (ids::slcSpace), -1.0f, spaceDamping);
     if (juce::Thread::currentThreadShouldExit())
     {
         result.error = renderStoppedMessage(); // the reverb may have stopped part-way
@@ -109,8 +107,8 @@ RenderResult renderSlicer (const RenderRequest& request)
     }
 
     result.audio = std::move (out);
-    result.label = "Slicer " + sliceModeNames[sliceMode] + " - " + sourceNames (request, mask) + " - "
-                   + lengthItems()[juce::jlimit (0, 8, request.choice ("slcLength"))];
+    result.label = "Slicer " + itemText (sliceMode) + " - " + sourceNames (request, mask) + " - "
+                   + itemText (request.choice<Length> (ids::slcLength));
     return result;
 }
 } // namespace tessilo

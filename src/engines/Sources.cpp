@@ -36,10 +36,10 @@ LevelledSources levelledSources (const RenderRequest& request, const std::vector
 
         const float peak = peakLevel (b);
         if (peak > 0.000001f)
-            b.applyGain (0.7f / peak * volumeGain (request.param ("slotVolume" + juce::String (slot + 1))));
+            b.applyGain (0.7f / peak * volumeGain (request.param (ids::slotVolume (slot + 1))));
 
         sources.audio.push_back (std::move (b));
-        sources.weights.push_back (request.param ("slotWeight" + juce::String (slot + 1)));
+        sources.weights.push_back (request.param (ids::slotWeight (slot + 1)));
         sources.slots.push_back (slot);
     }
     return sources;

@@ -1,5 +1,4 @@
 #include "engines/Texture.h"
-#include "model/ParameterLayout.h"
 #include "engines/Engines.h"
 #include "engines/Sources.h"
 #include <cmath>
@@ -8,8 +7,6 @@ namespace tessilo
 {
 namespace
 {
-const char* const modeNames[] = { "Grains", "Freeze", "Stretch" };
-
 // Only a render whose plug-in is going away stops early; nobody collects this result.
 RenderResult abandoned()
 {
@@ -31,12 +28,12 @@ void applyMovement (Buffer& out, const RenderRequest& request, float movement)
 void applySpaceAndFades (Buffer& out, const RenderRequest& request)
 {
     const int n = out.getNumSamples();
-    const int fadeIn = (int) (request.param ("texAttack") * 0.5 * n);
-    const int fadeOut = (int) (request.param ("texRelease") * 0.5 * n);
-    const float space = request.param ("texSpace");
+    const int fadeIn = (int) (request.param (ids::texAttack) * 0.5 * n);
+    const int fadeOut = (int) (request.param (ids::texRelease) * 0.5 * n);
+    const float space = request.param (ids::texSpace);
     constexpr float automaticRoom = -1.0f, damping = 0.45f, peak = 0.891f;
 
-    if (request.choice ("spaceTail") == 1)
+    if (request.choice<SpaceTail> (ids::spaceTail) == SpaceTail::ringsOut)
     {
         // Fade the sound first so the reverb rings on past its end.
         normalisePeak (out, peak);
@@ -55,8 +52,8 @@ void applySpaceAndFades (Buffer& out, const RenderRequest& request)
 RenderResult renderTexture (const RenderRequest& request)
 {
     RenderResult result;
-    const int mask = request.choice ("texSources");
-    const auto src = combineSources (request, mask, request.choice ("texCombine"));
+    const int mask = request.choice (ids::texSources);
+    const auto src = combineSources (request, mask, (int) request.choice<TextureCombine> (ids::texCombine));
     if (src.getNumSamples() == 0)
     {
         result.error = missingSourcesMessage ("Texture", mask);
@@ -64,37 +61,37 @@ RenderResult renderTexture (const RenderRequest& request)
     }
 
     const double sr = request.sampleRate;
-    const int mode = juce::jlimit (0, 2, request.choice ("texMode"));
-    const int n = request.lengthSamples ("texLength");
+    const auto mode = request.choice<TextureMode> (ids::texMode);
+    const int n = request.lengthSamples (ids::texLength);
     const int sourceLength = src.getNumSamples();
 
     // Never narrower than 50 ms on each side of the centre.
-    const TextureRegion region { request.param ("texPosition") * (sourceLength - 1.0),
-                                 std::max (request.param ("texSpread") * sourceLength * 0.5, 0.05 * sr) };
+    const TextureRegion region { request.param (ids::texPosition) * (sourceLength - 1.0),
+                                 std::max (request.param (ids::texSpread) * sourceLength * 0.5, 0.05 * sr) };
     const TextureJob job { src, region,
-                           harmonyVoices (request.choice ("texHarmony"), request.keyMinor, request.param ("texPitch"),
-                                          request.param ("texDetune")),
+                           harmonyVoices ((int) request.choice<TextureHarmony> (ids::texHarmony), request.keyMinor, request.param (ids::texPitch),
+                                          request.param (ids::texDetune)),
                            n };
 
     juce::Random random ((juce::int64) request.seed);
-    auto out = mode == 0   ? renderGrains (request, job, random)
-               : mode == 1 ? renderFreeze (request, job, random)
-                           : renderStretch (request, job, random);
+    auto out = mode == TextureMode::grains   ? renderGrains (request, job, random)
+               : mode == TextureMode::freeze ? renderFreeze (request, job, random)
+                                             : renderStretch (request, job, random);
 
     if (juce::Thread::currentThreadShouldExit())
         return abandoned();
 
-    const float movement = request.param ("texMovement");
+    const float movement = request.param (ids::texMovement);
     if (movement > 0.01f)
         applyMovement (out, request, movement);
-    applyTone (out, request.param ("texTone"), sr);
+    applyTone (out, request.param (ids::texTone), sr);
     applySpaceAndFades (out, request);
     if (juce::Thread::currentThreadShouldExit())
         return abandoned(); // the reverb may have stopped part-way
 
     result.audio = std::move (out);
-    result.label = juce::String ("Texture ") + modeNames[mode] + " - " + sourceNames (request, mask) + " - "
-                   + lengthItems()[juce::jlimit (0, 8, request.choice ("texLength"))];
+    result.label = "Texture " + itemText (mode) + " - " + sourceNames (request, mask) + " - "
+                   + itemText (request.choice<Length> (ids::texLength));
     return result;
 }
 } // namespace tessilo

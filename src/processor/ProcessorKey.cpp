@@ -4,7 +4,7 @@ namespace tessilo
 {
 namespace
 {
-int choiceIndex (const juce::AudioProcessorValueTreeState& parameters, const char* id)
+int choiceIndex (const juce::AudioProcessorValueTreeState& parameters, ParamId id)
 {
     return juce::roundToInt (parameters.getRawParameterValue (id)->load());
 }
@@ -12,7 +12,7 @@ int choiceIndex (const juce::AudioProcessorValueTreeState& parameters, const cha
 
 void TessiloProcessor::updateDetectedKey()
 {
-    const int topDog = choiceIndex (parameters, "topDog");
+    const int topDog = choiceIndex (parameters, ids::topDog);
     lastTopDog = topDog - 1;
 
     std::vector<SamplePtr> sources;
@@ -31,7 +31,7 @@ void TessiloProcessor::updateDetectedKey()
 
 DetectedKey TessiloProcessor::effectiveKey() const
 {
-    const int k = choiceIndex (parameters, "key");
+    const int k = choiceIndex (parameters, ids::key);
     if (k != 0)
         return { (k - 1) % 12, k < 13 };
     if (detectedKey.tonic < 0)
@@ -43,7 +43,7 @@ juce::String TessiloProcessor::keyText() const
 {
     const auto key = effectiveKey();
     const auto text = noteName (key.tonic) + (key.minor ? " minor" : " major");
-    if (choiceIndex (parameters, "key") != 0)
+    if (choiceIndex (parameters, ids::key) != 0)
         return text;
     if (detectedKey.tonic < 0)
         return "A minor (nothing tonal loaded yet)";

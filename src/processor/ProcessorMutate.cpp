@@ -8,7 +8,7 @@ void TessiloProcessor::mutate()
 {
     if (renderThread != nullptr)
         return;
-    const int engine = (int) parameters.getRawParameterValue ("engine")->load();
+    const int engine = (int) parameters.getRawParameterValue (ids::engine)->load();
     randomiseEngine (parameters, engine, lockedParameters, random, loadedMask());
     startRender();
 }
