@@ -38,12 +38,12 @@ tessilo::RenderRequest benchRequest (int mode, int length, float size, float den
     tessilo::RenderRequest request;
     request.params = params;
     request.sampleRate = rate;
-    request.params["texMode"] = (float) mode;
-    request.params["texLength"] = (float) length;
+    request.params[tessilo::ids::texMode] = (float) mode;
+    request.params[tessilo::ids::texLength] = (float) length;
     if (size >= 0.0f)
-        request.params["texSize"] = size;
+        request.params[tessilo::ids::texSize] = size;
     if (density >= 0.0f)
-        request.params["texDensity"] = density;
+        request.params[tessilo::ids::texDensity] = density;
     request.slots[0] = source;
     request.seed = 99;
     return request;
@@ -52,7 +52,7 @@ tessilo::RenderRequest benchRequest (int mode, int length, float size, float den
 void renderCase (benchmark::State& state, int mode, int length, float size, float density)
 {
     const auto request = benchRequest (mode, length, size, density);
-    const double seconds = request.lengthSamples ("texLength") / rate;
+    const double seconds = request.lengthSamples (tessilo::ids::texLength) / rate;
     for (auto _ : state)
     {
         auto result = tessilo::renderTexture (request);

@@ -117,7 +117,7 @@ TEST_F (RenderPath, RequestSnapshotAndRenderRate)
     const auto first = p.makeRenderRequest();
     const auto second = p.makeRenderRequest();
     EXPECT_EQ (first.params.size(), (size_t) p.getParameters().size());
-    EXPECT_EQ (first.param ("engine"), 3.0f);
+    EXPECT_EQ (first.param (tessilo::ids::engine), 3.0f);
     EXPECT_EQ (first.engine, 3);
     EXPECT_NE (first.seed, second.seed);
     EXPECT_EQ (first.keyTonic, 9);
