@@ -1,6 +1,7 @@
 // The whole parameter set as the host sees it, line by line against a listing recorded before the
 // parameters were described in one table: kind, range, step, default and the value texts.
 #include "processor/TessiloProcessor.h"
+#include "model/ParameterLayout.h"
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <iostream>
@@ -44,5 +45,19 @@ TEST (ParameterListing, HostLayoutMatchesTheRecordedListing)
     for (int i = 0; i < all.size(); ++i)
         EXPECT_EQ (describe (*dynamic_cast<juce::RangedAudioParameter*> (all[i])), juce::String (recorded[i]))
             << "parameter " << i;
+}
+
+TEST (ParameterListing, DefaultsWithoutAProcessorAreAFreshInstancesValues)
+{
+    tessilo::TessiloProcessor processor;
+    const auto defaults = tessilo::defaultParameterValues();
+    ASSERT_EQ (defaults.size(), 108u);
+    for (auto* p : processor.getParameters())
+    {
+        auto& ranged = *dynamic_cast<juce::RangedAudioParameter*> (p);
+        const auto it = defaults.find (ranged.getParameterID());
+        ASSERT_NE (it, defaults.end()) << ranged.getParameterID();
+        EXPECT_EQ (it->second, ranged.convertFrom0to1 (ranged.getValue())) << ranged.getParameterID();
+    }
 }
 } // namespace

@@ -274,7 +274,7 @@ void printResult (std::ostream& out, const Options& o, const RenderRequest& requ
       << ", \"sampleRate\": " << request.sampleRate << ", \"channels\": " << audio.getNumChannels()
       << ", \"peak\": " << peakLevel (audio) << ", \"seed\": " << juce::String (request.seed)
       << ", \"bpm\": " << request.bpm << ", \"key\": " << jsonText (keyName (request))
-      << ", \"engine\": " << jsonText (engineNames()[juce::jlimit (0, 4, request.engine)])
+      << ", \"engine\": " << jsonText (itemText (clampedChoice<Engine> (request.engine)))
       << ", \"loopable\": " << (r.result.loopable ? "true" : "false") << ", \"renderMs\": " << r.milliseconds << "}";
     out << s.toStdString() << "\n";
 }
