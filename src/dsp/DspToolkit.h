@@ -50,9 +50,12 @@ Buffer mixToMono (const Buffer& buffer);
 /** Tilt of -1 (low-pass down to about 221 Hz) to +1 (high-pass up to about 3.6 kHz), 24 dB/oct. */
 void applyTone (Buffer& buffer, float tone, double sampleRate);
 
-/** One state-variable stage (0 low-pass, 1 high-pass, else band-pass) whose cutoff follows
-    cutoffAt(p) for p from 0 to 1 over the buffer, updated every 32 samples. */
-void applySweepFilter (Buffer& buffer, int type, double sampleRate, float q,
+/** The outputs of a state-variable filter stage. */
+enum class FilterType { lowPass, highPass, bandPass };
+
+/** One state-variable stage whose cutoff follows cutoffAt(p) for p from 0 to 1 over the buffer,
+    updated every 32 samples. */
+void applySweepFilter (Buffer& buffer, FilterType type, double sampleRate, float q,
                        const std::function<double (double)>& cutoffAt);
 
 /** Narrows the stereo image: width 0 is mono, 1 leaves it unchanged. */

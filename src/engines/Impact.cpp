@@ -7,8 +7,6 @@ namespace tessilo
 {
 namespace
 {
-enum FilterType { lowPass = 0, highPass = 1, bandPass = 2 };
-
 // Envelopes and pans shape float audio: single-precision exp, pow and trigonometry are precise
 // enough for them and several times faster per sample.
 double fastExp (double x) { return std::exp ((float) x); }
@@ -55,7 +53,7 @@ Buffer makeDownlifter (const ImpactSetup& s)
     }
     if (s.noise > 0.01f)
         mixMatched (body, noiseLayer (s.source, s.n, s.pos, s.random), s.noise);
-    applySweepFilter (body, lowPass, s.rate, 0.9f, [&] (double x) { return 18000.0 * std::exp2 (-5.2 * s.c (x)); });
+    applySweepFilter (body, FilterType::lowPass, s.rate, 0.9f, [&] (double x) { return 18000.0 * std::exp2 (-5.2 * s.c (x)); });
     if (s.sub > 0.01f)
         mixMatched (body,
                     sineSweep (s.n, s.rate, [&] (double x) { return s.root * std::exp2 (-s.c (x) * s.pitch / 12.0); }),
@@ -91,7 +89,7 @@ Buffer makeReverseSwell (const ImpactSetup& s)
     if (s.noise > 0.01f)
     {
         auto layer = noiseLayer (s.source, s.n, s.pos, s.random);
-        applySweepFilter (layer, bandPass, s.rate, 1.2f, [&] (double x) { return 300.0 * std::exp2 (4.8 * s.c (x)); });
+        applySweepFilter (layer, FilterType::bandPass, s.rate, 1.2f, [&] (double x) { return 300.0 * std::exp2 (4.8 * s.c (x)); });
         applyEnvelope (layer, [&] (double x) { return s.c (x) * s.c (x); });
         mixMatched (body, layer, 0.6f * s.noise);
     }
@@ -120,7 +118,7 @@ Buffer makeBoom (const ImpactSetup& s)
     if (s.noise > 0.01f)
     {
         auto layer = noiseLayer (s.source, s.n, s.pos, s.random);
-        applySweepFilter (layer, highPass, s.rate, 0.7f, [] (double) { return 900.0; });
+        applySweepFilter (layer, FilterType::highPass, s.rate, 0.7f, [] (double) { return 900.0; });
         const double decay = 0.06 + 0.3 * s.tail;
         applyEnvelope (layer, [&] (double x) { return fastExp (-x * s.dur / decay); });
         mixMatched (body, layer, 0.7f * s.noise);
@@ -134,7 +132,9 @@ Buffer makeWhoosh (const ImpactSetup& s, bool up)
     if (s.noise < 0.99f)
         mixMatched (body, sampleFrom (s.source, s.pos, s.n), 1.5f * (1.0f - s.noise));
 
-    const int type = s.filter == ImpactFilter::lowPass ? lowPass : s.filter == ImpactFilter::highPass ? highPass : bandPass;
+    const auto type = s.filter == ImpactFilter::lowPass    ? FilterType::lowPass
+                      : s.filter == ImpactFilter::highPass ? FilterType::highPass
+                                                           : FilterType::bandPass;
     const auto q = (float) (0.7 * std::pow (10.0, s.resonance));
     const double octaves = 2.0 + 1.5 * s.pitch / 12.0;
     applySweepFilter (body, type, s.rate, q, [&] (double x)
@@ -181,10 +181,12 @@ Buffer makeFilterSweep (const ImpactSetup& s, bool up)
     if (s.noise > 0.01f)
         mixMatched (body, noiseLayer (s.source, s.n, s.pos, s.random), 0.8f * s.noise);
 
-    const int type = s.filter == ImpactFilter::highPass ? highPass : s.filter == ImpactFilter::bandPass ? bandPass : lowPass;
+    const auto type = s.filter == ImpactFilter::highPass   ? FilterType::highPass
+                      : s.filter == ImpactFilter::bandPass ? FilterType::bandPass
+                                                           : FilterType::lowPass;
     const auto q = (float) (0.7 * std::pow (12.0, s.resonance));
-    const double low = type == highPass ? 20.0 : 150.0;
-    const double octaves = type == highPass ? 7.6 : type == bandPass ? 5.7 : 6.9;
+    const double low = type == FilterType::highPass ? 20.0 : 150.0;
+    const double octaves = type == FilterType::highPass ? 7.6 : type == FilterType::bandPass ? 5.7 : 6.9;
     applySweepFilter (body, type, s.rate, q, [&] (double x)
     {
         const double a = up ? s.c (x) : 1.0 - s.c (x);

@@ -19,7 +19,7 @@ RenderResult abandoned()
 void applyMovement (Buffer& out, const RenderRequest& request, float movement)
 {
     const double periods = out.getNumSamples() / (8.0 * 60.0 / request.bpm * request.sampleRate);
-    applySweepFilter (out, 0, request.sampleRate, 0.9f, [=] (double p)
+    applySweepFilter (out, FilterType::lowPass, request.sampleRate, 0.9f, [=] (double p)
     {
         return 18000.0 * std::pow (2.0, -5.5 * movement * (0.5 - 0.5 * std::cos (6.2832 * periods * p)));
     });
