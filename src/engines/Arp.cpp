@@ -67,12 +67,12 @@ RenderResult renderArp (const RenderRequest& request)
     const int perBar = std::max (1, (int) std::lround (4.0 / stepBeats));
 
     const auto pattern = request.choice<ArpPattern> (ids::arpPattern);
-    const auto shape = noteShape ((int) request.choice<ArpNotes> (ids::arpNotes), request.keyMinor);
+    const auto shape = noteShape (request.choice<ArpNotes> (ids::arpNotes), request.keyMinor);
     const int octaves = juce::jlimit (1, 3, (int) std::lroundf (request.param (ids::arpOctaves)));
     const auto notes = arpNotes (shape, octaves);
-    const auto order = orderNotes ((int) pattern, notes);
+    const auto order = orderNotes (pattern, notes);
     const auto progression = request.choice<ArpChords> (ids::arpChords);
-    const auto chords = chordDegrees ((int) progression);
+    const auto chords = chordDegrees (progression);
 
     const float gate = request.param (ids::arpGate);
     const float decay = request.param (ids::arpDecay);

@@ -39,7 +39,7 @@ RenderResult renderSlicer (const RenderRequest& request)
         audio.push_back (preparedSource (request, s));
         const auto& a = audio.back();
         const auto cuts = sliceMode == SlicerSlice::transients ? detectOnsets (a, rate)
-                                                              : gridCuts (a.getNumSamples(), beat, (int) sliceMode);
+                                                              : gridCuts (a.getNumSamples(), beat, sliceMode);
         const float weight = request.param (ids::slotWeight (s + 1));
         sourceWeights.push_back (weight);
         addSourceSlices (set, a, p, cuts, rate, weight, s == topDog);

@@ -238,7 +238,7 @@ juce::String sourceNames (const RenderRequest& request, int mask)
     return names.joinIntoString (" + ");
 }
 
-juce::AudioBuffer<float> combineSources (const RenderRequest& request, int mask, int mode)
+juce::AudioBuffer<float> combineSources (const RenderRequest& request, int mask, TextureCombine mode)
 {
     auto order = filledSlots (request, mask);
     const int topDog = topDogSlot (request);
@@ -253,7 +253,7 @@ juce::AudioBuffer<float> combineSources (const RenderRequest& request, int mask,
     if (*std::max_element (sources.weights.begin(), sources.weights.end()) < leftOutWeight)
         std::fill (sources.weights.begin(), sources.weights.end(), 1.0f);
 
-    if (mode != 2)
+    if (mode != TextureCombine::weave)
     {
         LevelledSources kept;
         for (size_t i = 0; i < sources.audio.size(); ++i)
@@ -270,9 +270,9 @@ juce::AudioBuffer<float> combineSources (const RenderRequest& request, int mask,
     if (sources.audio.size() == 1)
         return std::move (sources.audio.front());
 
-    if (mode == 1)
+    if (mode == TextureCombine::chain)
         return chain (sources.audio, request.sampleRate);
-    if (mode == 2)
+    if (mode == TextureCombine::weave)
         return weave (sources, request, topDog);
     return layer (sources.audio);
 }

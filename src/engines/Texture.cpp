@@ -53,7 +53,7 @@ RenderResult renderTexture (const RenderRequest& request)
 {
     RenderResult result;
     const int mask = request.choice (ids::texSources);
-    const auto src = combineSources (request, mask, (int) request.choice<TextureCombine> (ids::texCombine));
+    const auto src = combineSources (request, mask, request.choice<TextureCombine> (ids::texCombine));
     if (src.getNumSamples() == 0)
     {
         result.error = missingSourcesMessage ("Texture", mask);
@@ -69,7 +69,7 @@ RenderResult renderTexture (const RenderRequest& request)
     const TextureRegion region { request.param (ids::texPosition) * (sourceLength - 1.0),
                                  std::max (request.param (ids::texSpread) * sourceLength * 0.5, 0.05 * sr) };
     const TextureJob job { src, region,
-                           harmonyVoices ((int) request.choice<TextureHarmony> (ids::texHarmony), request.keyMinor, request.param (ids::texPitch),
+                           harmonyVoices (request.choice<TextureHarmony> (ids::texHarmony), request.keyMinor, request.param (ids::texPitch),
                                           request.param (ids::texDetune)),
                            n };
 

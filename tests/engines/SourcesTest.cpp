@@ -9,7 +9,8 @@ using tessilo::combineSources;
 
 namespace
 {
-constexpr int layer = 0, chain = 1, weave = 2;
+constexpr auto layer = tessilo::TextureCombine::layer, chain = tessilo::TextureCombine::chain,
+               weave = tessilo::TextureCombine::weave;
 
 // A constant (DC) buffer: after the 0.7 peak levelling its level and sign tell which source sounds.
 juce::AudioBuffer<float> constant (int frames, float value)
@@ -92,7 +93,7 @@ TEST (SourceSelection, SlotAudioConvertsRateAndPitch)
 // when its weight is 0 (all weights below 0.01 read as 1) or others are weighted out.
 TEST (CombineSources, SingleUsableSourceIsReturnedAlone)
 {
-    struct Case { const char* what; std::vector<float> weights; int mode; float volumeDb; };
+    struct Case { const char* what; std::vector<float> weights; tessilo::TextureCombine mode; float volumeDb; };
     const Case cases[] = {
         { "only slot, weight 0, Layer", { 0.0f }, layer, 0.0f },
         { "only slot, weight 0, Chain", { 0.0f }, chain, 0.0f },

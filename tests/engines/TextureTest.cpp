@@ -225,7 +225,8 @@ TEST (TextureStretch, ReverseThresholdIsAboveOneHalf)
 
 TEST (TextureHarmony, VoicesStackOffsetsWithDetuneAndGains)
 {
-    const auto wide = tessilo::harmonyVoices (7, true, 2.0f, 10.0f); // -12, 0, 7, 12, 19 up 2 semitones
+    // -12, 0, 7, 12, 19 up 2 semitones
+    const auto wide = tessilo::harmonyVoices (tessilo::TextureHarmony::wide, true, 2.0f, 10.0f);
     const double offsets[] = { -12, 0, 7, 12, 19 };
     const float shapes[] = { 0.8f, 1.0f, 1.0f, 1.0f, 0.6f };
     ASSERT_EQ (wide.size(), 5u);
@@ -235,14 +236,16 @@ TEST (TextureHarmony, VoicesStackOffsetsWithDetuneAndGains)
         EXPECT_NEAR (wide[(size_t) i].ratio, std::pow (2.0, (offsets[i] + 2.0 + cents / 100.0) / 12.0), 1e-12);
         EXPECT_NEAR (wide[(size_t) i].gain, shapes[i] / std::sqrt (5.0f), 1e-6f);
     }
-    const auto unison = tessilo::harmonyVoices (0, true, 0.0f, 50.0f); // a lone voice is never detuned
+    // A lone voice is never detuned.
+    const auto unison = tessilo::harmonyVoices (tessilo::TextureHarmony::unison, true, 0.0f, 50.0f);
     ASSERT_EQ (unison.size(), 1u);
     EXPECT_EQ (unison[0].ratio, 1.0);
-    EXPECT_EQ (tessilo::harmonyVoices (42, false, 0.0f, 0.0f).size(), 1u);
+    EXPECT_EQ (tessilo::harmonyVoices ((tessilo::TextureHarmony) 42, false, 0.0f, 0.0f).size(), 1u);
 
     // Only "Triad (in key)" and "7th + 9th" follow the key's mode.
     for (int harmony = 0; harmony <= 10; ++harmony)
-        EXPECT_EQ (tessilo::harmonyOffsets (harmony, true) != tessilo::harmonyOffsets (harmony, false),
+        EXPECT_EQ (tessilo::harmonyOffsets ((tessilo::TextureHarmony) harmony, true)
+                       != tessilo::harmonyOffsets ((tessilo::TextureHarmony) harmony, false),
                    harmony == 5 || harmony == 10)
             << harmony;
 }
