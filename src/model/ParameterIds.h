@@ -3,6 +3,7 @@
 // ID fails to compile instead of reading a silent 0.
 #include <juce_core/juce_core.h>
 #include <cstring>
+#include <ostream>
 
 namespace tessilo
 {
@@ -25,6 +26,9 @@ inline bool operator== (const juce::String& text, ParamId id) { return text == i
 inline bool operator== (ParamId id, const juce::String& text) { return text == id.text; }
 inline bool operator!= (const juce::String& text, ParamId id) { return text != id.text; }
 inline bool operator!= (ParamId id, const juce::String& text) { return text != id.text; }
+
+/** Writes the ID, for test messages and logs. */
+inline std::ostream& operator<< (std::ostream& out, ParamId id) { return out << id.text; }
 
 namespace ids
 {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <cmath>
 
+namespace ids = tessilo::ids;
+
 using namespace testing_support;
 using tessilo::renderTexture;
 
@@ -19,9 +21,10 @@ tessilo::RenderRequest plainRequest (const juce::AudioBuffer<float>& source, int
 {
     auto request = defaultRequest (rate);
     putInSlot (request, 0, makeSample (source, rate, "Pad"));
-    request.params[tessilo::ids::texMode] = (float) mode;
-    request.params[tessilo::ids::texLength] = (float) length;
-    for (tessilo::ParamId id : { tessilo::ids::texMovement, tessilo::ids::texTone, tessilo::ids::texSpace, tessilo::ids::texAttack, tessilo::ids::texRelease, tessilo::ids::texDetune })
+    request.params[ids::texMode] = (float) mode;
+    request.params[ids::texLength] = (float) length;
+    for (tessilo::ParamId id :
+         { ids::texMovement, ids::texTone, ids::texSpace, ids::texAttack, ids::texRelease, ids::texDetune })
         request.params[id] = 0.0f;
     return request;
 }
@@ -89,10 +92,10 @@ TEST (TextureRender, SameRequestRendersTheSameAudioAndTheSeedMatters)
         SCOPED_TRACE (c.what);
         auto request = defaultRequest (rate);
         putInSlot (request, 0, makeSample (source, rate, "Noise"));
-        request.params[tessilo::ids::texMode] = (float) c.mode;
-        request.params[tessilo::ids::texLength] = (float) oneBar;
-        request.params[tessilo::ids::texPosition] = c.position;
-        request.params[tessilo::ids::texHarmony] = (float) c.harmony;
+        request.params[ids::texMode] = (float) c.mode;
+        request.params[ids::texLength] = (float) oneBar;
+        request.params[ids::texPosition] = c.position;
+        request.params[ids::texHarmony] = (float) c.harmony;
         request.seed = 0x123456789abcull;
 
         const auto first = renderTexture (request);
@@ -119,15 +122,15 @@ TEST (TextureRender, LengthFollowsTheReverbTailChoice)
         SCOPED_TRACE (mode);
         auto request = defaultRequest (rate);
         putInSlot (request, 0, makeSample (source, rate));
-        request.params[tessilo::ids::texMode] = (float) mode;
-        request.params[tessilo::ids::texLength] = (float) oneBar;
+        request.params[ids::texMode] = (float) mode;
+        request.params[ids::texLength] = (float) oneBar;
         const int n = (int) std::round (4 * 60.0 / request.bpm * rate);
 
         const auto fades = renderTexture (request);
         EXPECT_EQ (fades.audio.getNumSamples(), n);
         EXPECT_EQ (fades.audio.getNumChannels(), 2);
 
-        request.params[tessilo::ids::spaceTail] = 1.0f;
+        request.params[ids::spaceTail] = 1.0f;
         const auto rings = renderTexture (request);
         EXPECT_GT (rings.audio.getNumSamples(), n + (int) (0.2 * rate));
         EXPECT_LE (rings.audio.getNumSamples(), n + (int) (12 * rate));
@@ -137,16 +140,16 @@ TEST (TextureRender, LengthFollowsTheReverbTailChoice)
 TEST (TextureRender, MissingSourcesAndLabels)
 {
     auto request = defaultRequest (rate);
-    request.params[tessilo::ids::texSources] = 5.0f;
+    request.params[ids::texSources] = 5.0f;
     EXPECT_EQ (renderTexture (request).error, "Texture needs a sample in slots 1, 3");
-    request.params[tessilo::ids::texSources] = 2.0f;
+    request.params[ids::texSources] = 2.0f;
     putInSlot (request, 0, makeSample (sine (220.0, rate, 9600), rate, "Pad"));
     const auto missing = renderTexture (request);
     EXPECT_EQ (missing.error, "Texture needs a sample in slot 2");
     EXPECT_EQ (missing.audio.getNumSamples(), 0);
 
     putInSlot (request, 2, makeSample (noise (9600), rate, "Air"));
-    request.params[tessilo::ids::texSources] = 7.0f; // slot 2 stays empty and unnamed
+    request.params[ids::texSources] = 7.0f; // slot 2 stays empty and unnamed
     struct Case { int mode, length; const char* label; };
     const Case cases[] = { { grains, 0, "Texture Grains - Pad + Air - 1 beat" },
                            { freeze, 3, "Texture Freeze - Pad + Air - 2 bars" },
@@ -154,8 +157,8 @@ TEST (TextureRender, MissingSourcesAndLabels)
                            { 9, 0, "Texture Stretch - Pad + Air - 1 beat" } };
     for (const auto& c : cases)
     {
-        request.params[tessilo::ids::texMode] = (float) c.mode;
-        request.params[tessilo::ids::texLength] = (float) c.length;
+        request.params[ids::texMode] = (float) c.mode;
+        request.params[ids::texLength] = (float) c.length;
         EXPECT_EQ (renderTexture (request).label, c.label);
     }
 }
@@ -178,10 +181,10 @@ TEST (TextureGrains, SpreadZeroStillReadsFiftyMillisecondsAroundThePosition)
             source.copyFrom (ch, from, burst, ch, from, to - from);
 
         auto request = plainRequest (source, grains);
-        request.params[tessilo::ids::texPosition] = 0.5f;
-        request.params[tessilo::ids::texSpread] = 0.0f;
-        request.params[tessilo::ids::texSize] = 0.0f; // 30 ms grains
-        request.params[tessilo::ids::texReverse] = 0.0f;
+        request.params[ids::texPosition] = 0.5f;
+        request.params[ids::texSpread] = 0.0f;
+        request.params[ids::texSize] = 0.0f; // 30 ms grains
+        request.params[ids::texReverse] = 0.0f;
         const auto out = renderTexture (request);
         ASSERT_TRUE (out.error.isEmpty());
         EXPECT_EQ (tessilo::peakLevel (out.audio) > 0.5f, c.heard);
@@ -205,11 +208,11 @@ TEST (TextureStretch, ReverseThresholdIsAboveOneHalf)
     {
         SCOPED_TRACE (reverse);
         auto request = plainRequest (source, stretch, twoBars);
-        request.params[tessilo::ids::texPosition] = 0.5f;
-        request.params[tessilo::ids::texSpread] = 1.0f;
-        request.params[tessilo::ids::texDensity] = 0.0f;
-        request.params[tessilo::ids::texSize] = 0.0f;
-        request.params[tessilo::ids::texReverse] = reverse;
+        request.params[ids::texPosition] = 0.5f;
+        request.params[ids::texSpread] = 1.0f;
+        request.params[ids::texDensity] = 0.0f;
+        request.params[ids::texSize] = 0.0f;
+        request.params[ids::texReverse] = reverse;
         const auto out = renderTexture (request);
         const int n = out.audio.getNumSamples(), window = n / 4;
 
@@ -260,9 +263,9 @@ TEST (TextureHarmony, InKeyTriadFollowsTheKeyInTheAudio)
     {
         SCOPED_TRACE (juce::String (c.harmony) + (c.minorKey ? " minor" : " major"));
         auto request = plainRequest (source, freeze);
-        request.params[tessilo::ids::texHarmony] = (float) c.harmony;
-        request.params[tessilo::ids::texDensity] = 0.0f;
-        request.params[tessilo::ids::texSize] = 1.0f;
+        request.params[ids::texHarmony] = (float) c.harmony;
+        request.params[ids::texDensity] = 0.0f;
+        request.params[ids::texSize] = 1.0f;
         request.keyMinor = c.minorKey;
         const auto out = renderTexture (request);
         const int n = out.audio.getNumSamples();
@@ -281,10 +284,10 @@ TEST (TextureMovement, AtOrBelowOnePercentIsUnfiltered)
     const auto source = noise (48000 * 3, 0.5f);
     auto request = plainRequest (source, stretch, twoBars);
     const auto dry = renderTexture (request).audio;
-    request.params[tessilo::ids::texMovement] = 0.01f;
+    request.params[ids::texMovement] = 0.01f;
     EXPECT_TRUE (identical (dry, renderTexture (request).audio));
 
-    request.params[tessilo::ids::texMovement] = 1.0f;
+    request.params[ids::texMovement] = 1.0f;
     const auto moved = renderTexture (request).audio;
     const int n = moved.getNumSamples(), w = n / 10;
     EXPECT_FALSE (identical (dry, moved));
