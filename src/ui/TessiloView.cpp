@@ -139,7 +139,7 @@ TessiloView::~TessiloView()
 void TessiloView::selectEngine (int index)
 {
     showingSampleSettings = false;
-    if (auto* engine = processor.parameters.getParameter ("engine"))
+    if (auto* engine = processor.parameters.getParameter (ids::engine))
         engine->setValueNotifyingHost (engine->convertTo0to1 ((float) index));
     refresh();
 }
@@ -152,7 +152,7 @@ void TessiloView::toggleSampleSettings()
 
 void TessiloView::refresh()
 {
-    const int engine = juce::roundToInt (processor.parameters.getRawParameterValue ("engine")->load());
+    const int engine = juce::roundToInt (processor.parameters.getRawParameterValue (ids::engine)->load());
 
     for (int i = 0; i < 5; ++i)
     {
@@ -202,7 +202,7 @@ void TessiloView::refresh()
 
 void TessiloView::timerCallback()
 {
-    const int engine = juce::roundToInt (processor.parameters.getRawParameterValue ("engine")->load());
+    const int engine = juce::roundToInt (processor.parameters.getRawParameterValue (ids::engine)->load());
     if (engine != cachedEngine)
     {
         cachedEngine = engine;
