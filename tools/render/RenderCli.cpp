@@ -342,7 +342,7 @@ int renderCommand (const Options& o, std::ostream& out, std::ostream& err)
     if (o.mutate)
     {
         juce::Random mutateRandom ((juce::int64) seed);
-        const int engine = (int) p.parameters.getRawParameterValue ("engine")->load();
+        const int engine = (int) p.parameters.getRawParameterValue (ids::engine)->load();
         randomiseEngine (p.parameters, engine, p.getLockedParameters(), mutateRandom, p.loadedMask());
     }
 
