@@ -34,13 +34,20 @@ const juce::StringArray& itemTexts()
 }
 
 enum class Engine { texture, morph, impact, slicer, arp };
-template <> struct ChoiceItems<Engine> { static constexpr const char* texts[] { "Texture", "Morph", "Impact", "Slicer", "Arp" }; };
+template <> struct ChoiceItems<Engine>
+{
+    static constexpr const char* texts[] { "Texture", "Morph", "Impact", "Slicer", "Arp" };
+};
 
 /** The LENGTHS of every engine's render. */
-enum class Length { oneBeat, twoBeats, oneBar, twoBars, fourBars, eightBars, sixteenBars, thirtyTwoBars, sixtyFourBars };
+enum class Length
+{
+    oneBeat, twoBeats, oneBar, twoBars, fourBars, eightBars, sixteenBars, thirtyTwoBars, sixtyFourBars
+};
 template <> struct ChoiceItems<Length>
 {
-    static constexpr const char* texts[] { "1 beat", "2 beats", "1 bar", "2 bars", "4 bars", "8 bars", "16 bars", "32 bars", "64 bars" };
+    static constexpr const char* texts[] { "1 beat", "2 beats", "1 bar", "2 bars", "4 bars",
+                                           "8 bars", "16 bars", "32 bars", "64 bars" };
 };
 
 /** Beats of each LENGTHS item. */
@@ -65,7 +72,10 @@ constexpr double rateBeats (StepRate rate)
 }
 
 enum class SpaceTail { fadesWithSound, ringsOut };
-template <> struct ChoiceItems<SpaceTail> { static constexpr const char* texts[] { "Reverb fades with sound", "Reverb rings out" }; };
+template <> struct ChoiceItems<SpaceTail>
+{
+    static constexpr const char* texts[] { "Reverb fades with sound", "Reverb rings out" };
+};
 
 enum class TextureCombine { layer, chain, weave };
 template <> struct ChoiceItems<TextureCombine> { static constexpr const char* texts[] { "Layer", "Chain", "Weave" }; };
@@ -73,18 +83,29 @@ template <> struct ChoiceItems<TextureCombine> { static constexpr const char* te
 enum class TextureMode { grains, freeze, stretch };
 template <> struct ChoiceItems<TextureMode> { static constexpr const char* texts[] { "Grains", "Freeze", "Stretch" }; };
 
-enum class TextureHarmony { unison, octaveUp, octaveDown, fifth, octavesAndFifth, triadInKey, sus4, wide, minorTriad, majorTriad, seventhAndNinth };
+enum class TextureHarmony
+{
+    unison, octaveUp, octaveDown, fifth, octavesAndFifth, triadInKey, sus4, wide, minorTriad, majorTriad,
+    seventhAndNinth
+};
 template <> struct ChoiceItems<TextureHarmony>
 {
-    static constexpr const char* texts[] { "Unison", "Octave up", "Octave down", "Fifth", "Octaves + 5th", "Triad (in key)",
-                                           "Sus4", "Wide", "Minor triad", "Major triad", "7th + 9th" };
+    static constexpr const char* texts[] { "Unison", "Octave up", "Octave down", "Fifth", "Octaves + 5th",
+                                           "Triad (in key)", "Sus4", "Wide", "Minor triad", "Major triad",
+                                           "7th + 9th" };
 };
 
 enum class MorphMode { imprint, blend, gate, smear };
-template <> struct ChoiceItems<MorphMode> { static constexpr const char* texts[] { "Imprint", "Blend", "Gate", "Smear" }; };
+template <> struct ChoiceItems<MorphMode>
+{
+    static constexpr const char* texts[] { "Imprint", "Blend", "Gate", "Smear" };
+};
 
 enum class MorphReverse { none, reverseA, reverseB, both };
-template <> struct ChoiceItems<MorphReverse> { static constexpr const char* texts[] { "None", "Reverse A", "Reverse B", "Both" }; };
+template <> struct ChoiceItems<MorphReverse>
+{
+    static constexpr const char* texts[] { "None", "Reverse A", "Reverse B", "Both" };
+};
 
 enum class MorphEnds { fade, pingPong, loop };
 template <> struct ChoiceItems<MorphEnds> { static constexpr const char* texts[] { "Fade", "Ping-pong", "Loop" }; };
@@ -92,33 +113,53 @@ template <> struct ChoiceItems<MorphEnds> { static constexpr const char* texts[]
 enum class ImpactType { downlifter, reverseSwell, boom, whooshUp, whooshDown, subDrop, filterUp, filterDown };
 template <> struct ChoiceItems<ImpactType>
 {
-    static constexpr const char* texts[] { "Downlifter", "Reverse swell", "Boom", "Whoosh up", "Whoosh down", "Sub drop",
-                                           "Filter up", "Filter down" };
+    static constexpr const char* texts[] { "Downlifter", "Reverse swell", "Boom", "Whoosh up",
+                                           "Whoosh down", "Sub drop", "Filter up", "Filter down" };
 };
 
 /** The filter of the Whoosh and Filter types; automatic picks one by type. */
 enum class ImpactFilter { automatic, lowPass, highPass, bandPass };
-template <> struct ChoiceItems<ImpactFilter> { static constexpr const char* texts[] { "Auto", "Low-pass", "High-pass", "Band-pass" }; };
+template <> struct ChoiceItems<ImpactFilter>
+{
+    static constexpr const char* texts[] { "Auto", "Low-pass", "High-pass", "Band-pass" };
+};
 
 enum class SlicerSlice { transients, eighthGrid, sixteenthGrid, thirtySecondGrid };
-template <> struct ChoiceItems<SlicerSlice> { static constexpr const char* texts[] { "Transients", "1/8 grid", "1/16 grid", "1/32 grid" }; };
+template <> struct ChoiceItems<SlicerSlice>
+{
+    static constexpr const char* texts[] { "Transients", "1/8 grid", "1/16 grid", "1/32 grid" };
+};
 
 enum class SlicerRepeat { never, everyBeat, everyBar, everyTwoBars };
-template <> struct ChoiceItems<SlicerRepeat> { static constexpr const char* texts[] { "Never", "Every beat", "Every bar", "Every 2 bars" }; };
+template <> struct ChoiceItems<SlicerRepeat>
+{
+    static constexpr const char* texts[] { "Never", "Every beat", "Every bar", "Every 2 bars" };
+};
 
 enum class ArpPattern { up, down, upDown, random, pedal };
-template <> struct ChoiceItems<ArpPattern> { static constexpr const char* texts[] { "Up", "Down", "Up-down", "Random", "Pedal" }; };
+template <> struct ChoiceItems<ArpPattern>
+{
+    static constexpr const char* texts[] { "Up", "Down", "Up-down", "Random", "Pedal" };
+};
 
-enum class ArpNotes { triadInKey, seventh, sus4, pentatonic, scale, minorTriad, octavesOnly, fifthsAndOctaves, majorTriad, seventhAndNinth };
+enum class ArpNotes
+{
+    triadInKey, seventh, sus4, pentatonic, scale, minorTriad, octavesOnly, fifthsAndOctaves, majorTriad,
+    seventhAndNinth
+};
 template <> struct ChoiceItems<ArpNotes>
 {
-    static constexpr const char* texts[] { "Triad (in key)", "7th", "Sus4", "Pentatonic", "Scale", "Minor triad", "Octaves only",
-                                           "5ths + 8ths", "Major triad", "7th + 9th" };
+    static constexpr const char* texts[] { "Triad (in key)", "7th", "Sus4", "Pentatonic", "Scale",
+                                           "Minor triad", "Octaves only", "5ths + 8ths", "Major triad",
+                                           "7th + 9th" };
 };
 
 /** Chord progressions in scale degrees, one chord a bar; hold stays on the root. */
 enum class ArpChords { hold, sixThreeSeven, sevenSixSeven, fourSixFive, sixFourFive };
-template <> struct ChoiceItems<ArpChords> { static constexpr const char* texts[] { "Hold", "i VI III VII", "i VII VI VII", "i iv VI v", "i VI iv v" }; };
+template <> struct ChoiceItems<ArpChords>
+{
+    static constexpr const char* texts[] { "Hold", "i VI III VII", "i VII VI VII", "i iv VI v", "i VI iv v" };
+};
 
 /** "Slot 1" .. "Slot 8": a slot choice's items. */
 const juce::StringArray& slotItems();
