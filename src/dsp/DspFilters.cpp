@@ -103,9 +103,7 @@ void applySweepFilter (Buffer& buffer, FilterType type, double sampleRate, float
             double band, low;
             const double x = data[i];
             state.tick (c, x, band, low);
-            data[i] = (float) (type == FilterType::lowPass    ? low
-                               : type == FilterType::highPass ? x - c.k * band - low
-                                                              : band);
+            data[i] = (float) (type == FilterType::lowPass ? low : type == FilterType::highPass ? x - c.k * band - low : band);
         }
     }
 }

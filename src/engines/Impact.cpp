@@ -1,3 +1,4 @@
+#include "engines/EngineFinish.h"
 #include "engines/Engines.h"
 #include "engines/ImpactBlocks.h"
 #include "engines/Sources.h"
@@ -262,32 +263,24 @@ RenderResult renderImpact (const RenderRequest& request)
 
     const float drive = request.param (ids::impDrive);
     applyDrive (body, type == ImpactType::subDrop ? std::max (drive, 0.12f) : drive);
-    applyTone (body, request.param (ids::impTone), rate);
 
     // Falling types fade out before a ringing tail is added, or after the space that stays within n.
-    const float room = 0.6f + 0.39f * tail;
-    const float tailFraction = 0.2f + 0.15f * tail;
-    const bool falling = isFalling (type);
-    if (request.choice<SpaceTail> (ids::spaceTail) == SpaceTail::ringsOut)
+    EngineFinish finish;
+    finish.tone = request.param (ids::impTone);
+    finish.space = setup.space;
+    finish.room = 0.6f + 0.39f * tail;
+    finish.withSpace = type != ImpactType::reverseSwell;
+    finish.ringsOut = request.choice<SpaceTail> (ids::spaceTail) == SpaceTail::ringsOut;
+    if (isFalling (type))
     {
-        if (falling)
-            fadeOutTail (body, tailFraction);
-        if (type != ImpactType::reverseSwell)
-            applySpaceWithTail (body, setup.space, rate, room, 0.45f);
-    }
-    else
-    {
-        if (type != ImpactType::reverseSwell)
-            applySpace (body, setup.space, room, 0.45f);
-        if (falling)
-            fadeOutTail (body, tailFraction);
+        const float tailFraction = 0.2f + 0.15f * tail;
+        finish.shapeEnds = [tailFraction] (Buffer& audio) { fadeOutTail (audio, tailFraction); };
     }
 
     auto label = itemText (type);
     if (type != ImpactType::subDrop && hasSource && request.slots[(size_t) slot] != nullptr)
         label += " - " + request.slots[(size_t) slot]->name;
-    result.label = label + " - " + itemText (request.choice<Length> (ids::impLength));
-    result.audio = std::move (body);
-    return result;
+    return finishTake (std::move (body), finish, rate,
+                       label + " - " + itemText (request.choice<Length> (ids::impLength)));
 }
 } // namespace tessilo

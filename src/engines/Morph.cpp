@@ -1,3 +1,4 @@
+#include "engines/EngineFinish.h"
 #include "engines/Engines.h"
 #include "engines/MorphModes.h"
 #include "engines/Sources.h"
@@ -92,30 +93,28 @@ RenderResult renderMorph (const RenderRequest& request)
         return result;
     }
 
-    applyTone (out, request.param (ids::morTone), sampleRate);
-    applyWidth (out, request.param (ids::morWidth));
-
-    const float space = request.param (ids::morSpace);
+    // Only faded ends let the reverb ring on past them; a loop or a ping-pong is cut from the work
+    // buffer after the space.
+    EngineFinish finish;
+    finish.tone = request.param (ids::morTone);
+    finish.space = request.param (ids::morSpace);
+    finish.ringsOut = ends == MorphEnds::fade && request.choice<SpaceTail> (ids::spaceTail) == SpaceTail::ringsOut;
+    const float width = request.param (ids::morWidth);
+    finish.afterTone = [width] (Buffer& audio) { applyWidth (audio, width); };
     const int fadeIn = (int) std::min (n / 25.0, 0.25 * sampleRate);
-    if (ends == MorphEnds::fade && request.choice<SpaceTail> (ids::spaceTail) == SpaceTail::ringsOut)
+    finish.shapeEnds = [ends, fadeIn, n] (Buffer& audio)
     {
-        applyFades (out, fadeIn, n / 8);
-        applySpaceWithTail (out, space, sampleRate, -1.0f, 0.45f);
-    }
-    else
-    {
-        applySpace (out, space, -1.0f, 0.45f);
         if (ends == MorphEnds::fade)
-            applyFades (out, fadeIn, n / 8);
+            applyFades (audio, fadeIn, n / 8);
         else
-            out = ends == MorphEnds::pingPong ? pingPong (out, n) : crossfadedLoop (out, n);
-        result.loopable = ends != MorphEnds::fade;
-    }
+            audio = ends == MorphEnds::pingPong ? pingPong (audio, n) : crossfadedLoop (audio, n);
+    };
 
-    result.label = "Morph " + itemText (mode) + " - " + sampleName (request, slotA) + " x "
-                   + sampleName (request, slotB) + " - " + itemText (request.choice<Length> (ids::morLength))
-                   + (ends == MorphEnds::pingPong ? " ping-pong" : ends == MorphEnds::loop ? " loop" : "");
-    result.audio = std::move (out);
-    return result;
+    auto finished = finishTake (std::move (out), finish, sampleRate,
+                                "Morph " + itemText (mode) + " - " + sampleName (request, slotA) + " x "
+                                    + sampleName (request, slotB) + " - " + itemText (request.choice<Length> (ids::morLength))
+                                    + (ends == MorphEnds::pingPong ? " ping-pong" : ends == MorphEnds::loop ? " loop" : ""));
+    finished.loopable = ends != MorphEnds::fade;
+    return finished;
 }
 } // namespace tessilo

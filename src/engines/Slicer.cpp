@@ -1,4 +1,5 @@
 // The Slicer: sources cut into slices and played back as a rhythmic pattern.
+#include "engines/EngineFinish.h"
 #include "engines/Engines.h"
 #include "engines/Onsets.h"
 #include "engines/PreparedSource.h"
@@ -94,21 +95,15 @@ RenderResult renderSlicer (const RenderRequest& request)
         writeSlicerStep (out, step, g, timing, slice, audio[(size_t) slice.source], gate, swing, rate);
     }
 
-    applyTone (out, request.param (ids::slcTone), rate);
-    applyDrive (out, request.param (ids::slcDrive));
-    if (request.choice<SpaceTail> (ids::spaceTail) == SpaceTail::ringsOut)
-        applySpaceWithTail (out, request.param (ids::slcSpace), rate, -1.0f, spaceDamping);
-    else
-        applySpace (out, request.param (ids::slcSpace), -1.0f, spaceDamping);
-    if (juce::Thread::currentThreadShouldExit())
-    {
-        result.error = renderStoppedMessage(); // the reverb may have stopped part-way
-        return result;
-    }
-
-    result.audio = std::move (out);
-    result.label = "Slicer " + itemText (sliceMode) + " - " + sourceNames (request, mask) + " - "
-                   + itemText (request.choice<Length> (ids::slcLength));
-    return result;
+    EngineFinish finish;
+    finish.tone = request.param (ids::slcTone);
+    finish.space = request.param (ids::slcSpace);
+    finish.damping = spaceDamping;
+    finish.ringsOut = request.choice<SpaceTail> (ids::spaceTail) == SpaceTail::ringsOut;
+    const float drive = request.param (ids::slcDrive);
+    finish.afterTone = [drive] (Buffer& take) { applyDrive (take, drive); };
+    return finishTake (std::move (out), finish, rate,
+                       "Slicer " + itemText (sliceMode) + " - " + sourceNames (request, mask) + " - "
+                           + itemText (request.choice<Length> (ids::slcLength)));
 }
 } // namespace tessilo

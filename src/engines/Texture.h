@@ -7,6 +7,10 @@
 
 namespace tessilo
 {
+/** 2 pi to four places: the cycle of the Texture's movement filter and Freeze's wander. Their sound
+    was made with this rounding, so it stays apart from the exact twoPi. */
+constexpr double textureCycle = 6.2832;
+
 /** Semitone offsets of a harmony choice; the in-key chords follow the minor flag. */
 std::vector<int> harmonyOffsets (TextureHarmony harmony, bool minor);
 

@@ -1,4 +1,6 @@
 #include "model/ParameterDescriptor.h"
+#include "model/Limits.h"
+#include "model/NoteNames.h"
 #include <unordered_map>
 
 namespace tessilo
@@ -21,7 +23,7 @@ const std::unordered_map<std::string, size_t>& indexById()
 
 juce::StringArray withSlots (juce::StringArray items)
 {
-    for (int i = 1; i <= 8; ++i)
+    for (int i = 1; i <= slotCount; ++i)
         items.add ("Slot " + juce::String (i));
     return items;
 }
@@ -87,12 +89,10 @@ const juce::StringArray& keyItems()
 {
     static const auto items = []
     {
-        static const char* notes[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
         juce::StringArray texts { "Auto" };
-        for (auto* n : notes)
-            texts.add (juce::String (n) + " minor");
-        for (auto* n : notes)
-            texts.add (juce::String (n) + " major");
+        for (const bool minor : { true, false })
+            for (int tonic = 0; tonic < 12; ++tonic)
+                texts.add (keyName (tonic, minor));
         return texts;
     }();
     return items;

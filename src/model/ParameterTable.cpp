@@ -1,5 +1,6 @@
 // The 108 parameters, one description each, in the order the host sees them.
 #include "model/ParameterDescriptor.h"
+#include "model/Limits.h"
 
 namespace tessilo
 {
@@ -175,7 +176,7 @@ void addSharedSettingsAndSlots (Table& t)
                      .shows ({}, "Fades with sound: the reverb fades out with the sound, so the file is exactly the chosen length. Rings out: only the sound fades and the reverb carries on past the end, as long as it takes to die away."));
     t.push_back (choiceOf (ids::topDog, "Top Dog", &topDogItems, 0));
 
-    for (int n = 1; n <= 8; ++n)
+    for (int n = 1; n <= slotCount; ++n)
     {
         const auto prefix = "Sample " + juce::String (n);
         t.push_back (amount (ids::slotWeight (n), prefix + " Weight", 1.0f)
