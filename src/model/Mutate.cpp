@@ -61,7 +61,7 @@ const juce::StringArray& engineParameterIds (int engine)
     static const juce::StringArray ids[5] = { idsOfEngine (Engine::texture), idsOfEngine (Engine::morph),
                                               idsOfEngine (Engine::impact), idsOfEngine (Engine::slicer),
                                               idsOfEngine (Engine::arp) };
-    return ids[engine >= 1 && engine <= 4 ? engine : 0];
+    return ids[(int) engineOf (engine)];
 }
 
 void randomiseEngine (juce::AudioProcessorValueTreeState& parameters, int engine, const juce::StringArray& lockedIds,

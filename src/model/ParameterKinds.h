@@ -39,6 +39,9 @@ template <> struct ChoiceItems<Engine>
     static constexpr const char* texts[] { "Texture", "Morph", "Impact", "Slicer", "Arp" };
 };
 
+/** The engine of a stored `engine` index: Morph .. Arp by their index, anything else Texture. */
+constexpr Engine engineOf (int index) { return index >= 1 && index <= 4 ? (Engine) index : Engine::texture; }
+
 /** The LENGTHS of every engine's render. */
 enum class Length
 {

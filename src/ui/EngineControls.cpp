@@ -80,13 +80,14 @@ EngineControls arpControls()
 
 EngineControls engineControls (int engine)
 {
-    switch (engine)
+    switch (engineOf (engine))
     {
-        case 1: return morphControls();
-        case 2: return impactControls();
-        case 3: return slicerControls();
-        case 4: return arpControls();
-        default: return textureControls();
+        case Engine::morph: return morphControls();
+        case Engine::impact: return impactControls();
+        case Engine::slicer: return slicerControls();
+        case Engine::arp: return arpControls();
+        case Engine::texture: break;
     }
+    return textureControls();
 }
 } // namespace tessilo

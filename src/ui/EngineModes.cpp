@@ -62,26 +62,27 @@ Enum choiceOf (const juce::AudioProcessorValueTreeState& state, ParamId id)
 
 juce::String engineHelpText (int engine, const juce::AudioProcessorValueTreeState& state)
 {
-    switch (engine)
+    switch (engineOf (engine))
     {
-        case 1: return morphHelp (choiceOf<MorphMode> (state, ids::morMode));
-        case 2: return impactHelp (choiceOf<ImpactType> (state, ids::impType));
-        case 3: return slicerHelp (choiceOf<SlicerSlice> (state, ids::slcSlice));
-        case 4: return arpHelp;
-        default: return textureHelp (choiceOf<TextureMode> (state, ids::texMode));
+        case Engine::morph: return morphHelp (choiceOf<MorphMode> (state, ids::morMode));
+        case Engine::impact: return impactHelp (choiceOf<ImpactType> (state, ids::impType));
+        case Engine::slicer: return slicerHelp (choiceOf<SlicerSlice> (state, ids::slcSlice));
+        case Engine::arp: return arpHelp;
+        case Engine::texture: break;
     }
+    return textureHelp (choiceOf<TextureMode> (state, ids::texMode));
 }
 
 bool isEngineControlEnabled (int engine, const juce::String& id, const juce::AudioProcessorValueTreeState& state)
 {
-    switch (engine)
+    switch (engineOf (engine))
     {
-        case 0:
+        case Engine::texture:
             // Freeze holds one moment, so there is nothing to play backwards.
             return ! (id == ids::texReverse && choiceOf<TextureMode> (state, ids::texMode) == TextureMode::freeze);
-        case 1:
+        case Engine::morph:
             return ! (id == ids::morDetail && choiceOf<MorphMode> (state, ids::morMode) == MorphMode::blend);
-        case 2:
+        case Engine::impact:
         {
             const auto type = choiceOf<ImpactType> (state, ids::impType);
             const bool swell = type == ImpactType::reverseSwell;
@@ -97,11 +98,12 @@ bool isEngineControlEnabled (int engine, const juce::String& id, const juce::Aud
                 return type != ImpactType::filterUp;
             return true;
         }
-        case 3:
+        case Engine::slicer:
             return ! (id == ids::slcVariation && choiceOf<SlicerRepeat> (state, ids::slcRepeat) == SlicerRepeat::never);
-        default:
-            return true;
+        case Engine::arp:
+            break;
     }
+    return true;
 }
 
 std::unique_ptr<EnginePanel> makeEnginePanel (int engine, juce::AudioProcessorValueTreeState& state,

@@ -110,7 +110,7 @@ TEST (CombineSources, SingleUsableSourceIsReturnedAlone)
         if (c.weights.size() == 1)
             request.slots[1] = nullptr;
         for (size_t i = 0; i < c.weights.size(); ++i)
-            request.params["slotWeight" + juce::String ((int) i + 1)] = c.weights[i];
+            request.params[ids::slotWeight ((int) i + 1)] = c.weights[i];
         request.params[ids::slotVolume (1)] = c.volumeDb;
 
         const auto out = combineSources (request, 0b11, c.mode);
