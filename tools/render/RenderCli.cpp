@@ -1,5 +1,6 @@
 #include "RenderCli.h"
 #include "DemoSources.h"
+#include "ParamsCommand.h"
 #include "model/Mutate.h"
 #include "model/NoteNames.h"
 #include "model/ParameterLayout.h"
@@ -477,7 +478,8 @@ juce::String usage()
            "  vantorel-render [--slot N=PATH]... [--state FILE] [--set ID=VALUE]... [--bpm BPM] [--rate HZ]\n"
            "                  [--seed N] [--mutate] [--lock ID]... [--unlock ID]... [--out PATH [--force]]\n"
            "                  [--json] [--progress] [--bench N]\n"
-           "  vantorel-render demo [--out DIR]\n";
+           "  vantorel-render demo [--out DIR]\n"
+           "  vantorel-render params\n";
 }
 
 int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
@@ -487,6 +489,8 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
         out << usage().toStdString();
         return success;
     }
+    if (args.size() == 1 && args[0] == "params")
+        return paramsCommand (out);
     if (! args.isEmpty() && args[0] == "demo")
     {
         juce::StringArray rest (args);
