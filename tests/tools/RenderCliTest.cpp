@@ -196,6 +196,6 @@ TEST (RenderCli, ParamsListsEveryParameterInHostOrder)
         }
     }
     EXPECT_TRUE (lines[0].startsWith ("{\"id\": \"engine\"")) << lines[0];
-    EXPECT_TRUE (lines[0].contains ("\"choices\": [\"Texture\", \"Morph\", \"Impact\", \"Slicer\", \"Arp\"]")) << lines[0];
+    EXPECT_TRUE (lines[0].contains (R"("choices": ["Texture", "Morph", "Impact", "Slicer", "Arp"])")) << lines[0];
 }
 } // namespace
