@@ -94,8 +94,10 @@ Buffer renderGrains (const RenderRequest& request, const TextureJob& job, juce::
         {
             const double pos = start + i * rate;
             const float w = shape[(size_t) i];
-            outLeft[onset + i] += bandLimitedAt (srcLeft, sourceLength, pos, rate) * w * gainLeft;
-            outRight[onset + i] += bandLimitedAt (srcRight, sourceLength, pos, rate) * w * gainRight;
+            float left = 0.0f, right = 0.0f;
+            bandLimitedPairAt (srcLeft, srcRight, sourceLength, pos, rate, left, right);
+            outLeft[onset + i] += left * w * gainLeft;
+            outRight[onset + i] += right * w * gainRight;
         }
 
         v += (random.nextDouble() + 0.5) * spacing;
