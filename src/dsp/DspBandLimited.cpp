@@ -1,18 +1,18 @@
 // Reads faster than the material's own rate, low-passed so that nothing folds back.
 #include "dsp/Interpolation.h"
-#include <vector>
 #include <cmath>
+#include <vector>
 
 namespace tessilo
 {
 namespace
 {
 // The kernel, in units of the output's sample spacing u = distance / step: a Kaiser-windowed sinc
-// (beta 5, about -55 dB) cut at 0.4 cycles per output sample, reaching 16 units each side; its
-// stopband starts at about 0.45, below the output's Nyquist frequency.
-constexpr double reach = 16.0;
+// (beta 4.5, about -50 dB) cut at 0.4 cycles per output sample, reaching 10 units each side; its
+// stopband starts at about 0.47, below the output's Nyquist frequency.
+constexpr double reach = 10.0;
 constexpr double cutoff = 0.4;
-constexpr double beta = 5.0;
+constexpr double beta = 4.5;
 constexpr int resolution = 256; // table entries per unit
 
 double besselI0 (double x)
@@ -44,27 +44,53 @@ const std::vector<float>& kernelTable()
     return table;
 }
 
-/** The kernel at u >= 0, linearly interpolated in its table; 0 from reach on. */
-double kernelAt (const std::vector<float>& table, double u)
+/** The weighted sum of one or two channels around position, divided by the sum of the weights (so a
+    constant stays exactly constant at every fractional position). */
+template <int channels> // 1 or 2
+void bandLimitedRead (const float* const* data, int length, double position, double s, float* out)
 {
-    const double scaled = u * resolution;
-    const auto index = (size_t) scaled;
-    if (index + 1 >= table.size())
-        return 0.0;
-    const double t = scaled - (double) index;
-    return table[index] + t * (table[index + 1] - table[index]);
+    const double span = reach * s;
+    const auto& table = kernelTable();
+    const int first = (int) std::ceil (position - span), last = (int) std::floor (position + span);
+    const double toUnits = resolution / s;
+    double sum[2] = { 0.0, 0.0 }, weights = 0.0;
+    for (int j = first; j <= last; ++j)
+    {
+        const double scaled = std::abs ((double) j - position) * toUnits;
+        const auto index = (size_t) scaled;
+        if (index + 1 >= table.size())
+            continue;
+        const double w = table[index] + (scaled - (double) index) * (table[index + 1] - table[index]);
+        weights += w;
+        if (j >= 0 && j < length)
+            for (int c = 0; c < channels; ++c)
+                sum[c] += w * data[c][j];
+    }
+    for (int c = 0; c < channels; ++c)
+        out[c] = weights != 0.0 ? (float) (sum[c] / weights) : 0.0f;
+}
+
+/** True when a read at position can reach the data through the kernel. */
+bool withinReach (const float* data, int length, double position, double s)
+{
+    const double span = reach * s;
+    return data != nullptr && length > 0 && std::isfinite (s) && position > -span && position < (double) length + span;
 }
 } // namespace
 
 float bandLimitedAt (const float* data, int length, double position, double step)
 {
-    float out, unused;
-    bandLimitedAtStereo (data, nullptr, length, position, step, out, unused);
+    const double s = std::abs (step);
+    if (! (s > 1.0))
+        return cubicAt (data, length, position);
+    float out = 0.0f;
+    if (withinReach (data, length, position, s))
+        bandLimitedRead<1> (&data, length, position, s, &out);
     return out;
 }
 
-void bandLimitedAtStereo (const float* left, const float* right, int length, double position, double step,
-                          float& outLeft, float& outRight)
+void bandLimitedPairAt (const float* left, const float* right, int length, double position, double step,
+                        float& outLeft, float& outRight)
 {
     const double s = std::abs (step);
     if (! (s > 1.0))
@@ -73,51 +99,11 @@ void bandLimitedAtStereo (const float* left, const float* right, int length, dou
         outRight = cubicAt (right, length, position);
         return;
     }
-    outLeft = outRight = 0.0f;
-    if (left == nullptr || length <= 0 || ! std::isfinite (s))
-        return;
-
-    // Anything further than the kernel's reach outside the data reads only zeros.
-    const double span = reach * s;
-    if (! (position > -span && position < (double) length + span))
-        return;
-
-    // The taps before the data and after it only weigh; those on it weigh and read. Each sum
-    // still runs over j in ascending order, as one loop over every tap would add them.
-    const auto& table = kernelTable();
-    const int first = (int) std::ceil (position - span), last = (int) std::floor (position + span);
-    const int dataFirst = std::max (first, 0), dataEnd = std::min (last + 1, length);
-    auto weightAt = [&table, position, s] (int j) { return kernelAt (table, std::abs ((double) j - position) / s); };
-
-    double weights = 0.0;
-    for (int j = first; j < std::min (dataFirst, last + 1); ++j)
-        weights += weightAt (j);
-
-    double sumLeft = 0.0, sumRight = 0.0;
-    if (right != nullptr)
-        for (int j = dataFirst; j < dataEnd; ++j)
-        {
-            const double w = weightAt (j);
-            weights += w;
-            sumLeft += w * left[j];
-            sumRight += w * right[j];
-        }
-    else
-        for (int j = dataFirst; j < dataEnd; ++j)
-        {
-            const double w = weightAt (j);
-            weights += w;
-            sumLeft += w * left[j];
-        }
-
-    for (int j = std::max (dataEnd, first); j <= last; ++j)
-        weights += weightAt (j);
-
-    // Dividing by the weights keeps a constant exactly constant at every fractional position.
-    if (weights != 0.0)
-    {
-        outLeft = (float) (sumLeft / weights);
-        outRight = (float) (sumRight / weights);
-    }
+    float out[2] = { 0.0f, 0.0f };
+    const float* data[2] = { left, right };
+    if (withinReach (left, length, position, s) && right != nullptr)
+        bandLimitedRead<2> (data, length, position, s, out);
+    outLeft = out[0];
+    outRight = out[1];
 }
 } // namespace tessilo

@@ -96,10 +96,9 @@ inline float cubicAtNonNegative (const float* x, int length, double position)
     back. Samples outside 0..length-1 read as 0. */
 float bandLimitedAt (const float* data, int length, double position, double step);
 
-/** bandLimitedAt of two channels of one length at the same position, the kernel weighed once for
-    both; right may be null, and then outRight is 0. */
-void bandLimitedAtStereo (const float* left, const float* right, int length, double position, double step,
-                          float& outLeft, float& outRight);
+/** bandLimitedAt of two channels at one position, the kernel's weights worked out once for both. */
+void bandLimitedPairAt (const float* left, const float* right, int length, double position, double step,
+                        float& outLeft, float& outRight);
 
 /** Resamples every channel by reading at j * step with bandLimitedAt; output length
     floor((length - 1) / step), at least 1. */

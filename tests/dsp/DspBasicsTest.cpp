@@ -65,7 +65,7 @@ TEST (Resample, DoublingTheStepHalvesTheFrequency)
     ASSERT_EQ (out.getNumSamples(), 2399);
     // Read faster than its rate, it goes through the band-limited read: within its passband ripple.
     for (int j = 40; j < 2350; j += 37)
-        EXPECT_NEAR (out.getSample (0, j), 0.5f * std::sin (2.0 * juce::MathConstants<double>::pi * 2000.0 * j / 48000.0), 1e-3);
+        EXPECT_NEAR (out.getSample (0, j), 0.5f * std::sin (2.0 * juce::MathConstants<double>::pi * 2000.0 * j / 48000.0), 2e-3);
 
     const auto slower = resample (in, 0.5);
     for (int j = 4; j < 9000; j += 41)

@@ -8,6 +8,7 @@
 #include "support/TestHelpers.h"
 #include <gtest/gtest.h>
 
+namespace ids = tessilo::ids;
 using namespace testing_support;
 
 namespace
@@ -60,7 +61,7 @@ TEST (BandLimitedReads, AliasesOfFastReadsStayFortyDecibelsDown)
         // A slot's pitch, and Morph's Pitch A, resample the whole source.
         auto slotRequest = defaultRequest (rate);
         putInSlot (slotRequest, 0, makeSample (pair, rate, "Pair"));
-        slotRequest.params["slotPitch1"] = (float) semitones;
+        slotRequest.params[ids::slotPitch (1)] = (float) semitones;
         const auto shifted = slotRequest.slotAudio (0);
         const double slotAlias = aliasOfPairDb (shifted, ratio, 2048);
         reportFigure ("aliasing", "slot pitch " + label, slotAlias, "dB re tone", "<= -40 dB");

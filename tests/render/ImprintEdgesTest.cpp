@@ -7,6 +7,7 @@
 #include "support/TestHelpers.h"
 #include <gtest/gtest.h>
 
+namespace ids = tessilo::ids;
 using namespace testing_support;
 
 namespace
@@ -30,13 +31,13 @@ tessilo::RenderRequest imprintRequest (const ImprintCase& c)
     request.engine = 1;
     putInSlot (request, 0, makeSample (c.sineA ? tonesFixture (rate, 3.0, { 330.0 }, 0.5f) : padFixture (rate, 3.0), rate, "A"));
     putInSlot (request, 1, makeSample (drumLoopFixture (rate, 4.0, 120.0), rate, "B", false));
-    request.params["morMode"] = 0;
-    request.params["morEnds"] = (float) c.ends;
-    request.params["morLength"] = (float) c.length;
-    request.params["morAmount"] = c.amount;
-    request.params["morDetail"] = c.detail;
-    request.params["morSweep"] = c.sweep;
-    request.params["morSpace"] = 0.0f; // the reverb would smear what is measured
+    request.params[ids::morMode] = 0;
+    request.params[ids::morEnds] = (float) c.ends;
+    request.params[ids::morLength] = (float) c.length;
+    request.params[ids::morAmount] = c.amount;
+    request.params[ids::morDetail] = c.detail;
+    request.params[ids::morSweep] = c.sweep;
+    request.params[ids::morSpace] = 0.0f; // the reverb would smear what is measured
     return request;
 }
 } // namespace

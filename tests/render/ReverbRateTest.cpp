@@ -5,6 +5,7 @@
 #include "support/SoundFixtures.h"
 #include <gtest/gtest.h>
 
+namespace ids = tessilo::ids;
 using namespace testing_support;
 
 namespace
@@ -33,10 +34,10 @@ TEST (ReverbRate, BoomAtFullSpaceDecaysAlikeAtEveryRate)
         auto request = defaultRequest (rate, 138.0);
         request.engine = 2;
         putInSlot (request, 0, makeSample (drumLoopFixture (48000.0, 2.0, 120.0), 48000.0, "Drums", false));
-        request.params["impType"] = 2;
-        request.params["impSpace"] = 1.0f;
-        request.params["impTail"] = 1.0f;
-        request.params["spaceTail"] = 1;
+        request.params[ids::impType] = 2;
+        request.params[ids::impSpace] = 1.0f;
+        request.params[ids::impTail] = 1.0f;
+        request.params[ids::spaceTail] = 1;
         const auto take = renderFinished (request);
         ASSERT_TRUE (take.error.isEmpty());
         decays.push_back (decayToMinus60 (take.audio, rate));

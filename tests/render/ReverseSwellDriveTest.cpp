@@ -6,6 +6,7 @@
 #include "support/SoundFixtures.h"
 #include <gtest/gtest.h>
 
+namespace ids = tessilo::ids;
 using namespace testing_support;
 
 namespace
@@ -17,9 +18,9 @@ double swellCrestDb (const juce::AudioBuffer<float>& source, int length, float d
     auto request = defaultRequest (rate, 138.0);
     request.engine = 2;
     putInSlot (request, 0, makeSample (source, rate, "Source"));
-    request.params["impType"] = 1;
-    request.params["impLength"] = (float) length;
-    request.params["impDrive"] = drive;
+    request.params[ids::impType] = 1;
+    request.params[ids::impLength] = (float) length;
+    request.params[ids::impDrive] = drive;
     const auto take = renderFinished (request);
     EXPECT_TRUE (take.error.isEmpty());
     return crestFactorDb (take.audio);
