@@ -53,19 +53,37 @@ void bandLimitedRead (const float* const* data, int length, double position, dou
     const auto& table = kernelTable();
     const int first = (int) std::ceil (position - span), last = (int) std::floor (position + span);
     const double toUnits = resolution / s;
-    double sum[2] = { 0.0, 0.0 }, weights = 0.0;
-    for (int j = first; j <= last; ++j)
+    const auto* kernel = table.data();
+    const auto tableEnd = table.size();
+    // The weight of tap j, false for a tap the table does not reach. The truncation goes through
+    // int64, which is cheaper than to size_t and the same for these small non-negative values.
+    auto weightOf = [=] (int j, double& w)
     {
         const double scaled = std::abs ((double) j - position) * toUnits;
-        const auto index = (size_t) scaled;
-        if (index + 1 >= table.size())
-            continue;
-        const double w = table[index] + (scaled - (double) index) * (table[index + 1] - table[index]);
-        weights += w;
-        if (j >= 0 && j < length)
+        const auto index = (size_t) (juce::int64) scaled;
+        if (index + 1 >= tableEnd)
+            return false;
+        w = kernel[index] + (scaled - (double) index) * (kernel[index + 1] - kernel[index]);
+        return true;
+    };
+
+    // Taps before and after the data only weigh, taps on it weigh and read; every sum still adds
+    // over j in ascending order.
+    const int dataFirst = std::max (first, 0), dataEnd = std::min (last + 1, length);
+    double sum[2] = { 0.0, 0.0 }, weights = 0.0, w = 0.0;
+    for (int j = first; j < std::min (dataFirst, last + 1); ++j)
+        if (weightOf (j, w))
+            weights += w;
+    for (int j = dataFirst; j < dataEnd; ++j)
+        if (weightOf (j, w))
+        {
+            weights += w;
             for (int c = 0; c < channels; ++c)
                 sum[c] += w * data[c][j];
-    }
+        }
+    for (int j = std::max (dataEnd, first); j <= last; ++j)
+        if (weightOf (j, w))
+            weights += w;
     for (int c = 0; c < channels; ++c)
         out[c] = weights != 0.0 ? (float) (sum[c] / weights) : 0.0f;
 }
