@@ -1,6 +1,7 @@
 #pragma once
 // The snapshot a render works from, and the record every engine returns.
 #include "model/ParameterDescriptor.h"
+#include "dsp/ParallelFor.h"
 #include "pool/Sample.h"
 #include <map>
 
@@ -16,6 +17,7 @@ struct RenderRequest
     bool keyMinor = true;
     SlotArray slots;
     juce::uint64 seed = 0;
+    Parallelism parallelism;               // threads the render may use; the take is the same for any count
 
     /** The stored value of a parameter; one missing from the snapshot reads as its default. */
     float param (ParamId id) const;

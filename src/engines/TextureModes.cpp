@@ -1,6 +1,9 @@
 #include "engines/Texture.h"
 #include <juce_core/juce_core.h>
+#include "dsp/ParallelFor.h"
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 namespace tessilo
 {
@@ -12,19 +15,54 @@ constexpr double belowOne = 0.9999999;
 double belowOneDraw (juce::Random& random) { return std::min (random.nextDouble(), belowOne); }
 
 /** Adds the cubic read of both channels at start + i * rate, shaped by window[i] and panned, into
-    out[i] for i in [first, end): the band-limited read at |rate| <= 1, one floor per sample. */
+    out[onset + i] for i in [first, end): the band-limited read at |rate| <= 1, one floor per sample. */
 void addCubicGrain (const float* left, const float* right, int sourceLength, double start, double rate,
-                    const float* window, int first, int end, float* outLeft, float* outRight, float gainLeft,
-                    float gainRight)
+                    const float* window, int first, int end, float* outLeft, float* outRight, int onset,
+                    float gainLeft, float gainRight)
 {
     for (int i = first; i < end; ++i)
     {
         float l, r;
         cubicAtStereo (left, right, sourceLength, start + i * rate, l, r);
         const float w = window[i];
-        outLeft[i] += l * w * gainLeft;
-        outRight[i] += r * w * gainRight;
+        outLeft[onset + i] += l * w * gainLeft;
+        outRight[onset + i] += r * w * gainRight;
     }
+}
+
+/** One grain as drawn: where it lands, where and how fast it reads, its pan gains and window. */
+struct Grain
+{
+    int onset = 0;
+    int length = 0;
+    double start = 0.0, rate = 1.0;
+    float gainLeft = 0.0f, gainRight = 0.0f;
+    const float* window = nullptr;
+};
+
+// The output is added up in regions of this many samples, each on its own.
+constexpr int grainRegion = 1 << 15;
+
+/** Adds the part of a grain that falls on output samples [from, to). */
+void addGrain (const Grain& grain, const Buffer& src, float* const* out, int from, int to)
+{
+    const int sourceLength = src.getNumSamples();
+    const auto* srcLeft = src.getReadPointer (0);
+    const auto* srcRight = src.getReadPointer (juce::jmin (1, src.getNumChannels() - 1));
+    const int first = std::max ({ 0, -grain.onset, from - grain.onset });
+    const int end = std::min (grain.length, to - grain.onset);
+    if (std::abs (grain.rate) > 1.0)
+        for (int i = first; i < end; ++i)
+        {
+            float l, r;
+            bandLimitedPairAt (srcLeft, srcRight, sourceLength, grain.start + i * grain.rate, grain.rate, l, r);
+            const float w = grain.window[i];
+            out[0][grain.onset + i] += l * w * grain.gainLeft;
+            out[1][grain.onset + i] += r * w * grain.gainRight;
+        }
+    else
+        addCubicGrain (srcLeft, srcRight, sourceLength, grain.start, grain.rate, grain.window, first, end,
+                       out[0], out[1], grain.onset, grain.gainLeft, grain.gainRight);
 }
 
 std::vector<float> symmetricHann (int length)
@@ -45,10 +83,6 @@ Buffer renderGrains (const RenderRequest& request, const TextureJob& job, juce::
     out.clear();
     const auto& src = job.source;
     const int sourceLength = src.getNumSamples();
-    const auto* srcLeft = src.getReadPointer (0);
-    const auto* srcRight = src.getReadPointer (juce::jmin (1, src.getNumChannels() - 1));
-    auto* outLeft = out.getWritePointer (0);
-    auto* outRight = out.getWritePointer (1);
 
     const double size = request.param (ids::texSize);
     const double detune = request.param (ids::texDetune);
@@ -63,6 +97,9 @@ Buffer renderGrains (const RenderRequest& request, const TextureJob& job, juce::
     const double sweepPeriod = n < 2 ? 1.0 : (double) n;
     const int voiceCount = (int) job.voices.size();
 
+    // Every draw first, in order; the grains are then added region by region.
+    std::vector<Grain> grains;
+    std::map<int, std::vector<float>> ownWindows;
     double v = -random.nextDouble() * g;
     while (v < n)
     {
@@ -82,14 +119,18 @@ Buffer renderGrains (const RenderRequest& request, const TextureJob& job, juce::
         }
         const double angle = ((2.0 * belowOneDraw (random) - 1.0) * width + 1.0) * juce::MathConstants<double>::pi / 4.0;
         const double level = (belowOneDraw (random) * 0.3 + 0.7) * voice.gain;
-        const auto gainLeft = (float) (std::cos (angle) * 1.41421 * level);
-        const auto gainRight = (float) (std::sin (angle) * 1.41421 * level);
+
+        Grain grain;
+        grain.onset = (int) v;
+        grain.rate = rate;
+        grain.gainLeft = (float) (std::cos (angle) * 1.41421 * level);
+        grain.gainRight = (float) (std::sin (angle) * 1.41421 * level);
+        grain.length = g;
+        grain.window = window.data();
 
         // A grain whose read would leave the source is moved inside it; one longer than the whole
         // source is shortened to fit and shaped by a window of its own length, so it never ends on
         // the source's edge at full level.
-        int length = g;
-        std::vector<float> ownWindow;
         const double last = sourceLength - 1.0;
         const double low = std::min (start, start + (g - 1) * rate), high = std::max (start, start + (g - 1) * rate);
         if (low < 0.0 || high > last)
@@ -98,30 +139,31 @@ Buffer renderGrains (const RenderRequest& request, const TextureJob& job, juce::
                 start += low < 0.0 ? -low : last - high;
             else
             {
-                length = std::max (1, (int) std::floor (last / std::abs (rate)) + 1);
+                grain.length = std::max (1, (int) std::floor (last / std::abs (rate)) + 1);
                 start = rate > 0.0 ? 0.0 : last;
-                ownWindow = symmetricHann (length);
+                auto& own = ownWindows[grain.length];
+                if (own.empty())
+                    own = symmetricHann (grain.length);
+                grain.window = own.data();
             }
         }
-        const auto& shape = ownWindow.empty() ? window : ownWindow;
-
-        const int onset = (int) v;
-        const int first = std::max (0, -onset), end = std::min (length, n - onset);
-        if (std::abs (rate) > 1.0)
-            for (int i = first; i < end; ++i)
-            {
-                float l, r;
-                bandLimitedPairAt (srcLeft, srcRight, sourceLength, start + i * rate, rate, l, r);
-                const float w = shape[(size_t) i];
-                outLeft[onset + i] += l * w * gainLeft;
-                outRight[onset + i] += r * w * gainRight;
-            }
-        else
-            addCubicGrain (srcLeft, srcRight, sourceLength, start, rate, shape.data(), first, end,
-                           outLeft + onset, outRight + onset, gainLeft, gainRight);
+        grain.start = start;
+        grains.push_back (grain);
 
         v += (random.nextDouble() + 0.5) * spacing;
     }
+
+    // Regions of a fixed size, whatever the thread count; each adds its grains in the order drawn.
+    const int regions = (n + grainRegion - 1) / grainRegion;
+    float* const channels[] = { out.getWritePointer (0), out.getWritePointer (1) };
+    parallelFor (regions, request.parallelism, [&] (int r)
+    {
+        const int from = r * grainRegion, to = std::min (n, from + grainRegion);
+        // Onsets never decrease and no grain is longer than g, so the first that reaches here is found by halving.
+        auto grain = std::partition_point (grains.begin(), grains.end(), [from, g] (const Grain& x) { return x.onset + g <= from; });
+        for (; grain != grains.end() && grain->onset < to; ++grain)
+            addGrain (*grain, src, channels, from, to);
+    });
     return out;
 }
 

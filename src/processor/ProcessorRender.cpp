@@ -21,6 +21,8 @@ RenderRequest TessiloProcessor::makeRenderRequest()
 
     request.slots = slotPool.slots();
     request.seed = (juce::uint64) random.nextInt64(); // two draws: high 32 bits first
+    // The render's helpers leave a core free and yield to playback and the host.
+    request.parallelism = { defaultRenderThreads(), true };
     return request;
 }
 

@@ -32,6 +32,7 @@ struct Options
     bool mutate = false, json = false, progress = false, force = false;
     juce::String out;
     int bench = 0;
+    int threads = defaultRenderThreads();
 };
 
 struct Usage
@@ -143,6 +144,14 @@ std::optional<Usage> parse (const juce::StringArray& args, Options& o)
             if (! v || ! parseNumber (*v, n) || n < 1 || n > 10000 || n != std::floor (n))
                 return needs ("a count from 1 to 10000");
             o.bench = (int) n;
+        }
+        else if (a == "--threads")
+        {
+            const auto v = next();
+            double n = 0;
+            if (! v || ! parseNumber (*v, n) || n < 1 || n > 1024 || n != std::floor (n))
+                return needs ("a count from 1 to 1024");
+            o.threads = (int) n;
         }
         else if (a == "--mutate")
             o.mutate = true;
@@ -352,6 +361,7 @@ int renderCommand (const Options& o, std::ostream& out, std::ostream& err)
     request.seed = seed;
     request.bpm = o.bpm;
     request.sampleRate = o.rate;
+    request.parallelism.threads = o.threads;
 
     if (o.bench > 0)
         return runBench (out, request, o.bench);
@@ -477,7 +487,7 @@ juce::String usage()
     return "Usage:\n"
            "  vantorel-render [--slot N=PATH]... [--state FILE] [--set ID=VALUE]... [--bpm BPM] [--rate HZ]\n"
            "                  [--seed N] [--mutate] [--lock ID]... [--unlock ID]... [--out PATH [--force]]\n"
-           "                  [--json] [--progress] [--bench N]\n"
+           "                  [--json] [--progress] [--bench N] [--threads N]\n"
            "  vantorel-render demo [--out DIR]\n"
            "  vantorel-render params\n";
 }
