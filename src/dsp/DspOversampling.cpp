@@ -12,6 +12,7 @@ constexpr int crossings = 24;              // zero crossings of the kernel each 
 constexpr int half = factor * crossings;   // kernel taps each side, at 4x the rate
 constexpr double cutoff = 0.112;           // cycles per 4x sample: 0.9 of the base rate's Nyquist
 constexpr int block = 2048;                // samples filtered at a time, so they stay in cache
+constexpr int peakRegion = 1 << 16;        // samples of a channel a true-peak task reads
 
 double besselI0 (double x)
 {
@@ -71,16 +72,24 @@ const Kernel& kernel()
 /** Channel data reconstructed at 4x the rate: out[4 i + p], zeros outside the data (or the data
     repeated, for a loop). Each phase is summed tap by tap over the whole channel, so the inner loop
     runs straight along memory. */
+constexpr int pad = crossings + 2;
+
+/** The channel with pad samples either side: zeros, or the data repeated for a loop. */
+std::vector<float> padded (const float* x, int n, bool circular)
+{
+    std::vector<float> out ((size_t) (n + 2 * pad), 0.0f);
+    for (int j = -pad; j < n + pad; ++j)
+        if (j >= 0 && j < n)
+            out[(size_t) (j + pad)] = x[j];
+        else if (circular)
+            out[(size_t) (j + pad)] = x[((j % n) + n) % n];
+    return out;
+}
+
 void upsample (const float* x, int n, std::vector<float>& out, bool circular = false)
 {
     const auto& k = kernel();
-    const int pad = crossings + 2;
-    std::vector<float> padded ((size_t) (n + 2 * pad), 0.0f);
-    for (int j = -pad; j < n + pad; ++j)
-        if (j >= 0 && j < n)
-            padded[(size_t) (j + pad)] = x[j];
-        else if (circular)
-            padded[(size_t) (j + pad)] = x[((j % n) + n) % n];
+    const auto padded = tessilo::padded (x, n, circular);
 
     out.assign ((size_t) n * factor, 0.0f);
     std::vector<float> sum ((size_t) n);
@@ -126,7 +135,6 @@ void applyDrive (Buffer& buffer, float drive)
         // Back to the base rate through the same low-pass, keeping every fourth sample:
         // data[i] = sum over m of wide[4 i - m] h[m], silence beyond the ends. The 4x signal is
         // split into its four phases first, so every tap runs straight along one of them.
-        const int pad = crossings + 2;
         for (int q = 0; q < factor; ++q)
         {
             auto& stream = streams[(size_t) q];
@@ -150,18 +158,45 @@ void applyDrive (Buffer& buffer, float drive)
     }
 }
 
-float truePeakLevel (const Buffer& buffer, bool loops)
+float truePeakLevel (const Buffer& buffer, bool loops, const Parallelism& parallelism)
 {
     float peak = peakLevel (buffer);
-    if (buffer.getNumSamples() == 0)
+    const int n = buffer.getNumSamples(), channels = buffer.getNumChannels();
+    if (n == 0)
         return peak;
-    std::vector<float> wide;
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+
+    std::vector<std::vector<float>> inputs;
+    for (int ch = 0; ch < channels; ++ch)
+        inputs.push_back (padded (buffer.getReadPointer (ch), n, loops));
+
+    // Each region of each channel is reconstructed on its own, as upsample would sum it, and only
+    // its peak kept.
+    const int regions = (n + peakRegion - 1) / peakRegion;
+    std::vector<float> peaks ((size_t) (channels * regions), 0.0f);
+    parallelFor (channels * regions, parallelism, [&] (int task)
     {
-        upsample (buffer.getReadPointer (ch), buffer.getNumSamples(), wide, loops);
-        for (float v : wide)
-            peak = std::max (peak, std::abs (v));
-    }
+        const auto& k = kernel();
+        const auto* x = inputs[(size_t) (task / regions)].data();
+        const int from = (task % regions) * peakRegion, to = std::min (n, from + peakRegion);
+        std::vector<float> sum ((size_t) block);
+        float regionPeak = 0.0f;
+        for (int p = 0; p < factor; ++p)
+        {
+            const auto& g = k.phases[p];
+            for (int begin = from; begin < to; begin += block)
+            {
+                const int count = std::min (block, to - begin);
+                std::fill (sum.begin(), sum.begin() + count, 0.0f);
+                for (size_t t = 0; t < g.size(); ++t)
+                    juce::FloatVectorOperations::addWithMultiply (sum.data(), x + pad - (k.firstTap[p] + (int) t) + begin, g[t], count);
+                for (int i = 0; i < count; ++i)
+                    regionPeak = std::max (regionPeak, std::abs (sum[(size_t) i]));
+            }
+        }
+        peaks[(size_t) task] = regionPeak;
+    });
+    for (float p : peaks)
+        peak = std::max (peak, p);
     return peak;
 }
 } // namespace tessilo

@@ -2,6 +2,7 @@
 // Stateless offline building blocks that every engine is made of. Each works on whole buffers
 // on the render thread; randomness always comes from a caller-owned juce::Random.
 #include "dsp/Interpolation.h"
+#include "dsp/ParallelFor.h"
 #include "dsp/SpectralFrame.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -63,7 +64,7 @@ void applyDrive (Buffer& buffer, float drive);
 
 /** The largest absolute level of the signal reconstructed at 4x the rate (the true peak), silence
     around it, or the buffer repeated when it loops. */
-float truePeakLevel (const Buffer& buffer, bool loops);
+float truePeakLevel (const Buffer& buffer, bool loops, const Parallelism& parallelism = {});
 
 /** Magnitude-only STFT resynthesis with random phases per channel: a new stereo buffer of n samples.
     positionAt(p) gives the source centre for the output fraction p; framesToAverage analysis frames

@@ -48,7 +48,7 @@ void finishRender (RenderResult& result, const RenderRequest& request)
 
     // Drum transients can still overshoot between samples: then the true peak, not the sample
     // peak, is brought to 0 dBTP, and the peak sample sits a little below 0.891.
-    const double truePeak = (double) truePeakLevel (audio, result.loopable);
+    const double truePeak = (double) truePeakLevel (audio, result.loopable, request.parallelism);
     if (truePeak > 1.0)
         for (int c = 0; c < audio.getNumChannels(); ++c)
         {
