@@ -2,6 +2,7 @@
 #include "dsp/DspToolkit.h"
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace tessilo
 {
@@ -44,6 +45,24 @@ void drawUnitFloats (juce::Random& random, float* out, int count)
 
 namespace
 {
+/** Moves the generator on by count draws without making them: the LCG's steps composed by squaring. */
+void skipDraws (juce::Random& random, juce::uint64 count)
+{
+    constexpr juce::uint64 mask = 0xffffffffffffULL;
+    juce::uint64 multiplier = 0x5deece66dULL, increment = 11, totalMultiplier = 1, totalIncrement = 0;
+    for (; count > 0; count >>= 1)
+    {
+        if ((count & 1) != 0)
+        {
+            totalMultiplier = (totalMultiplier * multiplier) & mask;
+            totalIncrement = (totalIncrement * multiplier + increment) & mask;
+        }
+        increment = (increment * (multiplier + 1)) & mask;
+        multiplier = (multiplier * multiplier) & mask;
+    }
+    random.setSeed ((juce::int64) ((((juce::uint64) random.getSeed() & mask) * totalMultiplier + totalIncrement) & mask));
+}
+
 /** Truncates a position to an int, keeping wild or non-finite values inside the int range. */
 int truncatePosition (double position)
 {
@@ -168,17 +187,16 @@ void synthesiseRandomPhases (SpectralFrame& frame, const std::vector<float>& amp
 
 Buffer spectralResynth (const Buffer& monoSource, int n, int order,
                         const std::function<double (double)>& positionAt,
-                        const std::vector<Voice>& voices, int framesToAverage, juce::Random& random)
+                        const std::vector<Voice>& voices, int framesToAverage, juce::Random& random,
+                        const Parallelism& parallelism)
 {
     const int length = juce::jmax (0, n);
     Buffer out (2, length);
     out.clear();
 
-    SpectralFrame frame (order);
-    const int size = frame.size;
+    const int size = 1 << order;
     const int half = size / 2;
     const int hop = size / 4;
-    std::vector<float> mag ((size_t) half + 1), pow ((size_t) half + 1), phases ((size_t) half), scratch ((size_t) half + 1);
     const auto readouts = makeVoiceReadouts (voices, half);
 
     const int sourceLength = monoSource.getNumChannels() > 0 ? monoSource.getNumSamples() : 0;
@@ -186,35 +204,84 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
     const int frames = juce::jmax (0, framesToAverage);
     const double progressDivisor = length < 2 ? 1.0 : (double) length;
 
+    // One frame's analysis and synthesis on its own: each worker has its frame and scratch.
+    struct Worker
+    {
+        explicit Worker (int order, int half)
+            : frame (order), mag ((size_t) half + 1), pow ((size_t) half + 1), phases ((size_t) half), scratch ((size_t) half + 1) {}
+        SpectralFrame frame;
+        std::vector<float> mag, pow, phases, scratch;
+    };
+    const int workerCount = juce::jlimit (1, 64, parallelism.threads);
+    const Parallelism used { workerCount, parallelism.lowPriority };
+    std::vector<std::unique_ptr<Worker>> workers;
+    for (int w = 0; w < workerCount; ++w)
+        workers.push_back (std::make_unique<Worker> (order, half));
+
+    // A frame as drawn in order: where it reads and the generator's state for each channel's phases.
+    struct Drawn
+    {
+        juce::int64 outputPosition = 0;
+        int centre = 0;
+        juce::int64 seeds[2] {};
+    };
+    const int batch = 4 * workerCount;
+    std::vector<Drawn> drawn ((size_t) batch);
+    std::vector<std::vector<float>> synthesised ((size_t) (2 * batch), std::vector<float> ((size_t) size));
+    const auto& window = workers[0]->frame.window;
+
     // The output is the accumulation from index half onwards, so frame k lands at k * hop.
     float* channels[2] = { out.getWritePointer (0), out.getWritePointer (1) };
 
-    for (int k = -3; k <= length / hop + 1; ++k)
+    const int lastFrame = length / hop + 1;
+    for (int batchStart = -3; batchStart <= lastFrame; batchStart += batch)
     {
         if (juce::Thread::currentThreadShouldExit())
             break;
 
-        const juce::int64 outputPosition = (juce::int64) k * hop;
-        const double p = juce::jlimit (0.0, 1.0, (double) outputPosition / progressDivisor);
-        const int centre = positionAt ? truncatePosition (positionAt (p)) : 0;
-
-        std::fill (mag.begin(), mag.end(), 0.0f);
-        if (source != nullptr)
-            for (int a = 0; a < frames; ++a)
-            {
-                const auto start = (juce::int64) centre + (juce::int64) hop * (a - frames / 2) - half;
-                addAnalysisFrame (frame, source, sourceLength, start, (float) frames, mag, scratch);
-            }
-
-        accumulateVoicePowers (mag, readouts, pow);
-        sqrtInPlace (pow.data(), half + 1); // both channels share these amplitudes
-
-        for (auto* channel : channels)
+        // The draws stay in the order one frame after another makes them.
+        const int count = juce::jmin (batch, lastFrame - batchStart + 1);
+        for (int b = 0; b < count; ++b)
         {
-            synthesiseRandomPhases (frame, pow, phases, random);
-
-            frame.overlapAdd (channel, length, outputPosition);
+            auto& d = drawn[(size_t) b];
+            d.outputPosition = (juce::int64) (batchStart + b) * hop;
+            const double p = juce::jlimit (0.0, 1.0, (double) d.outputPosition / progressDivisor);
+            d.centre = positionAt ? truncatePosition (positionAt (p)) : 0;
+            for (auto& seed : d.seeds)
+            {
+                seed = random.getSeed();
+                skipDraws (random, (juce::uint64) (half - 1));
+            }
         }
+
+        parallelForWorkers (count, used, [&] (int b, int w)
+        {
+            auto& worker = *workers[(size_t) w];
+            const auto& d = drawn[(size_t) b];
+            std::fill (worker.mag.begin(), worker.mag.end(), 0.0f);
+            if (source != nullptr)
+                for (int a = 0; a < frames; ++a)
+                {
+                    const auto start = (juce::int64) d.centre + (juce::int64) hop * (a - frames / 2) - half;
+                    addAnalysisFrame (worker.frame, source, sourceLength, start, (float) frames, worker.mag, worker.scratch);
+                }
+
+            accumulateVoicePowers (worker.mag, readouts, worker.pow);
+            sqrtInPlace (worker.pow.data(), half + 1); // both channels share these amplitudes
+
+            for (int c = 0; c < 2; ++c)
+            {
+                juce::Random phaseRandom (d.seeds[c]);
+                synthesiseRandomPhases (worker.frame, worker.pow, worker.phases, phaseRandom);
+                std::copy (worker.frame.work.begin(), worker.frame.work.begin() + size, synthesised[(size_t) (2 * b + c)].begin());
+            }
+        });
+
+        // Overlap-added frame by frame in order, as one frame at a time would add them.
+        for (int b = 0; b < count; ++b)
+            for (int c = 0; c < 2; ++c)
+                overlapAddFrame (synthesised[(size_t) (2 * b + c)].data(), window.data(), size, channels[c], length,
+                                 drawn[(size_t) b].outputPosition, SpectralFrame::quarterHopOverlapGain);
     }
     return out;
 }

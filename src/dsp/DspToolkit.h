@@ -66,12 +66,14 @@ void applyDrive (Buffer& buffer, float drive);
     around it, or the buffer repeated when it loops. */
 float truePeakLevel (const Buffer& buffer, bool loops, const Parallelism& parallelism = {});
 
-/** Magnitude-only STFT resynthesis with random phases per channel: a new stereo buffer of n samples.
+/** Magnitude-only STFT resynthesis with random phases per channel: a new stereo buffer of n samples,
+    the same for every thread count.
     positionAt(p) gives the source centre for the output fraction p; framesToAverage analysis frames
     around it are averaged; voices shift the spectrum by their ratios and add as powers. */
 Buffer spectralResynth (const Buffer& monoSource, int n, int order,
                         const std::function<double (double)>& positionAt,
-                        const std::vector<Voice>& voices, int framesToAverage, juce::Random& random);
+                        const std::vector<Voice>& voices, int framesToAverage, juce::Random& random,
+                        const Parallelism& parallelism = {});
 
 /** A stereo buffer of n samples: the source copied, or repeated every source length, each repeat
     crossfaded in from a continuation of the one before (the best-matching point in the source's last

@@ -22,36 +22,41 @@ void lowerThisThreadsPriority()
 }
 } // namespace
 
-void parallelFor (int count, const Parallelism& parallelism, const std::function<void (int)>& task)
+void parallelForWorkers (int count, const Parallelism& parallelism, const std::function<void (int, int)>& task)
 {
     const int threads = std::min (std::max (1, parallelism.threads), count);
     if (threads <= 1)
     {
         for (int i = 0; i < count; ++i)
-            task (i);
+            task (i, 0);
         return;
     }
 
     // Each thread takes the next index until none is left; which thread runs a task never matters.
     std::atomic<int> next { 0 };
-    auto work = [&]
+    auto work = [&] (int worker)
     {
         for (int i = next++; i < count; i = next++)
-            task (i);
+            task (i, worker);
     };
 
     std::vector<std::thread> helpers;
     helpers.reserve ((size_t) threads - 1);
     for (int t = 1; t < threads; ++t)
-        helpers.emplace_back ([&, low = parallelism.lowPriority]
+        helpers.emplace_back ([&, t, low = parallelism.lowPriority]
         {
             if (low)
                 lowerThisThreadsPriority();
-            work();
+            work (t);
         });
-    work();
+    work (0);
     for (auto& helper : helpers)
         helper.join();
+}
+
+void parallelFor (int count, const Parallelism& parallelism, const std::function<void (int)>& task)
+{
+    parallelForWorkers (count, parallelism, [&task] (int i, int) { task (i); });
 }
 
 int defaultRenderThreads()

@@ -16,6 +16,10 @@ struct Parallelism
     result is the same for every thread count. */
 void parallelFor (int count, const Parallelism& parallelism, const std::function<void (int)>& task);
 
+/** parallelFor whose task also gets the number (0 .. threads - 1) of the thread running it, for
+    scratch space of its own; which thread runs a task must not change what it writes. */
+void parallelForWorkers (int count, const Parallelism& parallelism, const std::function<void (int, int)>& task);
+
 /** The helper threads a render on this machine gets by default: one core left free. */
 int defaultRenderThreads();
 } // namespace tessilo

@@ -45,10 +45,16 @@ void SpectralFrame::inverseFromHalfSpectrum()
 
 void SpectralFrame::overlapAdd (float* out, juce::int64 length, juce::int64 start, float gain) const
 {
+    overlapAddFrame (work.data(), window.data(), size, out, length, start, gain);
+}
+
+void overlapAddFrame (const float* frame, const float* window, int size, float* out, juce::int64 length,
+                      juce::int64 start, float gain)
+{
     const auto from = juce::jlimit ((juce::int64) 0, (juce::int64) size, -start);
     const auto to = juce::jlimit ((juce::int64) 0, (juce::int64) size, length - start);
-    const auto* x = work.data() + from;
-    const auto* w = window.data() + from;
+    const auto* x = frame + from;
+    const auto* w = window + from;
     auto* o = out + start + from;
     const auto count = (int) (to - from);
     for (int i = 0; i < count; ++i)

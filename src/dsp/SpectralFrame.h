@@ -45,6 +45,11 @@ struct SpectralFrame
     std::vector<float> window;
 };
 
+/** Adds window * frame * gain (size samples each) into out wherever a frame placed at start lies
+    within 0..length-1. */
+void overlapAddFrame (const float* frame, const float* window, int size, float* out, juce::int64 length,
+                      juce::int64 start, float gain);
+
 /** Completes the half spectrum of an N-point real transform in work (2N floats) and inverse-transforms it in place. */
 void inverseFromHalfSpectrum (juce::dsp::FFT& fft, float* work, int size);
 
