@@ -5,6 +5,7 @@
 #include "support/TestHelpers.h"
 #include "render/RenderThread.h"
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -136,9 +137,10 @@ juce::uint64 hashOf (const tessilo::RenderResult& result)
     return h.value;
 }
 
-tessilo::RenderResult renderCase (const Case& c)
+tessilo::RenderResult renderCase (const Case& c, int threads = 1)
 {
-    const auto request = requestFor (c);
+    auto request = requestFor (c);
+    request.parallelism.threads = threads;
     auto result = tessilo::dispatchEngine (request);
     if (result.error.isEmpty())
         tessilo::finishRender (result, request);
@@ -268,5 +270,23 @@ TEST (RenderHashes, EveryCaseRendersTheRecordedTake)
         EXPECT_EQ (hash, expected->second) << c.name << " moved (" << result.audio.getNumSamples()
                                            << " frames, label \"" << result.label << "\", error \""
                                            << result.error << "\")";
+    }
+}
+
+// The work a render splits over threads is summed in one order whatever their number: the take
+// at 2 and 8 threads is the take at 1, for the modes that split it (grains, spectral frames,
+// the true peak of a take that overshoots).
+TEST (RenderHashes, EveryThreadCountRendersTheSameTake)
+{
+    const char* const names[] = { "texture default", "texture grains end of source", "texture grains +19 st",
+                                  "texture freeze octaves rings out", "texture stretch pluck size 1",
+                                  "slicer three sources drive swing" };
+    for (const auto* name : names)
+    {
+        const auto c = std::find_if (cases().begin(), cases().end(), [name] (const Case& k) { return std::strcmp (k.name, name) == 0; });
+        ASSERT_NE (c, cases().end()) << name;
+        const auto one = hashOf (renderCase (*c, 1));
+        for (int threads : { 2, 8 })
+            EXPECT_EQ (hashOf (renderCase (*c, threads)), one) << name << " at " << threads << " threads";
     }
 }
