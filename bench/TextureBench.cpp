@@ -81,3 +81,24 @@ BENCHMARK_CAPTURE (renderCase, FreezeSize1_64Bars, 1, sixtyFourBars, 1.0f, keep)
     ->Unit (benchmark::kMillisecond)->Iterations (1);
 BENCHMARK_CAPTURE (renderCase, StretchSize1_64Bars, 2, sixtyFourBars, 1.0f, keep)
     ->Unit (benchmark::kMillisecond)->Iterations (1);
+
+namespace
+{
+/** The heaviest Grains and Stretch over 64 bars on range (1) threads: the scaling of a long render. */
+void threadScaling (benchmark::State& state)
+{
+    auto request = benchRequest ((int) state.range (0), sixtyFourBars, 1.0f, 1.0f);
+    request.parallelism.threads = (int) state.range (1);
+    const double seconds = request.lengthSamples (ids::texLength) / rate;
+    for (auto _ : state)
+    {
+        auto result = tessilo::renderTexture (request);
+        benchmark::DoNotOptimize (result.audio.getReadPointer (0));
+    }
+    state.counters["threads"] = (double) state.range (1);
+    state.counters["xRealTime"] = benchmark::Counter (seconds, benchmark::Counter::kIsIterationInvariantRate);
+}
+} // namespace
+
+BENCHMARK (threadScaling)->Name ("Threads64Bars")->ArgsProduct ({ { 0, 2 }, { 1, 2, 4, 8 } })
+    ->ArgNames ({ "mode", "threads" })->Unit (benchmark::kMillisecond)->Iterations (1)->UseRealTime();

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # Times every engine and mode at its default and at its heaviest setting with vantorel-render
 # --bench, from the demo's own fixed sources, and prints a Markdown table.
+#   BENCH_RUNS      renders per case (default 5); the median is reported
+#   BENCH_THREADS   threads the renders may use (default 1); pin the script with taskset to as many cores
+#   BENCH_BASELINE  another vantorel-render to time side by side: its runs alternate with this build's,
+#                   one render each, and two more columns give its median and the speed-up
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${VANTOREL_BUILD_DIR:-$root/build}"
 renderer="$build/tools/render/vantorel-render"
 runs="${BENCH_RUNS:-5}"
+threads="${BENCH_THREADS:-1}"
+baseline="${BENCH_BASELINE:-}"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -15,22 +21,48 @@ pad="1=$src/Demo pad.wav"
 drums="2=$src/Demo drums.wav"
 pluck="3=$src/Demo pluck.wav"
 
+median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# One render: "<label>: median X ms for Y s of audio, Zx real time, peak memory M MiB"
+once() { # program, then extra arguments
+  local program=$1
+  shift
+  "$program" --slot "$pad" --slot "$drums" --slot "$pluck" --seed 1 --bench 1 "$@" | tail -n 1
+}
+
 bench() { # name, then renderer arguments
   local name=$1
   shift
-  local line
-  line=$("$renderer" --slot "$pad" --slot "$drums" --slot "$pluck" --seed 1 --bench "$runs" "$@" | tail -n 1)
-  # "<label>: median X ms for Y s of audio, Zx real time, peak memory M MiB"
-  local ms seconds speed memory
-  ms=$(sed -E 's/.*median ([0-9.]+) ms.*/\1/' <<< "$line")
+  local line times=() before=()
+  for ((r = 0; r < runs; r++)); do
+    if [ -n "$baseline" ]; then
+      before+=("$(once "$baseline" "$@" | sed -E 's/.*median ([0-9.]+) ms.*/\1/')")
+    fi
+    line=$(once "$renderer" --threads "$threads" "$@")
+    times+=("$(sed -E 's/.*median ([0-9.]+) ms.*/\1/' <<< "$line")")
+  done
+  local ms seconds memory
+  ms=$(median "${times[@]}")
   seconds=$(sed -E 's/.* for ([0-9.]+) s of audio.*/\1/' <<< "$line")
-  speed=$(sed -E 's/.*, ([0-9.]+)x real time.*/\1/' <<< "$line")
   memory=$(sed -E 's/.*peak memory ([0-9.]+) MiB.*/\1/' <<< "$line")
-  echo "| $name | $seconds s | $ms ms | ${speed}x | $memory MiB |"
+  local speed
+  speed=$(awk -v s="$seconds" -v m="$ms" 'BEGIN { printf "%.1f", s * 1000 / m }')
+  if [ -n "$baseline" ]; then
+    local old
+    old=$(median "${before[@]}")
+    echo "| $name | $seconds s | $threads | $old ms | $ms ms | $(awk -v a="$old" -v b="$ms" 'BEGIN { printf "%.2f", a / b }')x | ${speed}x | $memory MiB |"
+  else
+    echo "| $name | $seconds s | $threads | $ms ms | ${speed}x | $memory MiB |"
+  fi
 }
 
-echo "| render | audio | median time | real time | peak memory |"
-echo "| --- | --- | --- | --- | --- |"
+if [ -n "$baseline" ]; then
+  echo "| render | audio | threads | baseline time | median time | speed-up | real time | peak memory |"
+  echo "| --- | --- | --- | --- | --- | --- | --- | --- |"
+else
+  echo "| render | audio | threads | median time | real time | peak memory |"
+  echo "| --- | --- | --- | --- | --- | --- |"
+fi
 for mode in Grains Freeze Stretch; do
   bench "Texture $mode, default" --set engine=Texture --set texMode=$mode
 done
