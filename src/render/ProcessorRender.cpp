@@ -1,4 +1,5 @@
 // The processor's side of rendering: the snapshot, starting the thread and collecting its result.
+#include "core/HostName.h"
 #include "core/TessiloProcessor.h"
 
 namespace tessilo
@@ -61,7 +62,7 @@ bool TessiloProcessor::pollRender()
     currentTake = 0;
 
     setTakeAudio (std::make_shared<const juce::AudioBuffer<float>> (result.audio), done->request.sampleRate);
-    setStatus ("Rendered " + result.label + ". Drag it into FL, or play C5.", false);
+    setStatus (renderedText (result.label, hostName()), false);
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "ui/EngineControls.h"
+#include "core/HostName.h"
 
 namespace tessilo
 {
@@ -42,7 +43,7 @@ EngineControls morphControls()
         { "morMode", "MODE", {}, "How B shapes A", std::nullopt },
         { "morReverse", "REVERSE", {}, "Play A, B or both backwards first", std::nullopt },
         { "morLength", "LENGTH", {}, "Length of the render; both sources loop to fill it", std::nullopt },
-        { "morEnds", "ENDS", {}, "Fade: fades in and out. Ping-pong: plays forward then back, loops seamlessly. Loop: the end crossfades into the start, so it loops seamlessly in FL", std::nullopt },
+        { "morEnds", "ENDS", {}, "Fade: fades in and out. Ping-pong: plays forward then back, loops seamlessly. Loop: the end crossfades into the start, so it loops seamlessly in " + hostName(), std::nullopt },
     };
     controls.dials = {
         { "morAmount", "AMOUNT", "How strongly B shapes A" },

@@ -15,7 +15,7 @@ public:
     static constexpr int rowHeight = 54;
     enum MenuItem
     {
-        showInExplorerItem = 1,
+        showInFolderItem = 1,
         removeItem = 2
     };
 
@@ -29,6 +29,8 @@ public:
 
     /** The row at a y position in the list, or -1 outside the rows. */
     int rowAt (int y) const;
+    /** The menu item that shows a take's file: named after Explorer on Windows, else the file manager. */
+    static juce::String revealItemText();
     /** The right-click menu of one entry. */
     static juce::PopupMenu makeRowMenu (const HistoryEntry& entry);
     /** Acts on a menu result (0 = dismissed) for the entry of this file, wherever it is now. */

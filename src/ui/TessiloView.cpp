@@ -1,4 +1,5 @@
 #include "ui/TessiloView.h"
+#include "core/HostName.h"
 #include "core/ParameterLayout.h"
 #include "core/TessiloProcessor.h"
 #include "render/RenderFiles.h"
@@ -120,7 +121,7 @@ TessiloView::TessiloView (TessiloProcessor& p) : processor (p), samplesPanel (p)
     mutateButton.setTooltip ("New random settings for everything that isn't locked, then render. Click a padlock to keep a setting.");
     mutateButton.onClick = [this] { processor.mutate(); };
     playButton.setComponentID ("play");
-    playButton.setTooltip ("Play the selected render. MIDI notes play it too: C5 is its own pitch.");
+    playButton.setTooltip ("Play the selected render. MIDI notes play it too: note 60 is its own pitch.");
     playButton.onClick = [this] { togglePlayback(); };
     addButton.setComponentID ("add");
     addButton.setTooltip ("Load samples into the empty slots");
@@ -231,7 +232,7 @@ void TessiloView::timerCallback()
         repaint (ViewLayout::statusRegion);
     }
 
-    // The source flag is compared too, so "tempo from FL" shows even when the host's tempo is 138.
+    // The source flag is compared too, so "tempo from <host>" shows even when the host's tempo is 138.
     const double bpm = processor.getBpm();
     const bool fromHost = processor.isBpmFromHost();
     if (bpm != shownBpm || fromHost != shownBpmFromHost)
@@ -365,7 +366,7 @@ void TessiloView::paintHeader (juce::Graphics& g)
 
     g.setFont (Look::makeFont (11.5f));
     g.setColour (Look::Colours::muted);
-    g.drawText (tempoSourceText (processor.isBpmFromHost()), 930, 38, 456, 14, juce::Justification::centredRight, false);
+    g.drawText (tempoSourceText (processor.isBpmFromHost(), hostName()), 930, 38, 456, 14, juce::Justification::centredRight, false);
 }
 
 void TessiloView::paintSectionOne (juce::Graphics& g)
@@ -403,7 +404,7 @@ void TessiloView::paint (juce::Graphics& g)
     Look::drawSectionTitle (g, "3   RENDER", { 372, 594, 300, 22 }, juce::Justification::centredLeft, 14.0f);
     g.setFont (Look::makeFont (11.5f));
     g.setColour (juce::Colour (0xB2141518));
-    g.drawText ("Click the waveform to play, drag it into FL", 540, 594, 300, 22, juce::Justification::centredRight, true);
+    g.drawText (renderSectionHint (hostName()), 540, 594, 300, 22, juce::Justification::centredRight, true);
 
     Look::drawCard (g, toFloat ({ 1088, 76, 298, 732 }), 10.0f);
     Look::drawSectionTitle (g, "4   ALL RENDERS", { 1104, 84, 260, 24 }, juce::Justification::centredLeft, 14.0f);

@@ -1,5 +1,6 @@
 #include "RenderCli.h"
 #include "DemoSources.h"
+#include "core/HostName.h"
 #include "core/Mutate.h"
 #include "core/ParameterLayout.h"
 #include "core/TessiloProcessor.h"
@@ -264,7 +265,7 @@ void printResult (std::ostream& out, const Options& o, const RenderRequest& requ
     const auto& audio = r.result.audio;
     if (! o.json)
     {
-        out << ("Rendered " + r.result.label + ". Drag it into FL, or play C5.").toStdString() << "\n"
+        out << renderedText (r.result.label, hostName()).toStdString() << "\n"
             << r.file.getFullPathName().toStdString() << "\n";
         return;
     }
