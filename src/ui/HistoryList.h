@@ -3,6 +3,7 @@
 // right-click offers a menu, and a drag hands the row's WAV file to the host.
 #include "render/HistoryEntry.h"
 #include "ui/FileDrag.h"
+#include "ui/FolderOpener.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <vector>
 
@@ -51,8 +52,8 @@ public:
     std::function<void (juce::PopupMenu, std::function<void (int)>)> showMenu =
         [] (juce::PopupMenu menu, std::function<void (int)> onResult)
     { menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(), std::move (onResult)); };
-    /** Shows the file in the system's browser; replaceable so that tests can watch it. */
-    std::function<void (const juce::File&)> revealFile = [] (const juce::File& f) { f.revealToUser(); };
+    /** Shows the file in the file manager; replaceable so that tests can watch it and the view report failures. */
+    std::function<void (const juce::File&)> revealFile = [] (const juce::File& f) { showInFileManager (f); };
 
 private:
     std::vector<HistoryEntry> entries;

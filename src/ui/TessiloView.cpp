@@ -5,6 +5,7 @@
 #include "render/RenderFiles.h"
 #include "ui/DisplayText.h"
 #include "ui/EngineControls.h"
+#include "ui/FolderOpener.h"
 #include "ui/GoldLook.h"
 #include "ui/SampleChooser.h"
 #include "ui/ViewLayout.h"
@@ -107,6 +108,7 @@ TessiloView::TessiloView (TessiloProcessor& p) : processor (p), samplesPanel (p)
         processor.setPreview (true);
     };
     historyList.onRemove = [this] (int row) { processor.removeTake (row); };
+    historyList.revealFile = [this] (const juce::File& file) { reportFileManagerProblem (showInFileManager (file)); };
     historyViewport.setComponentID ("history");
     historyViewport.setViewedComponent (&historyList, false);
     historyViewport.setScrollBarsShown (true, false);
@@ -254,8 +256,13 @@ void TessiloView::openRendersFolder()
     if (folder.getFullPathName().isEmpty())
         return;
     folder.createDirectory();
-    if (folder.isDirectory())
-        folder.startAsProcess();
+    reportFileManagerProblem (openInFileManager (folder));
+}
+
+void TessiloView::reportFileManagerProblem (const juce::String& problem)
+{
+    if (problem.isNotEmpty())
+        processor.setStatus (problem, true);
 }
 
 void TessiloView::chooseSamples (int slot)
