@@ -1,5 +1,5 @@
 #include "pool/Sample.h"
-#include "render/DspToolkit.h"
+#include "dsp/DspToolkit.h"
 #include <algorithm>
 #include <climits>
 #include <cmath>

@@ -1,5 +1,5 @@
 #include "ui/EngineControls.h"
-#include "core/HostName.h"
+#include "processor/HostName.h"
 
 namespace tessilo
 {

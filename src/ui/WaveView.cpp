@@ -1,5 +1,5 @@
 #include "ui/WaveView.h"
-#include "core/HostName.h"
+#include "processor/HostName.h"
 #include "ui/DisplayText.h"
 #include "ui/GoldLook.h"
 

@@ -1,5 +1,5 @@
 // Texts the editor builds from numbers.
-#include "core/HostName.h"
+#include "processor/HostName.h"
 #include "ui/DisplayText.h"
 #include "ui/EngineControls.h"
 #include <gtest/gtest.h>

@@ -1,0 +1,201 @@
+#include "processor/TessiloProcessor.h"
+#include <map>
+
+namespace tessilo
+{
+namespace
+{
+constexpr int maxHistoryEntries = 30;
+
+/** The message manager's lock when called off the message thread (a host's own thread), else none. */
+std::unique_ptr<juce::MessageManagerLock> lockMessageThreadIfElsewhere()
+{
+    auto* manager = juce::MessageManager::getInstanceWithoutCreating();
+    if (manager == nullptr || manager->isThisTheMessageThread())
+        return {};
+    return std::make_unique<juce::MessageManagerLock>();
+}
+
+/** JUCE's getXmlFromBinary, without two ways in which hostile bytes make JUCE's XML parser read past
+    the end of its text: malformed UTF-8 (its multi-byte steps skip the terminator) is refused, and a
+    hex character reference cut off by the end of the text (the parser steps over the terminator
+    after it) is stopped by a trailing space, which is harmless after the root element. */
+std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes)
+{
+    constexpr juce::uint32 magic = 0x21324356; // "VC2!"
+    if (sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
+        return {};
+    const auto stated = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (stated <= 0)
+        return {};
+    const auto* text = static_cast<const char*> (data) + 8;
+    const int length = std::min (sizeInBytes - 8, stated);
+    if (! juce::CharPointer_UTF8::isValidString (text, length))
+        return {};
+    return juce::parseXML (juce::String::fromUTF8 (text, length) + " ");
+}
+
+// A decimal attribute read as JUCE's text-to-int does ("12abc" is 12, junk is 0), but saturating
+// instead of overflowing on hostile lengths of digits.
+juce::int64 decimalAttribute (const juce::XmlElement& element, const juce::String& name, juce::int64 fallback)
+{
+    if (! element.hasAttribute (name))
+        return fallback;
+    auto text = element.getStringAttribute (name).trimStart();
+    bool negative = false;
+    if (text.startsWithChar ('-') || text.startsWithChar ('+'))
+    {
+        negative = text.startsWithChar ('-');
+        text = text.substring (1);
+    }
+    juce::int64 value = 0;
+    for (auto c : text)
+    {
+        if (c < '0' || c > '9')
+            break;
+        value = std::min<juce::int64> (value * 10 + (c - '0'), (juce::int64) 1 << 40);
+    }
+    return negative ? -value : value;
+}
+
+// Only absolute paths name a file; anything else in a saved state is treated as not found.
+juce::File fileFromPath (const juce::String& path)
+{
+    return juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+}
+
+juce::String fileNameOf (const juce::String& path)
+{
+    return path.fromLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
+}
+
+// One restore reads each path once, however often a (possibly hostile) state names it.
+struct SampleCache
+{
+    SamplePtr load (const juce::File& file, double maxSeconds)
+    {
+        const auto key = file.getFullPathName() + "|" + juce::String (maxSeconds);
+        if (const auto it = loaded.find (key); it != loaded.end())
+            return it->second;
+        juce::String error;
+        return loaded[key] = loadSample (file, maxSeconds, error);
+    }
+
+    std::map<juce::String, SamplePtr> loaded;
+};
+} // namespace
+
+void TessiloProcessor::getStateInformation (juce::MemoryBlock& destination)
+{
+    // On Linux, JUCE's VST3 wrapper runs the message loop (and so our timer) on a thread of its own
+    // while the host calls this from another: hold the message thread still while we read.
+    const auto messageThread = lockMessageThreadIfElsewhere();
+    juce::XmlElement root ("Tessilo");
+
+    const auto state = parameters.copyState();
+    if (state.isValid())
+        if (auto xml = state.createXml())
+            root.addChildElement (xml.release());
+
+    auto* pool = root.createNewChildElement ("Pool");
+    for (int i = 0; i < (int) slots.size(); ++i)
+    {
+        const auto& sample = slots[(size_t) i];
+        if (sample != nullptr && sample->file.getFullPathName().isNotEmpty())
+        {
+            auto* slot = pool->createNewChildElement ("Slot");
+            slot->setAttribute ("index", i);
+            slot->setAttribute ("path", sample->file.getFullPathName());
+        }
+    }
+
+    root.createNewChildElement ("Locks")->setAttribute ("ids", lockedParameters.joinIntoString (","));
+
+    auto* takes = root.createNewChildElement ("History");
+    takes->setAttribute ("selected", getCurrentTake()); // a stale index left by a restore reads as -1
+    for (const auto& entry : history)
+    {
+        auto* take = takes->createNewChildElement ("Take");
+        take->setAttribute ("path", entry.file.getFullPathName());
+        take->setAttribute ("label", entry.label);
+    }
+
+    copyXmlToBinary (root, destination);
+}
+
+void TessiloProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto messageThread = lockMessageThreadIfElsewhere(); // as in getStateInformation
+    const auto root = parseStateBlob (data, sizeInBytes);
+    if (root == nullptr || ! root->hasTagName ("Tessilo"))
+        return;
+
+    if (auto* params = root->getChildByName (parameters.state.getType()))
+    {
+        parameters.replaceState (juce::ValueTree::fromXml (*params));
+        // A stored "nan" would otherwise reach every render through the snapshot.
+        for (auto* p : getParameters())
+            if (! std::isfinite (p->getValue()))
+                p->setValueNotifyingHost (p->getDefaultValue());
+    }
+
+    SampleCache cache;
+    for (auto& slot : slots)
+        slot.reset();
+
+    juce::StringArray missing;
+    if (auto* pool = root->getChildByName ("Pool"))
+    {
+        for (auto* element : pool->getChildIterator())
+        {
+            const auto path = element->getStringAttribute ("path");
+            const auto file = fileFromPath (path);
+            SamplePtr sample;
+            if (path.isNotEmpty() && ! file.isDirectory() && file != juce::File())
+                sample = cache.load (file, 60.0);
+
+            if (sample != nullptr)
+                slots[(size_t) juce::jlimit<juce::int64> (0, 7, decimalAttribute (*element, "index", 0))] = sample;
+            else
+                missing.add (fileNameOf (path));
+        }
+    }
+
+    if (auto* locks = root->getChildByName ("Locks"))
+        lockedParameters = juce::StringArray::fromTokens (locks->getStringAttribute ("ids"), ",", "");
+    for (int i = lockedParameters.size(); --i >= 0;)
+        if (lockedParameters[i].trim().isEmpty())
+            lockedParameters.remove (i);
+
+    history.clear();
+    if (auto* takes = root->getChildByName ("History"))
+    {
+        for (auto* element : takes->getChildIterator())
+        {
+            const auto file = fileFromPath (element->getStringAttribute ("path"));
+            if (file == juce::File() || ! file.existsAsFile())
+                continue;
+            // The history never holds more than its usual 30 renders, whatever a state claims.
+            if ((int) history.size() >= maxHistoryEntries)
+                break;
+
+            HistoryEntry entry { file, element->getStringAttribute ("label"), {}, 0.0 };
+            if (const auto sample = cache.load (file, 600.0))
+            {
+                entry.overview = sample->overview;
+                entry.seconds = sample->audio.getNumSamples() / sample->sampleRate;
+            }
+            history.push_back (std::move (entry));
+        }
+
+        const auto selected = decimalAttribute (*takes, "selected", -1);
+        if (takes->hasAttribute ("selected") && selected >= 0 && selected < (juce::int64) history.size())
+            selectTake ((int) selected);
+    }
+
+    updateDetectedKey();
+
+    if (! missing.isEmpty())
+        setStatus ("Couldn't find " + missing.joinIntoString (", ") + ". Drop them in again.", true);
+}
+} // namespace tessilo

@@ -1,0 +1,270 @@
+// Guards the sound: the hash of every case's finished take, recorded from a known-good build.
+// A case may move only for a deliberate change of the sound; regenerate with
+// VANTOREL_PRINT_RENDER_HASHES=1 and say in the commit which cases moved and why.
+#include "support/RequestBuilder.h"
+#include "render/RenderThread.h"
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+using namespace testing_support;
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+// Sources made from plain maths in double, so the fixtures never depend on a file or a reader.
+juce::AudioBuffer<float> padSource (double rate, double seconds)
+{
+    const int n = (int) (rate * seconds);
+    juce::AudioBuffer<float> b (2, n);
+    const double partials[] = { 110.0, 220.5, 329.6, 440.0, 659.3 };
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = i / rate;
+        double l = 0.0, r = 0.0;
+        for (int k = 0; k < 5; ++k)
+        {
+            const double am = 0.6 + 0.4 * std::sin (2.0 * pi * (0.3 + 0.1 * k) * t);
+            l += am * std::sin (2.0 * pi * partials[k] * t) / (k + 1);
+            r += am * std::sin (2.0 * pi * partials[k] * 1.002 * t + 0.5 * k) / (k + 1);
+        }
+        b.setSample (0, i, (float) (0.35 * l));
+        b.setSample (1, i, (float) (0.35 * r));
+    }
+    return b;
+}
+
+juce::AudioBuffer<float> drumSource (double rate, double seconds)
+{
+    const int n = (int) (rate * seconds);
+    juce::AudioBuffer<float> b (2, n);
+    b.clear();
+    juce::Random random (7);
+    const double beat = 60.0 / 120.0;
+    for (double hit = 0.0; hit < seconds; hit += beat / 2.0)
+    {
+        const bool kick = std::fmod (hit, beat) < 1e-9;
+        const int start = (int) (hit * rate);
+        const int length = std::min (n - start, (int) (rate * 0.2));
+        for (int i = 0; i < length; ++i)
+        {
+            const double t = i / rate;
+            const double v = kick ? 0.9 * std::sin (2.0 * pi * (50.0 + 120.0 * std::exp (-t * 30.0)) * t) * std::exp (-t * 18.0)
+                                  : 0.4 * (2.0 * random.nextDouble() - 1.0) * std::exp (-t * 60.0);
+            for (int c = 0; c < 2; ++c)
+                b.addSample (c, start + i, (float) v);
+        }
+    }
+    return b;
+}
+
+juce::AudioBuffer<float> pluckSource (double rate, double seconds)
+{
+    const int n = (int) (rate * seconds);
+    juce::AudioBuffer<float> b (2, n);
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = i / rate;
+        double v = 0.0;
+        for (int k = 1; k <= 6; ++k)
+            v += std::sin (2.0 * pi * 196.0 * k * t) * std::exp (-t * (2.0 + k)) / k;
+        b.setSample (0, i, (float) (0.6 * v));
+        b.setSample (1, i, (float) (0.55 * v));
+    }
+    return b;
+}
+
+juce::AudioBuffer<float> noiseSweepSource (double rate, double seconds)
+{
+    const int n = (int) (rate * seconds);
+    juce::AudioBuffer<float> b (2, n);
+    juce::Random random (3);
+    double low = 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+        const double k = 0.02 + 0.3 * i / n;
+        low += k * ((2.0 * random.nextDouble() - 1.0) - low);
+        b.setSample (0, i, (float) (0.8 * low));
+        b.setSample (1, i, (float) (-0.7 * low));
+    }
+    return b;
+}
+
+struct Case
+{
+    const char* name;
+    int engine;
+    std::vector<std::pair<const char*, float>> params;
+    juce::uint64 seed = 1;
+    double rate = 48000.0;
+    double bpm = 138.0;
+};
+
+// Slots: 1 pad (tonal, A2), 2 drum loop, 3 pluck (tonal, G3), 4 noise sweep, 5 the pad at 44.1 kHz.
+tessilo::RenderRequest requestFor (const Case& c)
+{
+    auto request = defaultRequest (c.rate, c.bpm);
+    request.engine = c.engine;
+    request.seed = c.seed;
+    putInSlot (request, 0, makeSample (padSource (48000.0, 4.0), 48000.0, "Pad", true, 45));
+    putInSlot (request, 1, makeSample (drumSource (48000.0, 4.0), 48000.0, "Drums", false, -1));
+    putInSlot (request, 2, makeSample (pluckSource (48000.0, 2.0), 48000.0, "Pluck", true, 55));
+    putInSlot (request, 3, makeSample (noiseSweepSource (48000.0, 3.0), 48000.0, "Noise", false, -1));
+    putInSlot (request, 4, makeSample (padSource (44100.0, 3.0), 44100.0, "Pad 44k", true, 45));
+    for (const auto& [id, value] : c.params)
+        request.params[id] = value;
+    return request;
+}
+
+// FNV-1a over the take's shape, every sample's bits, the loop flag, the label and the error.
+juce::uint64 hashOf (const tessilo::RenderResult& result)
+{
+    juce::uint64 h = 1469598103934665603ull;
+    auto mix = [&h] (const void* data, size_t size)
+    {
+        const auto* bytes = static_cast<const unsigned char*> (data);
+        for (size_t i = 0; i < size; ++i)
+            h = (h ^ bytes[i]) * 1099511628211ull;
+    };
+    const int shape[2] = { result.audio.getNumChannels(), result.audio.getNumSamples() };
+    mix (shape, sizeof (shape));
+    for (int c = 0; c < shape[0]; ++c)
+        mix (result.audio.getReadPointer (c), sizeof (float) * (size_t) shape[1]);
+    const char loop = result.loopable ? 1 : 0;
+    mix (&loop, 1);
+    mix (result.label.toRawUTF8(), result.label.getNumBytesAsUTF8());
+    mix (result.error.toRawUTF8(), result.error.getNumBytesAsUTF8());
+    return h;
+}
+
+tessilo::RenderResult renderCase (const Case& c)
+{
+    const auto request = requestFor (c);
+    auto result = tessilo::dispatchEngine (request);
+    if (result.error.isEmpty())
+        tessilo::finishRender (result, request);
+    return result;
+}
+
+// Plain values: choices by index, masks by bit (slot 1 = 1).
+const std::vector<Case>& cases()
+{
+    static const std::vector<Case> all {
+        { "texture default", 0, {} },
+        { "texture grains chain seed 42", 0, { { "texSources", 5 }, { "texCombine", 1 }, { "texLength", 2 } }, 42 },
+        { "texture grains weave triad +12", 0, { { "texSources", 7 }, { "texCombine", 2 }, { "texLength", 2 }, { "texPitch", 12 }, { "texHarmony", 5 } }, 9 },
+        { "texture grains end of source", 0, { { "texPosition", 1.0f }, { "texSize", 1.0f }, { "texDensity", 1.0f }, { "texLength", 2 } }, 3 },
+        { "texture grains +19 st", 0, { { "texPitch", 19 }, { "texLength", 2 } } },
+        { "texture freeze", 0, { { "texMode", 1 }, { "texLength", 2 } } },
+        { "texture freeze octaves rings out", 0, { { "texMode", 1 }, { "texHarmony", 4 }, { "texLength", 1 }, { "spaceTail", 1 }, { "texSpace", 1.0f } }, 5 },
+        { "texture stretch", 0, { { "texMode", 2 }, { "texLength", 3 } } },
+        { "texture stretch pluck size 1", 0, { { "texMode", 2 }, { "texSources", 4 }, { "texSize", 1.0f }, { "texLength", 2 } }, 11 },
+        { "texture 44.1k source", 0, { { "texSources", 16 }, { "texLength", 2 } } },
+        { "texture at 44.1k, 90 bpm", 0, { { "texLength", 1 } }, 2, 44100.0, 90.0 },
+        { "morph imprint fade", 1, {} },
+        { "morph imprint ping-pong", 1, { { "morEnds", 1 } } },
+        { "morph imprint loop", 1, { { "morEnds", 2 }, { "morLength", 2 } } },
+        { "morph imprint sine-like pluck", 1, { { "morSourceA", 2 }, { "morAmount", 1.0f }, { "morLength", 1 } } },
+        { "morph blend", 1, { { "morMode", 1 } } },
+        { "morph gate", 1, { { "morMode", 2 }, { "morSweep", 0.5f } } },
+        { "morph smear", 1, { { "morMode", 3 } } },
+        { "morph smear detail 0 reverse both", 1, { { "morMode", 3 }, { "morDetail", 0.0f }, { "morReverse", 3 } } },
+        { "morph blend pitch A +7 long", 1, { { "morMode", 1 }, { "morPitchA", 7 }, { "morLength", 4 } }, 4 },
+        { "morph at 96k", 1, { { "morLength", 1 } }, 1, 96000.0 },
+        { "impact downlifter", 2, {} },
+        { "impact reverse swell", 2, { { "impType", 1 } } },
+        { "impact reverse swell drums", 2, { { "impType", 1 }, { "impSource", 1 }, { "impLength", 0 } } },
+        { "impact boom", 2, { { "impType", 2 }, { "impSource", 1 } } },
+        { "impact whoosh up", 2, { { "impType", 3 } } },
+        { "impact whoosh down", 2, { { "impType", 4 }, { "impSource", 3 } } },
+        { "impact sub drop", 2, { { "impType", 5 } } },
+        { "impact filter up resonant", 2, { { "impType", 6 }, { "impResonance", 0.9f }, { "impFilter", 3 } } },
+        { "impact filter down", 2, { { "impType", 7 }, { "impSource", 2 } }, 8 },
+        { "impact boom at 44.1k full space", 2, { { "impType", 2 }, { "impSpace", 1.0f }, { "impTail", 1.0f } }, 1, 44100.0 },
+        { "slicer default drums", 3, { { "slcSources", 2 } } },
+        { "slicer transients", 3, { { "slcSources", 2 }, { "slcSlice", 0 } }, 6 },
+        { "slicer 1/8 stutter pitch", 3, { { "slcSources", 3 }, { "slcSlice", 1 }, { "slcStutter", 0.8f }, { "slcPitch", 0.7f } }, 42 },
+        { "slicer three sources drive swing", 3, { { "slcSources", 11 }, { "slcSlice", 3 }, { "slcDrive", 0.7f }, { "slcSwing", 0.5f } }, 13 },
+        { "arp default", 4, {} },
+        { "arp random seed 42", 4, { { "arpPattern", 3 } }, 42 },
+        { "arp pedal hold", 4, { { "arpPattern", 4 }, { "arpChords", 0 }, { "arpNotes", 3 } } },
+        { "arp three sources rings out", 4, { { "arpSources", 7 }, { "spaceTail", 1 }, { "arpLength", 3 } }, 17 },
+        { "arp swing echo at 96k", 4, { { "arpSwing", 0.6f }, { "arpEcho", 0.9f }, { "arpLength", 2 } }, 5, 96000.0 },
+        { "silent source is refused", 0, { { "texSources", 0 } } },
+    };
+    return all;
+}
+
+// Recorded on x86-64 Linux, GCC 12, Release.
+const std::map<std::string, juce::uint64>& expectedHashes()
+{
+    static const std::map<std::string, juce::uint64> table {
+        { "texture default", 0x3459de75fb965766ull },
+        { "texture grains chain seed 42", 0xaa2944e49a085785ull },
+        { "texture grains weave triad +12", 0xb5d06796c099de68ull },
+        { "texture grains end of source", 0x83288e94d0bcdc59ull },
+        { "texture grains +19 st", 0x10bb7acb7ed9de72ull },
+        { "texture freeze", 0x1bdfeb273a9284a2ull },
+        { "texture freeze octaves rings out", 0x1e051d7b8c68aa9bull },
+        { "texture stretch", 0xac2db9d072609308ull },
+        { "texture stretch pluck size 1", 0x6107608488656fa3ull },
+        { "texture 44.1k source", 0x5f636a7645e66628ull },
+        { "texture at 44.1k, 90 bpm", 0x96f240eb62cae5beull },
+        { "morph imprint fade", 0x0f598148cf5378aaull },
+        { "morph imprint ping-pong", 0x57562606c33599a3ull },
+        { "morph imprint loop", 0x801e3a4b3f7f9844ull },
+        { "morph imprint sine-like pluck", 0xff39d0c777a7fec5ull },
+        { "morph blend", 0xa23c312bb4092ae8ull },
+        { "morph gate", 0x40faae1693a28ac1ull },
+        { "morph smear", 0x29509de130560ae3ull },
+        { "morph smear detail 0 reverse both", 0xf4bd433e8dc8392aull },
+        { "morph blend pitch A +7 long", 0x935c31848162d159ull },
+        { "morph at 96k", 0xfcc8887ffb32d60eull },
+        { "impact downlifter", 0xa39b0a59131d8767ull },
+        { "impact reverse swell", 0x425d5c44230bd3cdull },
+        { "impact reverse swell drums", 0x294f63752735ec5eull },
+        { "impact boom", 0x6dfac41659da3613ull },
+        { "impact whoosh up", 0xae71cb068c5784b0ull },
+        { "impact whoosh down", 0x92cfbd97a7add8ccull },
+        { "impact sub drop", 0xab9381f6139741c3ull },
+        { "impact filter up resonant", 0x20565be9d8a42a8bull },
+        { "impact filter down", 0xc9a3a2108dd20b84ull },
+        { "impact boom at 44.1k full space", 0x65c728afbf8676e8ull },
+        { "slicer default drums", 0xe48000b1ead8cc6eull },
+        { "slicer transients", 0x9349744177b64817ull },
+        { "slicer 1/8 stutter pitch", 0xc526de193a3b7cd2ull },
+        { "slicer three sources drive swing", 0xea3c4f57deb05008ull },
+        { "arp default", 0xec1e4877e18aaeceull },
+        { "arp random seed 42", 0xd438b775e4b52442ull },
+        { "arp pedal hold", 0xad3c144992a66b29ull },
+        { "arp three sources rings out", 0xe76b75828a2ce531ull },
+        { "arp swing echo at 96k", 0x7907645dbaac82a3ull },
+        { "silent source is refused", 0xaa48807668e95897ull },
+    };
+    return table;
+}
+} // namespace
+
+TEST (RenderHashes, EveryCaseRendersTheRecordedTake)
+{
+    const bool print = std::getenv ("VANTOREL_PRINT_RENDER_HASHES") != nullptr;
+    for (const auto& c : cases())
+    {
+        const auto result = renderCase (c);
+        const auto hash = hashOf (result);
+        if (print)
+        {
+            std::printf ("        { \"%s\", 0x%016llxull },\n", c.name, (unsigned long long) hash);
+            continue;
+        }
+        const auto expected = expectedHashes().find (c.name);
+        ASSERT_NE (expected, expectedHashes().end()) << "no recorded hash for " << c.name;
+        EXPECT_EQ (hash, expected->second) << c.name << " moved (" << result.audio.getNumSamples()
+                                           << " frames, label \"" << result.label << "\", error \""
+                                           << result.error << "\")";
+    }
+}
