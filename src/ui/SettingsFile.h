@@ -7,8 +7,12 @@ namespace tessilo
 /** The options every opening of the settings file uses. */
 juce::PropertiesFile::Options settingsFileOptions();
 
-/** The settings file's location: the user's application-data folder unless a test has moved it. */
+/** The settings file's location unless a test has moved it: $XDG_CONFIG_HOME/Vellmarch (default
+    ~/.config/Vellmarch) on Linux, the user's application-data folder (%APPDATA%\Vellmarch) elsewhere. */
 juce::File settingsFileLocation();
+
+/** Where JUCE's default put the file before (~/Vellmarch on Linux); moved from there on first use. */
+juce::File oldSettingsFileLocation();
 
 /** Tests: keep the settings in this file instead (an empty File restores the real location). */
 void setSettingsFileForTesting (const juce::File& file);
