@@ -111,8 +111,13 @@ public:
     void selectTake (int index);
     /** Removes history entry index from the list (the file stays). */
     void removeTake (int index);
-    /** Asks the audio thread to start (true) or stop (false) the preview. */
-    void setPreview (bool play) { previewCommand.store (play ? 1 : 2); }
+    /** Asks the audio thread to start (true) or stop (false) the preview; with no audio output, says so. */
+    void setPreview (bool play);
+    /** Whether any device plays the output; the Standalone tells, a host always has one. */
+    void setAudioOutputAvailable (bool available);
+    bool isAudioOutputAvailable() const { return audioOutputAvailable.load(); }
+    /** The status shown while no device plays the output. */
+    static juce::String noAudioOutputText();
 
     // Mutate and locks
     /** Randomises the selected engine's unlocked controls, then renders. */
@@ -139,6 +144,7 @@ private:
     std::unique_ptr<RenderThread> renderThread;
     juce::Synthesiser synth;
     std::atomic<int> previewCommand { 0 };
+    std::atomic<bool> audioOutputAvailable { true };
     juce::Random random;
     int lastTopDog = -2;
 

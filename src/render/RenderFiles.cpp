@@ -87,7 +87,11 @@ juce::File makeRenderFile (const juce::String& label, double bpm)
 juce::String writeRenderWav (const RenderResult& result, double sampleRate, const juce::File& file)
 {
     const auto folder = file.getParentDirectory();
-    if (folder.createDirectory().failed() || ! folder.isDirectory())
+    // Another instance may make the same folders at the same moment: JUCE then gives up at the first
+    // one the other made (mkdir fails with EEXIST), so it tries again; each try gets one level further.
+    for (int attempt = 0; attempt < 8 && ! folder.isDirectory(); ++attempt)
+        folder.createDirectory();
+    if (! folder.isDirectory())
         return "Couldn't create " + folder.getFullPathName();
 
     // Everything goes to a hidden partial file first; only a complete WAV takes the render's name.
