@@ -265,6 +265,7 @@ RenderResult renderImpact (const RenderRequest& request)
         return result;
     }
 
+    request.reportProgress (0.7f);
     const float drive = request.param ("impDrive");
     applyDrive (body, type == subDrop ? std::max (drive, 0.12f) : drive);
     applyTone (body, request.param ("impTone"), rate);

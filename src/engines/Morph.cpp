@@ -82,6 +82,7 @@ RenderResult renderMorph (const RenderRequest& request)
     a = tileToLength (a, w);
     b = tileToLength (b, w);
 
+    request.reportProgress (0.1f);
     const MorphShape shape { request.param ("morAmount"), request.param ("morSweep"), request.param ("morDetail") };
     Buffer out;
     switch (mode)
@@ -97,6 +98,7 @@ RenderResult renderMorph (const RenderRequest& request)
         return result;
     }
 
+    request.reportProgress (0.8f);
     applyTone (out, request.param ("morTone"), sampleRate);
     applyWidth (out, request.param ("morWidth"));
 

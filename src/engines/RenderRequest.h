@@ -1,7 +1,9 @@
 #pragma once
 // The snapshot a render works from, and the record every engine returns.
 #include "pool/Sample.h"
+#include <atomic>
 #include <map>
+#include <memory>
 
 namespace tessilo
 {
@@ -15,6 +17,7 @@ struct RenderRequest
     bool keyMinor = true;
     SlotArray slots;
     juce::uint64 seed = 0;
+    std::shared_ptr<std::atomic<float>> progress; // the fraction done, for whoever watches; may be null
 
     /** The stored value of a parameter, or 0 when there is none. */
     float param (const juce::String& id) const;
@@ -24,6 +27,9 @@ struct RenderRequest
 
     /** Samples of a LENGTHS choice (1 beat .. 64 bars) at the request's tempo and rate. */
     int lengthSamples (const juce::String& id) const;
+
+    /** Raises the fraction done (0..1) that progress shows; never lowers it, does nothing unwatched. */
+    void reportProgress (float fraction) const;
 
     /** The filled top-dog slot index 0..7, or -1. */
     int topDogSlot() const;

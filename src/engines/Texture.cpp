@@ -76,6 +76,7 @@ RenderResult renderTexture (const RenderRequest& request)
                                           request.param ("texDetune")),
                            n };
 
+    request.reportProgress (0.05f);
     juce::Random random ((juce::int64) request.seed);
     auto out = mode == 0   ? renderGrains (request, job, random)
                : mode == 1 ? renderFreeze (request, job, random)
@@ -84,6 +85,7 @@ RenderResult renderTexture (const RenderRequest& request)
     if (juce::Thread::currentThreadShouldExit())
         return abandoned();
 
+    request.reportProgress (0.8f);
     const float movement = request.param ("texMovement");
     if (movement > 0.01f)
         applyMovement (out, request, movement);
@@ -91,6 +93,7 @@ RenderResult renderTexture (const RenderRequest& request)
     applySpaceAndFades (out, request);
     if (juce::Thread::currentThreadShouldExit())
         return abandoned(); // the reverb may have stopped part-way
+    request.reportProgress (1.0f);
 
     result.audio = std::move (out);
     result.label = juce::String ("Texture ") + modeNames[mode] + " - " + sourceNames (request, mask) + " - "

@@ -3,6 +3,7 @@
 #include "render/RenderFiles.h"
 #include "support/TestHelpers.h"
 #include <gtest/gtest.h>
+#include <functional>
 
 namespace
 {
@@ -28,6 +29,8 @@ Run runRenderer (const juce::StringArray& args)
     run.status = (int) process.getExitCode();
     return run;
 }
+
+using CliRun = Run; // inside a TEST, Run names gtest's own member
 
 juce::File writePad (const TempFolder& tmp)
 {
@@ -97,13 +100,84 @@ TEST (RenderCli, UsageErrorsAndRenderFailures)
         { { "--set", "engine=Impact" }, 1, "Downlifter needs a sample in slot 1" },
         { { "--set", "engine=Slicer", "--set", "slcSources=5" }, 1, "Slicer needs a sample in slots 1, 3" },
         { { "--set", "engine=Arp" }, 1, "Arp needs a sample in slot 1" },
-        { { "--set", "key=D minor", "--set", "engine=4" }, 1, "Arp needs a sample in slot 1" },
+        { { "--set", "key=D minor", "--set", "engine=#4" }, 1, "Arp needs a sample in slot 1" },
     };
     for (const auto& c : cases)
     {
         const auto run = runRenderer (c.args);
         EXPECT_EQ (run.status, c.status) << c.args.joinIntoString (" ") << "\n" << run.output;
         EXPECT_TRUE (run.output.contains (c.text)) << c.args.joinIntoString (" ") << "\n" << run.output;
+    }
+}
+
+// The flags a new user finds through --help, and the refusals that keep a take from going astray.
+TEST (RenderCli, HelpVersionChoicesOutAndProgress)
+{
+    TempFolder tmp;
+    const auto pad = writePad (tmp).getFullPathName();
+    const juce::StringArray quick { "--slot", "1=" + pad, "--set", "texLength=1 beat" };
+    const auto takes = tmp.file ("takes").getFullPathName() + "/";
+    const auto with = [&quick] (juce::StringArray more)
+    {
+        auto args = quick;
+        args.addArray (more);
+        return args;
+    };
+    const auto json = [] (const CliRun& run) { return juce::JSON::parse (run.output.fromFirstOccurrenceOf ("{", true, false)); };
+    const auto existing = tmp.file ("existing");
+    ASSERT_TRUE (existing.createDirectory());
+
+    struct Case
+    {
+        juce::StringArray args;
+        int status;
+        juce::String text;
+        std::function<void (const CliRun&)> check;
+    };
+    const Case cases[] = {
+        { { "--version" }, 0, "vantorel-render 0.1.2", {} },
+        { { "--help" }, 0, "Examples:", [] (const CliRun& run)
+          {
+              for (auto* flag : { "--slot", "--state", "--set", "--bpm", "--rate", "--seed", "--mutate", "--lock",
+                                  "--unlock", "--out", "--force", "--json", "--progress", "--bench", "--help", "--version" })
+                  EXPECT_TRUE (run.output.contains ("\n  " + juce::String (flag) + " ")
+                               || run.output.contains ("\n  " + juce::String (flag) + ","))
+                      << flag << " has no line of its own";
+          } },
+        { { "--set", "engine=2" }, 2, "engine is a choice: give its text or its index as #2 (one of: Texture, Morph", {} },
+        { { "--set", "texMode=1.0" }, 2, "texMode is a choice: give its text or its index as #1.0", {} },
+        { { "--set", "engine=#5" }, 2, "Value out of range for engine: #5", {} },
+        { { "--set", "engine=#x" }, 2, "Unknown value for engine: #x", {} },
+        { with ({ "--set", "texMode=#1", "--json", "--out", takes }), 0, "Texture Freeze", {} },
+        { { "--out", "take.mp3" }, 2, "--out writes a WAV file, so its name must end in .wav", {} },
+        { { "--out", existing.getFullPathName() }, 2, existing.getFullPathName() + " is a folder: name a .wav file, or end it in /", {} },
+        { with ({ "--out", tmp.file ("new/deeper/").getFullPathName() + "/", "--json" }), 0, "", [&] (const CliRun& run)
+          {
+              const auto file = juce::File (json (run)["file"].toString());
+              EXPECT_EQ (file.getParentDirectory(), tmp.file ("new/deeper")) << "the folder is made and the take named as usual";
+              EXPECT_EQ (file.getFileName(), "Texture Grains - pad - 1 beat - 138 bpm.wav");
+              EXPECT_TRUE (file.existsAsFile());
+          } },
+        { with ({ "--out", tmp.file ("Upper.WAV").getFullPathName() }), 0, tmp.file ("Upper.WAV").getFullPathName(), {} },
+        { with ({ "--bpm", "128.125", "--rate", "44100.5", "--json", "--out", takes }), 0, "", [&] (const CliRun& run)
+          {
+              EXPECT_TRUE (run.output.contains ("\"bpm\": 128.125,")) << run.output;
+              EXPECT_TRUE (run.output.contains ("\"sampleRate\": 44100.5,")) << run.output;
+          } },
+        { with ({ "--progress", "--out", takes }), 0, "Rendering: 100 %\n", [] (const CliRun& run)
+          {
+              EXPECT_FALSE (run.output.containsChar ('\r')) << "no carriage returns where stderr is no terminal";
+              EXPECT_TRUE (run.output.contains ("Rendering: 0 %\n"));
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto run = runRenderer (c.args);
+        SCOPED_TRACE (c.args.joinIntoString (" ") + "\n" + run.output);
+        EXPECT_EQ (run.status, c.status);
+        EXPECT_TRUE (run.output.contains (c.text));
+        if (c.check)
+            c.check (run);
     }
 }
 
