@@ -30,9 +30,17 @@ void TessiloProcessor::startRender()
     if (renderThread != nullptr)
         return;
 
-    renderThread = std::make_unique<RenderThread> (makeRenderRequest(), engineOverride);
+    auto request = makeRenderRequest();
+    request.progress = std::make_shared<std::atomic<float>> (0.0f);
+    renderThread = std::make_unique<RenderThread> (std::move (request), engineOverride);
     renderThread->startThread();
     setStatus ("Rendering...", false);
+}
+
+float TessiloProcessor::getRenderProgress() const
+{
+    return renderThread != nullptr && renderThread->request.progress != nullptr ? renderThread->request.progress->load()
+                                                                                : 0.0f;
 }
 
 bool TessiloProcessor::pollRender()

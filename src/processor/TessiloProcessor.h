@@ -69,6 +69,8 @@ public:
     bool isLocked (const juce::String& id) const { return lockedParameters.contains (id); }
     /** -1 when nothing sounds, else the fraction of the take already played. */
     float getPlayPosition() const { return playPosition.load(); }
+    /** How much of the running render is done, 0..1, as its engine reports it; 0 when none runs. */
+    float getRenderProgress() const;
     /** True while a render runs or waits to be collected. */
     bool isRendering() const { return renderThread != nullptr; }
     /** The result of the last key detection. */

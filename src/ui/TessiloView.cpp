@@ -395,9 +395,12 @@ void TessiloView::paintSectionOne (juce::Graphics& g)
 
     if (processor.isRendering())
     {
-        const float x = 30.0f + (std::sin (busyPhase) * 0.5f + 0.5f) * 223.5f;
+        // The fraction done once the engine reports one, else a segment sweeping to and fro.
         g.setColour (Look::Colours::gold);
-        g.fillRect (x, 789.0f, 74.5f, 3.0f);
+        if (const float done = processor.getRenderProgress(); done > 0.0f)
+            g.fillRect (30.0f, 789.0f, 298.0f * done, 3.0f);
+        else
+            g.fillRect (30.0f + (std::sin (busyPhase) * 0.5f + 0.5f) * 223.5f, 789.0f, 74.5f, 3.0f);
     }
 }
 

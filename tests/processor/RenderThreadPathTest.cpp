@@ -173,6 +173,28 @@ TEST_F (RenderPath, HistoryKeepsTheNewest30NewestFirst)
     EXPECT_EQ (filesWritten(), 31); // dropping an entry never deletes its file
 }
 
+TEST_F (RenderPath, TheRunningRendersProgressIsWhatItsEngineReports)
+{
+    TessiloProcessor p;
+    auto release = std::make_shared<std::atomic<bool>> (false);
+    p.setEngineOverride ([release] (const RenderRequest& q)
+    {
+        q.reportProgress (0.4f);
+        while (! release->load() && ! juce::Thread::currentThreadShouldExit())
+            juce::Thread::sleep (1);
+        return sineResult ("Half take", q.sampleRate);
+    });
+    EXPECT_EQ (p.getRenderProgress(), 0.0f);
+    p.startRender();
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (p.getRenderProgress() < 0.4f && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (1);
+    EXPECT_EQ (p.getRenderProgress(), 0.4f);
+    release->store (true);
+    ASSERT_TRUE (p.waitForRender (10000));
+    EXPECT_EQ (p.getRenderProgress(), 0.0f) << "nothing runs once the take is collected";
+}
+
 TEST_F (RenderPath, TheStatusAfterARenderNamesTheHostItRunsIn)
 {
     TessiloProcessor p;
