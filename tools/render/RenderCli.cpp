@@ -6,7 +6,7 @@
 #include "processor/TessiloProcessor.h"
 #include "dsp/DspToolkit.h"
 #include "render/RenderFiles.h"
-#include "render/RenderThread.h"
+#include "render/RenderJob.h"
 #include <sys/resource.h>
 #include <algorithm>
 #include <charconv>
@@ -215,12 +215,17 @@ std::optional<Usage> setParameter (TessiloProcessor& p, const juce::String& id, 
     return std::nullopt;
 }
 
-struct Rendered
+// The plug-in's render job: engine, finishing, and the file unless only measuring.
+RenderOutcome renderOnce (const RenderRequest& request, TakeFileNamer fileFor, bool write)
 {
-    RenderResult result;
-    juce::File file;
-    double milliseconds = 0;
-};
+    RenderJob job;
+    job.request = request;
+    job.writeFile = write;
+    job.fileFor = std::move (fileFor);
+    auto outcome = runRenderJob (job);
+    request.reportProgress (1.0f);
+    return outcome;
+}
 
 /** Where a take goes: this file, else into this folder under its usual name, else the renders folder. */
 struct Destination
@@ -236,26 +241,14 @@ juce::File usualNameIn (const juce::File& folder, const juce::String& label, dou
         .getNonexistentSibling (true);
 }
 
-// The plug-in's render thread body: engine, finishing, file (unless only measuring).
-Rendered renderOnce (const RenderRequest& request, const Destination& destination, bool write)
+TakeFileNamer namerFor (const Destination& destination)
 {
-    Rendered r;
-    const auto start = std::chrono::steady_clock::now();
-    r.result = dispatchEngine (request);
-    if (r.result.error.isEmpty())
-        finishRender (r.result, request);
-    r.milliseconds = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
-    if (write && r.result.error.isEmpty())
-    {
-        r.file = destination.file != juce::File()     ? destination.file
-                 : destination.folder != juce::File() ? usualNameIn (destination.folder, r.result.label, request.bpm)
-                                                      : makeRenderFile (r.result.label, request.bpm);
-        const auto error = writeRenderWav (r.result, request.sampleRate, r.file);
-        if (error.isNotEmpty())
-            r.result.error = error;
-    }
-    request.reportProgress (1.0f);
-    return r;
+    if (destination.file != juce::File())
+        return [file = destination.file] (const RenderResult&, const RenderRequest&) { return file; };
+    if (destination.folder != juce::File())
+        return [folder = destination.folder] (const RenderResult& finished, const RenderRequest& request)
+        { return usualNameIn (folder, finished.label, request.bpm); };
+    return {};
 }
 
 // How far the render is, from the fraction the engine reports through the request: a bar redrawn in
@@ -315,7 +308,7 @@ juce::String keyName (const RenderRequest& request)
     return noteName (request.keyTonic) + (request.keyMinor ? " minor" : " major");
 }
 
-void printResult (std::ostream& out, const Options& o, const RenderRequest& request, const Rendered& r)
+void printResult (std::ostream& out, const Options& o, const RenderRequest& request, const RenderOutcome& r)
 {
     const auto& audio = r.result.audio;
     if (! o.json)
@@ -331,7 +324,7 @@ void printResult (std::ostream& out, const Options& o, const RenderRequest& requ
       << ", \"peak\": " << peakLevel (audio) << ", \"seed\": " << juce::String (request.seed)
       << ", \"bpm\": " << exactNumber (request.bpm) << ", \"key\": " << jsonText (keyName (request))
       << ", \"engine\": " << jsonText (engineNames()[juce::jlimit (0, 4, request.engine)])
-      << ", \"loopable\": " << (r.result.loopable ? "true" : "false") << ", \"renderMs\": " << r.milliseconds << "}";
+      << ", \"loopable\": " << (r.result.loopable ? "true" : "false") << ", \"renderMs\": " << r.renderMilliseconds << "}";
     out << s.toStdString() << "\n";
 }
 
@@ -345,13 +338,13 @@ double peakMemoryMiB()
 int runBench (std::ostream& out, const RenderRequest& request, int count)
 {
     std::vector<double> times;
-    Rendered last;
+    RenderOutcome last;
     for (int i = 0; i < count; ++i)
     {
-        last = renderOnce (request, Destination {}, false);
+        last = renderOnce (request, {}, false);
         if (last.result.error.isNotEmpty())
             break;
-        times.push_back (last.milliseconds);
+        times.push_back (last.renderMilliseconds);
     }
     if (times.empty())
         return renderFailed;
@@ -457,10 +450,10 @@ int renderCommand (const Options& o, std::ostream& out, std::ostream& err, bool 
         return runBench (out, request, o.bench);
 
     request.progress = std::make_shared<std::atomic<float>> (0.0f);
-    Rendered r;
+    RenderOutcome r;
     {
         ProgressBar bar (err, o.progress, errIsTerminal, request.progress);
-        r = renderOnce (request, destination, true);
+        r = renderOnce (request, namerFor (destination), true);
     }
     if (! o.json)
         out << "seed " << juce::String (seed).toStdString() << "\n";
@@ -522,6 +515,14 @@ int demoCommand (const juce::StringArray& args, std::ostream& out, std::ostream&
         { { "engine", "Slicer" }, { "slcSources", "2" } },
         { { "engine", "Arp" }, { "arpSources", "4" } },
     };
+    // Into the given folder under the usual name, else into the renders folder as the plug-in does.
+    TakeFileNamer intoFolder;
+    if (folder != juce::File())
+        intoFolder = [folder] (const RenderResult& finished, const RenderRequest&)
+        {
+            return folder.getChildFile (juce::File::createLegalFileName (finished.label + " - 138 bpm") + ".wav")
+                .getNonexistentSibling (true);
+        };
     int failures = 0;
     for (const auto& engineSettings : settings)
     {
@@ -530,13 +531,7 @@ int demoCommand (const juce::StringArray& args, std::ostream& out, std::ostream&
         auto request = p.makeRenderRequest();
         request.bpm = bpm;
         request.sampleRate = rate;
-        auto r = renderOnce (request, Destination {}, false);
-        if (r.result.error.isEmpty())
-        {
-            // Into the given folder under the usual name, else into the renders folder as the plug-in does.
-            r.file = folder == juce::File() ? makeRenderFile (r.result.label, bpm) : usualNameIn (folder, r.result.label, bpm);
-            r.result.error = writeRenderWav (r.result, rate, r.file);
-        }
+        const auto r = renderOnce (request, intoFolder, true);
         if (r.result.error.isNotEmpty())
         {
             err << r.result.error.toStdString() << "\n";
