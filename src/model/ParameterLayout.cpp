@@ -1,4 +1,5 @@
 #include "model/ParameterLayout.h"
+#include "model/SteppedParameters.h"
 #include <cmath>
 
 namespace tessilo
@@ -13,14 +14,32 @@ int roundHalfEven (float v) { return (int) std::nearbyint (v); }
 
 juce::String withSign (int n) { return n > 0 ? "+" + juce::String (n) : juce::String (n); }
 
+// The unit a host shows beside the value; the value texts carry it already.
+const char* unitOf (TextFunction text)
+{
+    if (text == valueText::semitones)
+        return "st";
+    if (text == valueText::cents)
+        return "ct";
+    if (text == valueText::octaves)
+        return "oct";
+    if (text == valueText::decibels)
+        return "dB";
+    return "%"; // percent, and bipolar's signed percentage
+}
+
 void addFloat (Layout& layout, const juce::String& id, const juce::String& name,
                float low, float high, float step, float defaultValue, TextFunction text)
 {
-    auto attributes = juce::AudioParameterFloatAttributes().withStringFromValueFunction (
-        [text] (float v, int) { return text (v); });
-    layout.add (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, name,
-                                                             juce::NormalisableRange<float> (low, high, step),
-                                                             defaultValue, attributes));
+    auto attributes = juce::AudioParameterFloatAttributes()
+                          .withStringFromValueFunction ([text] (float v, int) { return text (v); })
+                          .withLabel (unitOf (text));
+    const juce::ParameterID parameterId { id, 1 };
+    const juce::NormalisableRange<float> range (low, high, step);
+    if (step == 1.0f)
+        layout.add (std::make_unique<WholeNumberFloat> (parameterId, name, range, defaultValue, attributes));
+    else
+        layout.add (std::make_unique<juce::AudioParameterFloat> (parameterId, name, range, defaultValue, attributes));
 }
 
 void addChoice (Layout& layout, const juce::String& id, const juce::String& name,
@@ -32,7 +51,7 @@ void addChoice (Layout& layout, const juce::String& id, const juce::String& name
 
 void addMask (Layout& layout, const juce::String& id, const juce::String& name)
 {
-    layout.add (std::make_unique<juce::AudioParameterInt> (juce::ParameterID { id, 1 }, name, 1, 255, 1));
+    layout.add (std::make_unique<SteppedInt> (juce::ParameterID { id, 1 }, name, 1, 255, 1));
 }
 
 juce::StringArray slotItems (bool withNone)
