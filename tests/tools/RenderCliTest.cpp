@@ -1,9 +1,11 @@
 // vantorel-render from the outside: exit statuses, messages, files, and equality with the plug-in.
+#include "RenderCli.h"
 #include "processor/TessiloProcessor.h"
 #include "render/RenderFiles.h"
 #include "support/TestHelpers.h"
 #include <gtest/gtest.h>
 #include <functional>
+#include <sstream>
 
 namespace
 {
@@ -244,3 +246,44 @@ TEST (RenderCli, DemoRendersOneTakeOfEveryEngine)
     }
 }
 } // namespace
+
+// The listing a user reads instead of the source: every parameter the host sees, as the host sees it.
+TEST (RenderCli, ParamsJsonListsEveryParameterOfTheLayout)
+{
+    std::ostringstream out, err;
+    ASSERT_EQ (tessilo::cli::run ({ "params", "--json" }, out, err), 0) << err.str();
+    const auto listing = juce::JSON::parse (juce::String (out.str()));
+    ASSERT_TRUE (listing.isArray());
+
+    TessiloProcessor p;
+    const auto& parameters = p.getParameters();
+    ASSERT_EQ (listing.size(), 108);
+    ASSERT_EQ (parameters.size(), 108);
+    for (int i = 0; i < 108; ++i)
+    {
+        auto* expected = dynamic_cast<juce::RangedAudioParameter*> (parameters[i]);
+        ASSERT_NE (expected, nullptr);
+        const auto& row = listing[i];
+        SCOPED_TRACE (expected->getParameterID());
+        EXPECT_EQ (row["id"].toString(), expected->getParameterID());
+        EXPECT_EQ (row["name"].toString(), expected->getName (100));
+        EXPECT_EQ ((float) (double) row["min"], expected->getNormalisableRange().start);
+        EXPECT_EQ ((float) (double) row["max"], expected->getNormalisableRange().end);
+        EXPECT_EQ ((float) (double) row["default"], expected->convertFrom0to1 (expected->getDefaultValue()));
+        EXPECT_EQ (row["unit"].toString(), expected->getLabel());
+        juce::StringArray choices;
+        for (const auto& c : *row["choices"].getArray())
+            choices.add (c.toString());
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (expected))
+        {
+            EXPECT_EQ (row["kind"].toString(), "choice");
+            EXPECT_EQ (choices, choice->choices);
+        }
+        else
+            EXPECT_TRUE (choices.isEmpty());
+    }
+
+    std::ostringstream ignored, refusal;
+    EXPECT_EQ (tessilo::cli::run ({ "params", "--yaml" }, ignored, refusal), 2);
+    EXPECT_EQ (refusal.str(), "Usage: vantorel-render params [--json | --markdown]\n");
+}

@@ -1,5 +1,6 @@
 #include "RenderCli.h"
 #include "DemoSources.h"
+#include "ParameterList.h"
 #include "model/Mutate.h"
 #include "model/ParameterLayout.h"
 #include "processor/HostName.h"
@@ -553,6 +554,7 @@ juce::String usage()
            "  vantorel-render [--slot N=PATH]... [--state FILE] [--set ID=VALUE]... [--bpm BPM] [--rate HZ]\n"
            "                  [--seed N] [--mutate] [--lock ID]... [--unlock ID]... [--out PATH [--force]]\n"
            "                  [--json] [--progress] [--bench N]\n"
+           "  vantorel-render params [--json | --markdown]\n"
            "  vantorel-render demo [--out DIR]\n"
            "  vantorel-render --help | --version\n";
 }
@@ -580,11 +582,14 @@ juce::String helpText()
              "  --bench N        render N times without writing and print the median time and peak memory\n"
              "  --help, -h       this text\n"
              "  --version        the program's version\n"
+             "  params           list every parameter: ID, name, kind, range, default, unit and choices\n"
+             "                   (--json or --markdown for other programs)\n"
              "  demo --out DIR   make three source sounds and render one take of each engine into DIR\n"
              "\nExamples:\n"
              "  vantorel-render --slot 1=pad.wav --set engine=Texture --set texMode=Stretch --set texLength=\"8 bars\"\n"
              "  vantorel-render --slot 1=drums.wav --set engine=Slicer --mutate --seed 42 --out takes/\n"
              "  vantorel-render --state song.vantorel --set engine=#4 --out arp.wav --force --json\n"
+             "  vantorel-render params | grep tex\n"
              "\nExit status: 0 rendered, 1 the render or a file failed (the message is on stderr), 2 a usage error.\n";
 }
 
@@ -604,6 +609,12 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err, bo
     {
         out << versionText().toStdString();
         return success;
+    }
+    if (! args.isEmpty() && args[0] == "params")
+    {
+        juce::StringArray rest (args);
+        rest.remove (0);
+        return paramsCommand (rest, out, err);
     }
     if (! args.isEmpty() && args[0] == "demo")
     {
