@@ -149,7 +149,9 @@ private:
     std::shared_ptr<std::atomic<float>> renderProgress; // the running render's, as its engine reports it
     std::unique_ptr<RenderThread> renderThread;
     juce::Synthesiser synth;
-    std::atomic<int> previewCommand { 0 };
+    /** What the message thread last asked of the preview, taken by the next audio block. */
+    enum class PreviewCommand { none, play, stop };
+    std::atomic<PreviewCommand> previewCommand { PreviewCommand::none };
     std::atomic<bool> audioOutputAvailable { true };
     juce::Random random;
     int lastTopDog = -2;

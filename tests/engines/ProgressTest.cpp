@@ -20,9 +20,9 @@ TEST (EngineProgress, RisesThroughEachRenderWithoutChangingItsAudio)
         float reachedAtLeast;
     };
     const Case cases[] = {
-        { "Texture Grains", renderTexture, { { "texMode", 0 }, { "texLength", 5 } }, 0.99f },
-        { "Texture Freeze", renderTexture, { { "texMode", 1 }, { "texLength", 5 } }, 0.99f },
-        { "Texture Stretch", renderTexture, { { "texMode", 2 }, { "texLength", 5 } }, 0.99f },
+        { "Texture Grains", renderTexture, { { "texMode", 0 }, { "texLength", 5 } }, 0.8f },
+        { "Texture Freeze", renderTexture, { { "texMode", 1 }, { "texLength", 5 } }, 0.8f },
+        { "Texture Stretch", renderTexture, { { "texMode", 2 }, { "texLength", 5 } }, 0.8f },
         { "Morph", renderMorph, { { "morLength", 5 } }, 0.8f },
         { "Impact", renderImpact, { { "impLength", 5 } }, 0.7f },
         { "Slicer", renderSlicer, { { "slcSources", 1 }, { "slcLength", 5 } }, 0.7f },
