@@ -41,6 +41,11 @@ void simulateHostForTesting (std::optional<juce::PluginHostType::HostType> type,
     simulated() = type ? std::optional<SimulatedHost> (SimulatedHost { *type, wrapper }) : std::nullopt;
 }
 
+juce::String namingTheHost (const juce::String& text)
+{
+    return text.replace ("your DAW", hostName());
+}
+
 juce::String renderedText (const juce::String& label, const juce::String& host)
 {
     return "Rendered " + label + ". Drag it into " + host + ", or play note 60.";

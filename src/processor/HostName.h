@@ -15,6 +15,9 @@ juce::String hostName();
 void simulateHostForTesting (std::optional<juce::PluginHostType::HostType> type,
                              juce::AudioProcessor::WrapperType wrapper = juce::AudioProcessor::wrapperType_VST3);
 
+/** A text written for no host in particular (naming "your DAW"), naming the running host instead. */
+juce::String namingTheHost (const juce::String& text);
+
 /** The status after a render: "Rendered LABEL. Drag it into HOST, or play note 60." */
 juce::String renderedText (const juce::String& label, const juce::String& host);
 } // namespace tessilo

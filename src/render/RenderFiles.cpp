@@ -41,6 +41,16 @@ bool isCompleteWav (const juce::File& file, const juce::AudioBuffer<float>& audi
         && (int) reader->numChannels == audio.getNumChannels()
         && file.getSize() >= dataBytes;
 }
+
+// Instances finishing together create the same folders at once; each lost race (a folder made by the
+// other between the check and mkdir) is one level further on the next try.
+bool createFolder (const juce::File& folder)
+{
+    for (int attempt = 0; attempt < 8; ++attempt)
+        if (folder.createDirectory().wasOk() && folder.isDirectory())
+            return true;
+    return folder.isDirectory();
+}
 } // namespace
 
 void setRendersFolderOverride (const juce::File& folder)
@@ -87,11 +97,7 @@ juce::File makeRenderFile (const juce::String& label, double bpm)
 juce::String writeRenderWav (const RenderResult& result, double sampleRate, const juce::File& file)
 {
     const auto folder = file.getParentDirectory();
-    // Another instance may make the same folders at the same moment: JUCE then gives up at the first
-    // one the other made (mkdir fails with EEXIST), so it tries again; each try gets one level further.
-    for (int attempt = 0; attempt < 8 && ! folder.isDirectory(); ++attempt)
-        folder.createDirectory();
-    if (! folder.isDirectory())
+    if (! createFolder (folder))
         return "Couldn't create " + folder.getFullPathName();
 
     // Everything goes to a hidden partial file first; only a complete WAV takes the render's name.

@@ -245,43 +245,61 @@ TEST (RenderCli, DemoRendersOneTakeOfEveryEngine)
         EXPECT_GT (audio.getMagnitude (0, audio.getNumSamples()), 0.5f) << engine;
     }
 }
-} // namespace
-
-// The listing a user reads instead of the source: every parameter the host sees, as the host sees it.
-TEST (RenderCli, ParamsJsonListsEveryParameterOfTheLayout)
+TEST (RenderCli, ParamsListsEveryParameterInHostOrder)
 {
-    std::ostringstream out, err;
-    ASSERT_EQ (tessilo::cli::run ({ "params", "--json" }, out, err), 0) << err.str();
-    const auto listing = juce::JSON::parse (juce::String (out.str()));
-    ASSERT_TRUE (listing.isArray());
+    const auto run = runRenderer ({ "params", "--json" });
+    ASSERT_EQ (run.status, 0) << run.output;
+    const auto lines = juce::StringArray::fromLines (run.output.trim());
+    ASSERT_EQ (lines.size(), 108);
 
     TessiloProcessor p;
     const auto& parameters = p.getParameters();
-    ASSERT_EQ (listing.size(), 108);
-    ASSERT_EQ (parameters.size(), 108);
-    for (int i = 0; i < 108; ++i)
+    for (int i = 0; i < lines.size(); ++i)
     {
-        auto* expected = dynamic_cast<juce::RangedAudioParameter*> (parameters[i]);
-        ASSERT_NE (expected, nullptr);
-        const auto& row = listing[i];
-        SCOPED_TRACE (expected->getParameterID());
-        EXPECT_EQ (row["id"].toString(), expected->getParameterID());
-        EXPECT_EQ (row["name"].toString(), expected->getName (100));
-        EXPECT_EQ ((float) (double) row["min"], expected->getNormalisableRange().start);
-        EXPECT_EQ ((float) (double) row["max"], expected->getNormalisableRange().end);
-        EXPECT_EQ ((float) (double) row["default"], expected->convertFrom0to1 (expected->getDefaultValue()));
-        EXPECT_EQ (row["unit"].toString(), expected->getLabel());
-        juce::StringArray choices;
-        for (const auto& c : *row["choices"].getArray())
-            choices.add (c.toString());
-        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (expected))
+        const auto row = juce::JSON::parse (lines[i]);
+        auto& host = *dynamic_cast<juce::RangedAudioParameter*> (parameters[i]);
+        ASSERT_EQ (row["id"].toString(), host.getParameterID()) << i;
+        EXPECT_EQ (row["name"].toString(), host.getName (100));
+        EXPECT_NEAR ((double) row["low"], host.getNormalisableRange().start, 1e-6);
+        EXPECT_NEAR ((double) row["high"], host.getNormalisableRange().end, 1e-6);
+        EXPECT_NEAR ((double) row["default"], host.convertFrom0to1 (host.getDefaultValue()), 1e-6);
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&host))
         {
             EXPECT_EQ (row["kind"].toString(), "choice");
-            EXPECT_EQ (choices, choice->choices);
+            ASSERT_EQ (row["choices"].size(), choice->choices.size());
+            for (int k = 0; k < choice->choices.size(); ++k)
+                EXPECT_EQ (row["choices"][k].toString(), choice->choices[k]);
         }
-        else
-            EXPECT_TRUE (choices.isEmpty());
     }
+    EXPECT_TRUE (lines[0].startsWith ("{\"id\": \"engine\"")) << lines[0];
+    EXPECT_TRUE (lines[0].contains (R"("choices": ["Texture", "Morph", "Impact", "Slicer", "Arp"])")) << lines[0];
+}
+} // namespace
+
+// The listing's units and kinds are the host's, its text form reads as a line per parameter, and
+// anything but --json or --markdown is refused.
+TEST (RenderCli, ParamsUnitsKindsTextAndRefusals)
+{
+    std::ostringstream json, text, err;
+    ASSERT_EQ (tessilo::cli::run ({ "params", "--json" }, json, err), 0) << err.str();
+    const auto lines = juce::StringArray::fromLines (juce::String (json.str()).trim());
+    TessiloProcessor p;
+    ASSERT_EQ (lines.size(), p.getParameters().size());
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        const auto row = juce::JSON::parse (lines[i]);
+        auto& host = *dynamic_cast<juce::RangedAudioParameter*> (p.getParameters()[i]);
+        EXPECT_EQ (row["unit"].toString(), host.getLabel()) << host.getParameterID();
+        EXPECT_EQ (row["kind"].toString(), dynamic_cast<juce::AudioParameterChoice*> (&host) != nullptr ? "choice"
+                                           : dynamic_cast<juce::AudioParameterInt*> (&host) != nullptr   ? "mask"
+                                                                                                          : "float");
+    }
+
+    ASSERT_EQ (tessilo::cli::run ({ "params" }, text, err), 0);
+    const auto textLines = juce::StringArray::fromLines (juce::String (text.str()).trim());
+    ASSERT_EQ (textLines.size(), lines.size());
+    EXPECT_EQ (textLines[0], "engine  \"Engine\"  choice, #0 to #4, default Texture: #0 Texture, #1 Morph, #2 Impact, "
+                             "#3 Slicer, #4 Arp");
 
     std::ostringstream ignored, refusal;
     EXPECT_EQ (tessilo::cli::run ({ "params", "--yaml" }, ignored, refusal), 2);

@@ -1,6 +1,6 @@
 #include "RenderCli.h"
 #include "DemoSources.h"
-#include "ParameterList.h"
+#include "ParamsCommand.h"
 #include "model/Mutate.h"
 #include "model/NoteNames.h"
 #include "model/ParameterLayout.h"
@@ -325,7 +325,7 @@ void printResult (std::ostream& out, const Options& o, const RenderRequest& requ
       << ", \"sampleRate\": " << exactNumber (request.sampleRate) << ", \"channels\": " << audio.getNumChannels()
       << ", \"peak\": " << peakLevel (audio) << ", \"seed\": " << juce::String (request.seed)
       << ", \"bpm\": " << exactNumber (request.bpm) << ", \"key\": " << jsonText (keyName (request))
-      << ", \"engine\": " << jsonText (engineNames()[juce::jlimit (0, 4, request.engine)])
+      << ", \"engine\": " << jsonText (itemText (clampedChoice<Engine> (request.engine)))
       << ", \"loopable\": " << (r.result.loopable ? "true" : "false") << ", \"renderMs\": " << r.renderMilliseconds << "}";
     out << s.toStdString() << "\n";
 }
@@ -439,7 +439,7 @@ int renderCommand (const Options& o, std::ostream& out, std::ostream& err, bool 
     if (o.mutate)
     {
         juce::Random mutateRandom ((juce::int64) seed);
-        const int engine = (int) p.parameters.getRawParameterValue ("engine")->load();
+        const int engine = (int) p.parameters.getRawParameterValue (ids::engine)->load();
         randomiseEngine (p.parameters, engine, p.getLockedParameters(), mutateRandom, p.loadedMask());
     }
 

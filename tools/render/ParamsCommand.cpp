@@ -1,43 +1,14 @@
-#include "ParameterList.h"
-#include "processor/TessiloProcessor.h"
+#include "ParamsCommand.h"
+#include "model/ParameterLayout.h"
 #include <charconv>
+#include <cmath>
 #include <ostream>
 
 namespace tessilo::cli
 {
 namespace
 {
-/** One parameter as the listing shows it. */
-struct Row
-{
-    juce::String id, name, kind; // kind: "float", "choice" or "mask"
-    float low = 0.0f, high = 0.0f, step = 0.0f, defaultValue = 0.0f;
-    juce::String unit;
-    juce::StringArray choices;
-};
-
-// Read from the host's own parameters, so the listing is what a host sees.
-std::vector<Row> rows()
-{
-    TessiloProcessor processor;
-    std::vector<Row> all;
-    for (auto* parameter : processor.getParameters())
-        if (auto* p = dynamic_cast<juce::RangedAudioParameter*> (parameter))
-        {
-            const auto& range = p->getNormalisableRange();
-            Row row { p->getParameterID(), p->getName (1024), "float", range.start, range.end, range.interval,
-                      p->convertFrom0to1 (p->getDefaultValue()), p->getLabel(), {} };
-            if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (p))
-            {
-                row.kind = "choice";
-                row.choices = choice->choices;
-            }
-            else if (dynamic_cast<juce::AudioParameterInt*> (p) != nullptr)
-                row.kind = "mask";
-            all.push_back (std::move (row));
-        }
-    return all;
-}
+using Row = ParameterRow;
 
 // The shortest text that reads back as the same float.
 juce::String number (float value)
@@ -89,23 +60,29 @@ void printText (std::ostream& out, const std::vector<Row>& all)
     }
 }
 
+// Plain values are floats; six places show them as they were written (0.3, not 0.30000001).
+juce::var plainNumber (float v) { return std::round ((double) v * 1.0e6) / 1.0e6; }
+
+// One JSON object per line, so that scripts can read it line by line.
 void printJson (std::ostream& out, const std::vector<Row>& all)
 {
-    const auto quoted = [] (const juce::String& s) { return juce::JSON::toString (juce::var (s)); };
-    out << "[\n";
-    for (size_t i = 0; i < all.size(); ++i)
+    for (const auto& row : all)
     {
-        const auto& row = all[i];
-        juce::String line;
-        line << "  {\"id\": " << quoted (row.id) << ", \"name\": " << quoted (row.name) << ", \"kind\": " << quoted (row.kind)
-             << ", \"min\": " << number (row.low) << ", \"max\": " << number (row.high) << ", \"step\": " << number (row.step)
-             << ", \"default\": " << number (row.defaultValue) << ", \"unit\": " << quoted (row.unit) << ", \"choices\": [";
-        for (int k = 0; k < row.choices.size(); ++k)
-            line << (k != 0 ? ", " : "") << quoted (row.choices[k]);
-        line << "]}" << (i + 1 < all.size() ? "," : "");
-        out << line.toStdString() << "\n";
+        auto* object = new juce::DynamicObject();
+        object->setProperty ("id", row.id);
+        object->setProperty ("name", row.name);
+        object->setProperty ("kind", row.kind);
+        object->setProperty ("low", plainNumber (row.low));
+        object->setProperty ("high", plainNumber (row.high));
+        object->setProperty ("step", plainNumber (row.step));
+        object->setProperty ("default", plainNumber (row.defaultValue));
+        object->setProperty ("unit", row.unit);
+        juce::Array<juce::var> choices;
+        for (const auto& text : row.choices)
+            choices.add (text);
+        object->setProperty ("choices", choices);
+        out << juce::JSON::toString (juce::var (object), true).toStdString() << "\n";
     }
-    out << "]\n";
 }
 
 void printMarkdown (std::ostream& out, const std::vector<Row>& all)
@@ -137,7 +114,7 @@ int paramsCommand (const juce::StringArray& args, std::ostream& out, std::ostrea
         err << "Usage: vantorel-render params [--json | --markdown]\n";
         return 2;
     }
-    const auto all = rows();
+    const auto all = parameterListing();
     if (args.contains ("--json"))
         printJson (out, all);
     else if (args.contains ("--markdown"))
