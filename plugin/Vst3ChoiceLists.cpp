@@ -2,7 +2,7 @@
 // one change to what hosts read. JUCE 7.0.5 gives choice parameters a step count but never the
 // kIsList flag, so hosts such as Ardour show them as bare numbers rather than lists of their items;
 // the edit controller it creates is handed out behind a thin wrapper that adds the flag.
-#include "processor/TessiloProcessor.h"
+#include "model/ParameterDescriptor.h"
 #include <pluginterfaces/base/ipluginbase.h>
 #include <pluginterfaces/vst/ivsteditcontroller.h>
 #include <atomic>
@@ -15,16 +15,15 @@ extern "C" IPluginFactory* PLUGIN_API juceGetPluginFactory();
 
 namespace
 {
-/** The names of the choice parameters, read once from a processor of our own. */
+/** The host names of the choice parameters, from the parameter model. */
 const std::set<juce::String>& choiceNames()
 {
     static const auto names = []
     {
         std::set<juce::String> found;
-        tessilo::TessiloProcessor processor;
-        for (auto* parameter : processor.getParameters())
-            if (dynamic_cast<juce::AudioParameterChoice*> (parameter) != nullptr)
-                found.insert (parameter->getName (1024));
+        for (const auto& d : tessilo::parameterTable())
+            if (d.kind == tessilo::ParamKind::choice)
+                found.insert (d.name);
         return found;
     }();
     return names;
