@@ -5,13 +5,13 @@
 
 namespace tessilo
 {
-/** A float whose interval is 1 (semitones, octaves): a host steps it. JUCE's float reports no steps
-    whatever its interval, so the count comes from the range as for any other ranged parameter. */
+/** A float whose interval is 1 (semitones, octaves): a host steps it. */
 class WholeNumberFloat final : public juce::AudioParameterFloat
 {
 public:
     using juce::AudioParameterFloat::AudioParameterFloat;
     bool isDiscrete() const override { return true; }
+    // JUCE's float reports no steps whatever its interval: the count comes from the range instead.
     int getNumSteps() const override { return juce::RangedAudioParameter::getNumSteps(); }
 };
 

@@ -7,8 +7,7 @@ namespace tessilo
 /** The options every opening of the settings file uses. */
 juce::PropertiesFile::Options settingsFileOptions();
 
-/** The settings file's location unless a test has moved it: $XDG_CONFIG_HOME/Vellmarch (default
-    ~/.config/Vellmarch) on Linux, the user's application-data folder (%APPDATA%\Vellmarch) elsewhere. */
+/** The settings file unless a test moved it: in $XDG_CONFIG_HOME/Vellmarch on Linux, %APPDATA%\Vellmarch on Windows. */
 juce::File settingsFileLocation();
 
 /** Where JUCE's default put the file before (~/Vellmarch on Linux); moved from there on first use. */

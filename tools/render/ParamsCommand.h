@@ -5,7 +5,6 @@
 
 namespace tessilo::cli
 {
-/** Lists every parameter in host order: as text, as one JSON object per line (--json) or as a
-    Markdown table (--markdown); 2 for any other argument. */
+/** Lists every parameter in host order as text, JSON lines (--json) or a Markdown table (--markdown). */
 int paramsCommand (const juce::StringArray& args, std::ostream& out, std::ostream& err);
 } // namespace tessilo::cli

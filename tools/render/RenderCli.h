@@ -13,8 +13,7 @@ enum ExitStatus
     usageError = 2
 };
 
-/** Runs the renderer with the arguments after the program name; writes to out and err. A terminal
-    on err gets a progress bar redrawn in place, anything else plain lines. */
+/** Runs the renderer with the arguments after the program name; a terminal on err gets a redrawn progress bar. */
 int run (const juce::StringArray& args, std::ostream& out, std::ostream& err, bool errIsTerminal = false);
 
 /** The short usage text printed after a usage error. */
