@@ -68,12 +68,9 @@ const Kernel& kernel()
     return k;
 }
 
-/** Channel data reconstructed at 4x the rate: out[4 i + p], zeros outside the data (or the data
-    repeated, for a loop). Each phase is summed tap by tap over the whole channel, so the inner loop
-    runs straight along memory. */
-void upsample (const float* x, int n, std::vector<float>& out, bool circular = false)
+/** The channel with crossings + 2 samples either side: zeros, or the data repeated for a loop. */
+std::vector<float> paddedChannel (const float* x, int n, bool circular)
 {
-    const auto& k = kernel();
     const int pad = crossings + 2;
     std::vector<float> padded ((size_t) (n + 2 * pad), 0.0f);
     for (int j = -pad; j < n + pad; ++j)
@@ -81,23 +78,38 @@ void upsample (const float* x, int n, std::vector<float>& out, bool circular = f
             padded[(size_t) (j + pad)] = x[j];
         else if (circular)
             padded[(size_t) (j + pad)] = x[((j % n) + n) % n];
+    return padded;
+}
 
+/** Phase p of the channel reconstructed at 4x the rate (the samples 4 i + p) into sum, n values:
+    summed tap by tap a block at a time, so the inner loop runs straight along memory in cache. */
+void interpolatePhase (const std::vector<float>& padded, int n, int p, std::vector<float>& sum)
+{
+    const auto& k = kernel();
+    const int pad = crossings + 2;
+    sum.assign ((size_t) n, 0.0f);
+    const auto& g = k.phases[p];
+    for (int begin = 0; begin < n; begin += block)
+    {
+        const int count = std::min (block, n - begin);
+        for (size_t t = 0; t < g.size(); ++t)
+        {
+            // Sample 4 i + p takes x[i - (first + t)] g[t].
+            const float* from = padded.data() + pad - (k.firstTap[p] + (int) t) + begin;
+            juce::FloatVectorOperations::addWithMultiply (sum.data() + begin, from, g[t], count);
+        }
+    }
+}
+
+/** Channel data reconstructed at 4x the rate: out[4 i + p], zeros outside the data. */
+void upsample (const float* x, int n, std::vector<float>& out)
+{
+    const auto padded = paddedChannel (x, n, false);
     out.assign ((size_t) n * factor, 0.0f);
-    std::vector<float> sum ((size_t) n);
+    std::vector<float> sum;
     for (int p = 0; p < factor; ++p)
     {
-        std::fill (sum.begin(), sum.end(), 0.0f);
-        const auto& g = k.phases[p];
-        // out[4 i + p] takes x[i - (first + t)] g[t], a block at a time so the block stays in cache.
-        for (int begin = 0; begin < n; begin += block)
-        {
-            const int count = std::min (block, n - begin);
-            for (size_t t = 0; t < g.size(); ++t)
-            {
-                const float* from = padded.data() + pad - (k.firstTap[p] + (int) t) + begin;
-                juce::FloatVectorOperations::addWithMultiply (sum.data() + begin, from, g[t], count);
-            }
-        }
+        interpolatePhase (padded, n, p, sum);
         for (int i = 0; i < n; ++i)
             out[(size_t) (factor * i + p)] = sum[(size_t) i];
     }
@@ -152,15 +164,22 @@ void applyDrive (Buffer& buffer, float drive)
 
 float truePeakLevel (const Buffer& buffer, bool loops)
 {
+    // Phase 0 lies close to the samples themselves, which the sample peak already covers; the three
+    // phases between them are read one at a time, so no 4x copy of the take is kept.
     float peak = peakLevel (buffer);
-    if (buffer.getNumSamples() == 0)
+    const int n = buffer.getNumSamples();
+    if (n == 0)
         return peak;
-    std::vector<float> wide;
+    std::vector<float> sum;
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {
-        upsample (buffer.getReadPointer (ch), buffer.getNumSamples(), wide, loops);
-        for (float v : wide)
-            peak = std::max (peak, std::abs (v));
+        const auto padded = paddedChannel (buffer.getReadPointer (ch), n, loops);
+        for (int p = 1; p < factor; ++p)
+        {
+            interpolatePhase (padded, n, p, sum);
+            for (float v : sum)
+                peak = std::max (peak, std::abs (v));
+        }
     }
     return peak;
 }
