@@ -101,19 +101,6 @@ void interpolatePhase (const std::vector<float>& padded, int n, int p, std::vect
     }
 }
 
-/** Channel data reconstructed at 4x the rate: out[4 i + p], zeros outside the data. */
-void upsample (const float* x, int n, std::vector<float>& out)
-{
-    const auto padded = paddedChannel (x, n, false);
-    out.assign ((size_t) n * factor, 0.0f);
-    std::vector<float> sum;
-    for (int p = 0; p < factor; ++p)
-    {
-        interpolatePhase (padded, n, p, sum);
-        for (int i = 0; i < n; ++i)
-            out[(size_t) (factor * i + p)] = sum[(size_t) i];
-    }
-}
 } // namespace
 
 void applyDrive (Buffer& buffer, float drive)
@@ -126,26 +113,27 @@ void applyDrive (Buffer& buffer, float drive)
     const float normaliser = std::tanh (k);
     const auto& taps = kernel().taps;
     const int n = buffer.getNumSamples();
-    std::vector<float> wide;
+    const int pad = crossings + 2;
+    std::vector<float> sum;
     std::vector<std::vector<float>> streams ((size_t) factor);
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {
         auto* data = buffer.getWritePointer (ch);
-        upsample (data, n, wide);
-        for (auto& v : wide)
-            v = std::tanh (k * v) / normaliser;
 
-        // Back to the base rate through the same low-pass, keeping every fourth sample:
-        // data[i] = sum over m of wide[4 i - m] h[m], silence beyond the ends. The 4x signal is
-        // split into its four phases first, so every tap runs straight along one of them.
-        const int pad = crossings + 2;
+        // Each phase of the 4x signal is reconstructed, saturated and kept as its own stream
+        // (padded with silence), so the way back runs every tap straight along one of them.
+        const auto padded = paddedChannel (data, n, false);
         for (int q = 0; q < factor; ++q)
         {
+            interpolatePhase (padded, n, q, sum);
             auto& stream = streams[(size_t) q];
             stream.assign ((size_t) (n + 2 * pad), 0.0f);
             for (int j = 0; j < n; ++j)
-                stream[(size_t) (j + pad)] = wide[(size_t) (factor * j + q)];
+                stream[(size_t) (j + pad)] = std::tanh (k * sum[(size_t) j]) / normaliser;
         }
+
+        // Back to the base rate through the same low-pass, keeping every fourth sample:
+        // data[i] = sum over m of wide[4 i - m] h[m], silence beyond the ends.
         std::fill (data, data + n, 0.0f);
         for (int begin = 0; begin < n; begin += block)
         {
