@@ -1,4 +1,5 @@
 #include "pool/Sample.h"
+#include "pool/AudioFileCheck.h"
 #include "render/DspToolkit.h"
 #include <algorithm>
 #include <climits>
@@ -58,49 +59,28 @@ float binMagnitude (const SpectralFrame& frame, int k)
     return std::sqrt (re * re + im * im);
 }
 
-/** The first reader that a registered format, claiming the file by its extension, gives for it. */
-std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file)
+/** The number of frames to read: what the file holds, cut to maxSeconds at its (checked) rate. */
+int framesToRead (const CheckedReader& checked, double maxSeconds)
 {
-    auto& manager = formatManager();
-    for (int i = 0; i < manager.getNumKnownFormats(); ++i)
-    {
-        auto* format = manager.getKnownFormat (i);
-        if (! format->canHandleFile (file))
-            continue;
-
-        auto stream = std::make_unique<juce::FileInputStream> (file);
-        if (! stream->openedOk())
-            continue;
-
-        // With deleteStreamIfOpeningFails the format owns the stream from here on either way.
-        if (auto* reader = format->createReaderFor (stream.release(), true))
-            return std::unique_ptr<juce::AudioFormatReader> (reader);
-    }
-    return nullptr;
-}
-
-/** Frames that an uncompressed file can really hold: its headers may claim more data than exists
-    (an interrupted recording, a streaming writer's placeholder size), and the reader would pad
-    the missing part with silence. */
-juce::int64 framesPresent (const juce::AudioFormatReader& reader, const juce::File& file)
-{
-    const auto formatName = reader.getFormatName();
-    const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) (reader.bitsPerSample / 8);
-    if ((formatName != "WAV file" && formatName != "AIFF file") || bytesPerFrame <= 0)
-        return reader.lengthInSamples;
-    return std::min (reader.lengthInSamples, file.getSize() / bytesPerFrame);
-}
-
-/** The number of frames to read: the file's length, cut to maxSeconds at its own rate. */
-int framesToRead (const juce::AudioFormatReader& reader, const juce::File& file, double maxSeconds)
-{
-    const double limit = std::trunc (maxSeconds * reader.sampleRate);
-    double frames = (double) std::max<juce::int64> (0, framesPresent (reader, file));
+    const double limit = std::trunc (maxSeconds * checked.reader->sampleRate);
+    double frames = (double) std::max<juce::int64> (0, checked.framesHeld);
     if (std::isfinite (limit))
         frames = std::min (frames, std::max (0.0, limit));
     else if (std::isnan (limit))
         frames = 0.0;
     return (int) std::min (frames, (double) INT_MAX);
+}
+
+/** Reads frames in blocks; a block the reader cannot deliver ends the read (the rest stays silent). */
+void readInBlocks (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& audio)
+{
+    constexpr int blockFrames = 1 << 16;
+    for (int start = 0; start < audio.getNumSamples(); start += blockFrames)
+    {
+        const int count = std::min (blockFrames, audio.getNumSamples() - start);
+        if (! reader.read (&audio, start, count, start, true, true))
+            break;
+    }
 }
 
 /** Damaged float files can decode to NaN or infinity, which would poison every render made from them. */
@@ -129,18 +109,19 @@ juce::AudioFormatManager& formatManager()
 
 namespace
 {
-SamplePtr decodeAndAnalyse (const juce::File& file, double maxSeconds, juce::String& errorText)
+SamplePtr decodeAndAnalyse (const juce::File& file, double maxSeconds, juce::String& errorText, juce::String& reason)
 {
     const auto fileName = file.getFileName();
 
-    auto reader = openReader (file);
-    if (reader == nullptr)
+    auto checked = openCheckedReader (file, reason);
+    if (checked.reader == nullptr)
     {
         errorText = "Couldn't read " + fileName;
         return nullptr;
     }
+    auto& reader = checked.reader;
 
-    const int frames = framesToRead (*reader, file, maxSeconds);
+    const int frames = framesToRead (checked, maxSeconds);
     if (frames < shortestFrames)
     {
         errorText = fileName + " is too short";
@@ -152,7 +133,7 @@ SamplePtr decodeAndAnalyse (const juce::File& file, double maxSeconds, juce::Str
     audio.clear();
     // A reader that runs out of data early (a cut-off download) reports it but has already zero-filled
     // the rest, so what was intact is kept rather than the whole file refused.
-    reader->read (&audio, 0, frames, 0, true, true);
+    readInBlocks (*reader, audio);
     if (reader->usesFloatingPointData)
         replaceNonFinite (audio);
 
@@ -191,15 +172,21 @@ SamplePtr decodeAndAnalyse (const juce::File& file, double maxSeconds, juce::Str
 
 SamplePtr loadSample (const juce::File& file, double maxSeconds, juce::String& errorText)
 {
+    juce::String reason;
+    return loadSample (file, maxSeconds, errorText, reason);
+}
+
+SamplePtr loadSample (const juce::File& file, double maxSeconds, juce::String& errorText, juce::String& reason)
+{
     try
     {
-        return decodeAndAnalyse (file, maxSeconds, errorText);
+        return decodeAndAnalyse (file, maxSeconds, errorText, reason);
     }
     catch (const std::bad_alloc&)
     {
-        // A damaged header can claim an absurd rate and length; refuse the file rather than let
-        // the failure escape into the host.
+        // Too long for the memory left: refuse the file rather than let the failure escape into the host.
         errorText = "Couldn't read " + file.getFileName();
+        reason = "there is not enough memory to load it";
         return nullptr;
     }
 }

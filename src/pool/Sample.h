@@ -30,6 +30,9 @@ juce::AudioFormatManager& formatManager();
 /** Decodes and analyses a file (at most maxSeconds of it); null with errorText set on failure. */
 SamplePtr loadSample (const juce::File& file, double maxSeconds, juce::String& errorText);
 
+/** loadSample, also giving the reason for a refusal in words ("7-bit samples are not supported"). */
+SamplePtr loadSample (const juce::File& file, double maxSeconds, juce::String& errorText, juce::String& reason);
+
 /** True when the energy-weighted spectral flatness between 200 Hz and 6 kHz is below 0.3. */
 bool isTonal (const juce::AudioBuffer<float>& audio, double sampleRate);
 
