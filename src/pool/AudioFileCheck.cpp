@@ -1,6 +1,8 @@
 #include "pool/AudioFileCheck.h"
 #include "pool/Sample.h"
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cstring>
 #include <vector>
 
@@ -19,11 +21,11 @@ using juce::int64;
 using juce::uint32;
 using juce::uint64;
 
-// How many frames one byte of a compressed file can decode to, at most: FLAC's constant subframes
-// in 65535-frame blocks, Vorbis's 255 tiny packets of 4096 frames a page, MP3's 576 frames in 72
-// bytes; each with room to spare, so that no real file is cut.
-constexpr int64 flacFramesPerByte = 8192;
-constexpr int64 vorbisFramesPerByte = 4096;
+// How many frames one byte of a compressed file may decode to. Real encoders reach about 300 (FLAC)
+// and 400 (Vorbis) on near-silence, and MP3 at most 576 frames in 72 bytes; the bounds leave room
+// above those, so no real file is cut, while a tiny file with a lying header stays tiny.
+constexpr int64 flacFramesPerByte = 4096;
+constexpr int64 vorbisFramesPerByte = 2048;
 constexpr int64 mp3FramesPerByte = 64;
 
 // A real file has a few dozen chunks; walking more than this only costs time.
@@ -419,7 +421,7 @@ Prepared prepareWav (const std::shared_ptr<RegularFile>& file)
         return refuse ("its format chunk is cut off");
     const auto* f = static_cast<const unsigned char*> (fmt.getData());
     const int tag = le16 (f), channels = le16 (f + 2), bits = le16 (f + 14);
-    const auto rate = (double) (juce::int32) le32 (f + 4);
+    const auto rate = (double) le32 (f + 4);
 
     bool isFloat = tag == 3;
     if (tag == 0xfffe)
@@ -740,6 +742,28 @@ CheckedReader openCheckedReader (const juce::File& file, juce::String& reason)
     checked.framesHeld = framesTheFileCanHold (found, *reader, source->size());
     checked.reader = std::move (reader);
     return checked;
+}
+
+int framesToRead (const CheckedReader& checked, double maxSeconds)
+{
+    const double limit = std::trunc (maxSeconds * checked.reader->sampleRate);
+    double frames = (double) std::max<juce::int64> (0, checked.framesHeld);
+    if (std::isfinite (limit))
+        frames = std::min (frames, std::max (0.0, limit));
+    else if (std::isnan (limit))
+        frames = 0.0;
+    return (int) std::min (frames, (double) std::numeric_limits<int>::max());
+}
+
+void readInBlocks (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& audio, juce::int64 startFrame)
+{
+    constexpr int blockFrames = 1 << 16;
+    for (int start = 0; start < audio.getNumSamples(); start += blockFrames)
+    {
+        const int count = std::min (blockFrames, audio.getNumSamples() - start);
+        if (! reader.read (&audio, start, count, startFrame + start, true, true))
+            break;
+    }
 }
 
 bool isRegularFile (const juce::File& file)

@@ -27,6 +27,12 @@ struct CheckedReader
 /** Opens a decoder for the file if it passes every check; otherwise null reader and why, in words. */
 CheckedReader openCheckedReader (const juce::File& file, juce::String& reason);
 
+/** The frames to decode: what the file holds, cut to maxSeconds at its checked rate. */
+int framesToRead (const CheckedReader& checked, double maxSeconds);
+
+/** Reads frames in blocks; a block the reader cannot deliver ends the read (the rest stays silent). */
+void readInBlocks (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& audio, juce::int64 startFrame = 0);
+
 /** True when path names a regular file (no folder, FIFO or device), checked without opening it. */
 bool isRegularFile (const juce::File& file);
 

@@ -59,30 +59,6 @@ float binMagnitude (const SpectralFrame& frame, int k)
     return std::sqrt (re * re + im * im);
 }
 
-/** The number of frames to read: what the file holds, cut to maxSeconds at its (checked) rate. */
-int framesToRead (const CheckedReader& checked, double maxSeconds)
-{
-    const double limit = std::trunc (maxSeconds * checked.reader->sampleRate);
-    double frames = (double) std::max<juce::int64> (0, checked.framesHeld);
-    if (std::isfinite (limit))
-        frames = std::min (frames, std::max (0.0, limit));
-    else if (std::isnan (limit))
-        frames = 0.0;
-    return (int) std::min (frames, (double) INT_MAX);
-}
-
-/** Reads frames in blocks; a block the reader cannot deliver ends the read (the rest stays silent). */
-void readInBlocks (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& audio)
-{
-    constexpr int blockFrames = 1 << 16;
-    for (int start = 0; start < audio.getNumSamples(); start += blockFrames)
-    {
-        const int count = std::min (blockFrames, audio.getNumSamples() - start);
-        if (! reader.read (&audio, start, count, start, true, true))
-            break;
-    }
-}
-
 /** Damaged float files can decode to NaN or infinity, which would poison every render made from them. */
 void replaceNonFinite (juce::AudioBuffer<float>& audio)
 {
@@ -109,7 +85,10 @@ juce::AudioFormatManager& formatManager()
 
 namespace
 {
-SamplePtr decodeAndAnalyse (const juce::File& file, double maxSeconds, juce::String& errorText, juce::String& reason)
+/** The first one or two channels of the file, at most maxSeconds, mono made stereo; false with the
+    error text (and the reason, when the front door refused it) on failure. */
+bool decodeStereo (const juce::File& file, double maxSeconds, juce::AudioBuffer<float>& audio, double& sampleRate,
+                   juce::String& errorText, juce::String& reason)
 {
     const auto fileName = file.getFileName();
 
@@ -117,7 +96,7 @@ SamplePtr decodeAndAnalyse (const juce::File& file, double maxSeconds, juce::Str
     if (checked.reader == nullptr)
     {
         errorText = "Couldn't read " + fileName;
-        return nullptr;
+        return false;
     }
     auto& reader = checked.reader;
 
@@ -125,11 +104,11 @@ SamplePtr decodeAndAnalyse (const juce::File& file, double maxSeconds, juce::Str
     if (frames < shortestFrames)
     {
         errorText = fileName + " is too short";
-        return nullptr;
+        return false;
     }
 
     const int readChannels = juce::jlimit (1, 2, (int) reader->numChannels);
-    juce::AudioBuffer<float> audio (readChannels, frames);
+    audio.setSize (readChannels, frames);
     audio.clear();
     // A reader that runs out of data early (a cut-off download) reports it but has already zero-filled
     // the rest, so what was intact is kept rather than the whole file refused.
@@ -144,13 +123,18 @@ SamplePtr decodeAndAnalyse (const juce::File& file, double maxSeconds, juce::Str
         stereo.copyFrom (1, 0, audio, 0, 0, frames);
         audio = std::move (stereo);
     }
+    sampleRate = reader->sampleRate;
+    return true;
+}
 
+SamplePtr decodeAndAnalyse (const juce::File& file, double maxSeconds, juce::String& errorText, juce::String& reason)
+{
+    const auto fileName = file.getFileName();
     auto sample = std::make_shared<Sample>();
+    if (! decodeStereo (file, maxSeconds, sample->audio, sample->sampleRate, errorText, reason))
+        return nullptr;
     sample->file = file;
     sample->name = file.getFileNameWithoutExtension();
-    sample->sampleRate = reader->sampleRate;
-    sample->audio = std::move (audio);
-    reader.reset();
 
     sample->tonal = isTonal (sample->audio, sample->sampleRate);
     if (sample->tonal)
@@ -169,6 +153,29 @@ SamplePtr decodeAndAnalyse (const juce::File& file, double maxSeconds, juce::Str
     return sample;
 }
 } // namespace
+
+std::shared_ptr<const juce::AudioBuffer<float>> loadTakeAudio (const juce::File& file, double maxSeconds,
+                                                               double& sampleRate, juce::String& errorText)
+{
+    try
+    {
+        juce::String reason;
+        auto audio = std::make_shared<juce::AudioBuffer<float>>();
+        if (! decodeStereo (file, maxSeconds, *audio, sampleRate, errorText, reason))
+            return nullptr;
+        if (peakLevel (*audio) < silenceThreshold)
+        {
+            errorText = file.getFileName() + " is silent";
+            return nullptr;
+        }
+        return audio;
+    }
+    catch (const std::bad_alloc&)
+    {
+        errorText = "Couldn't read " + file.getFileName();
+        return nullptr;
+    }
+}
 
 SamplePtr loadSample (const juce::File& file, double maxSeconds, juce::String& errorText)
 {

@@ -1,6 +1,9 @@
 #include "render/RenderThread.h"
 #include "engines/Engines.h"
+#include "render/RenderBudget.h"
 #include "render/RenderFiles.h"
+#include <new>
+#include <stdexcept>
 
 namespace tessilo
 {
@@ -31,14 +34,50 @@ RenderThread::~RenderThread()
 
 void RenderThread::run()
 {
+    // Nothing may escape this thread: an exception here would end the host's process.
+    try
+    {
+        renderAndWrite();
+    }
+    catch (const std::bad_alloc&)
+    {
+        failWith (outOfMemoryMessage());
+    }
+    catch (const std::length_error&)
+    {
+        failWith (outOfMemoryMessage());
+    }
+    catch (const std::exception& e)
+    {
+        failWith ("The render failed: " + juce::String (e.what()));
+    }
+    catch (...)
+    {
+        failWith ("The render failed.");
+    }
+    finished.store (true); // the last thing the thread does
+}
+
+void RenderThread::failWith (const juce::String& message)
+{
+    result = RenderResult();
+    result.error = message;
+    file = juce::File();
+}
+
+void RenderThread::renderAndWrite()
+{
+    if (const auto tooBig = checkRenderBudget (request); tooBig.isNotEmpty())
+    {
+        result.error = tooBig;
+        return;
+    }
+
     auto rendered = engineOverride ? engineOverride (request) : dispatchEngine (request);
 
     // Abandoned (the plug-in is being destroyed): whatever came back is not kept and no file is written.
     if (threadShouldExit())
-    {
-        finished.store (true);
         return;
-    }
 
     if (rendered.error.isEmpty())
         finishRender (rendered, request);
@@ -47,15 +86,9 @@ void RenderThread::run()
 
     if (result.error.isEmpty() && ! threadShouldExit())
     {
-        file = makeRenderFile (result.label, request.bpm);
-        const auto writeError = writeRenderWav (result, request.sampleRate, file);
+        const auto writeError = writeNewRenderWav (result, request.sampleRate, request.bpm, file);
         if (writeError.isNotEmpty())
-        {
             result.error = writeError;
-            file = juce::File();
-        }
     }
-
-    finished.store (true); // the last thing the thread does
 }
 } // namespace tessilo

@@ -29,6 +29,9 @@ public:
     std::atomic<bool> finished { false };
 
 private:
+    void renderAndWrite();
+    void failWith (const juce::String& message);
+
     EngineFunction engineOverride;
 };
 } // namespace tessilo

@@ -1,16 +1,21 @@
 #include "RenderCli.h"
 #include "DemoSources.h"
 #include "core/Mutate.h"
+#include "core/StateBlob.h"
 #include "core/ParameterLayout.h"
 #include "core/TessiloProcessor.h"
+#include "pool/AudioFileCheck.h"
 #include "render/DspToolkit.h"
+#include "render/RenderBudget.h"
 #include "render/RenderFiles.h"
 #include "render/RenderThread.h"
 #include <sys/resource.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <ostream>
 #include <thread>
 
@@ -195,9 +200,14 @@ struct Rendered
 };
 
 // The plug-in's render thread body: engine, finishing, file (unless only measuring).
-Rendered renderOnce (const RenderRequest& request, const juce::File& target, bool write)
+Rendered renderAndWrite (const RenderRequest& request, const juce::File& target, ExistingFile existing, bool write)
 {
     Rendered r;
+    if (const auto tooBig = checkRenderBudget (request); tooBig.isNotEmpty())
+    {
+        r.result.error = tooBig;
+        return r;
+    }
     const auto start = std::chrono::steady_clock::now();
     r.result = dispatchEngine (request);
     if (r.result.error.isEmpty())
@@ -205,11 +215,37 @@ Rendered renderOnce (const RenderRequest& request, const juce::File& target, boo
     r.milliseconds = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
     if (write && r.result.error.isEmpty())
     {
-        r.file = target != juce::File() ? target : makeRenderFile (r.result.label, request.bpm);
-        const auto error = writeRenderWav (r.result, request.sampleRate, r.file);
+        r.file = target;
+        const auto error = target != juce::File() ? writeRenderWav (r.result, request.sampleRate, target, existing)
+                                                  : writeNewRenderWav (r.result, request.sampleRate, request.bpm, r.file);
         if (error.isNotEmpty())
             r.result.error = error;
     }
+    return r;
+}
+
+// As the render thread does, no exception leaves a render: running out of memory is a render error.
+Rendered renderOnce (const RenderRequest& request, const juce::File& target, bool write,
+                     ExistingFile existing = ExistingFile::keep)
+{
+    Rendered r;
+    try
+    {
+        return renderAndWrite (request, target, existing, write);
+    }
+    catch (const std::bad_alloc&)
+    {
+        r.result.error = outOfMemoryMessage();
+    }
+    catch (const std::length_error&)
+    {
+        r.result.error = outOfMemoryMessage();
+    }
+    catch (const std::exception& e)
+    {
+        r.result.error = "The render failed: " + juce::String (e.what());
+    }
+    r.result.audio = {};
     return r;
 }
 
@@ -316,10 +352,19 @@ int renderCommand (const Options& o, std::ostream& out, std::ostream& err)
 
     if (o.stateFile.isNotEmpty())
     {
+        // Read as the host would hand it over, but never more than a state can be, and never from a
+        // FIFO or device; a state the plug-in would refuse ends the run instead of being ignored.
+        const auto stateFile = absoluteFile (o.stateFile);
         juce::MemoryBlock blob;
-        if (! absoluteFile (o.stateFile).loadFileAsData (blob))
+        juce::String reason;
+        if (! readRegularFile (stateFile, maxStateBytes, blob, reason))
         {
-            err << ("Couldn't read " + absoluteFile (o.stateFile).getFileName()).toStdString() << "\n";
+            err << ("Couldn't read " + stateFile.getFileName() + ": " + reason).toStdString() << "\n";
+            return renderFailed;
+        }
+        if (parseStateBlob (blob.getData(), (int) blob.getSize(), reason) == nullptr)
+        {
+            err << ("Couldn't use the state in " + stateFile.getFileName() + ": " + reason).toStdString() << "\n";
             return renderFailed;
         }
         p.setStateInformation (blob.getData(), (int) blob.getSize());
@@ -330,7 +375,10 @@ int renderCommand (const Options& o, std::ostream& out, std::ostream& err)
     for (const auto& [slot, path] : o.slots)
         if (! p.loadIntoSlot (slot - 1, absoluteFile (path)))
         {
-            err << p.getStatusMessage().toStdString() << "\n";
+            // The status keeps the plug-in's own words; the front door's reason follows when it has one.
+            juce::String reason;
+            openCheckedReader (absoluteFile (path), reason);
+            err << (p.getStatusMessage() + (reason.isNotEmpty() ? ": " + reason : juce::String())).toStdString() << "\n";
             return renderFailed;
         }
 
@@ -371,12 +419,13 @@ int renderCommand (const Options& o, std::ostream& out, std::ostream& err)
         return runBench (out, request, o.bench);
 
     juce::File target;
+    const auto alreadyExists = [&target] { return target.getFullPathName() + " already exists (use --force to overwrite it)"; };
     if (o.out.isNotEmpty())
     {
         target = absoluteFile (o.out);
         if (target.exists() && ! o.force)
         {
-            err << (target.getFullPathName() + " already exists (use --force to overwrite it)").toStdString() << "\n";
+            err << alreadyExists().toStdString() << "\n";
             return usageError;
         }
         if (target.isDirectory())
@@ -384,15 +433,26 @@ int renderCommand (const Options& o, std::ostream& out, std::ostream& err)
             err << (target.getFullPathName() + " is a folder").toStdString() << "\n";
             return usageError;
         }
+        if (target.exists() && ! isRegularFile (target))
+        {
+            err << (target.getFullPathName() + " is not a regular file").toStdString() << "\n";
+            return usageError;
+        }
     }
 
     Rendered r;
     {
         ProgressBar bar (err, o.progress);
-        r = renderOnce (request, target, true);
+        r = renderOnce (request, target, true, o.force ? ExistingFile::replace : ExistingFile::keep);
     }
     if (! o.json)
         out << "seed " << juce::String (seed).toStdString() << "\n";
+    // Another run may have made the file while this one rendered: it is kept, and this run refused.
+    if (! o.force && target != juce::File() && r.result.error == target.getFullPathName() + " already exists")
+    {
+        err << alreadyExists().toStdString() << "\n";
+        return usageError;
+    }
     if (r.result.error.isNotEmpty())
     {
         err << r.result.error.toStdString() << "\n";
@@ -435,7 +495,7 @@ int demoCommand (const juce::StringArray& args, std::ostream& out, std::ostream&
         RenderResult asFile;
         asFile.audio = made[i].second;
         const auto file = sources.getChildFile (made[i].first);
-        const auto error = writeRenderWav (asFile, rate, file);
+        const auto error = writeRenderWav (asFile, rate, file, ExistingFile::replace);
         if (error.isNotEmpty() || ! p.loadIntoSlot (i, file))
         {
             err << (error.isNotEmpty() ? error : p.getStatusMessage()).toStdString() << "\n";
