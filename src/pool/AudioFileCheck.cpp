@@ -605,12 +605,14 @@ Prepared prepareFlac (const std::shared_ptr<RegularFile>& file)
 {
     const auto start = afterId3 (*file);
     unsigned char h[42];
-    if (! file->readExactly (start, h, 42) || ! tagIs (h, "fLaC"))
+    if (! file->readExactly (start, h, 8) || ! tagIs (h, "fLaC"))
         return refuse ("its header is cut off");
     const int blockType = h[4] & 0x7f;
     const int blockLength = (h[5] << 16) | (h[6] << 8) | h[7];
     if (blockType != 0 || blockLength != 34)
         return refuse ("its stream information block is missing or damaged");
+    if (! file->readExactly (start + 8, h + 8, 34))
+        return refuse ("its stream information block is cut off");
 
     const auto* info = h + 8;
     const double rate = (double) (((uint32) info[10] << 12) | ((uint32) info[11] << 4) | ((uint32) info[12] >> 4));
@@ -635,10 +637,12 @@ Prepared prepareOgg (const std::shared_ptr<RegularFile>& file)
         return refuse ("its first page is damaged");
     const int segments = page[26];
     unsigned char packet[30];
-    if (! file->readExactly (27 + segments, packet, 30))
+    if (! file->readExactly (27 + segments, packet, 7))
         return refuse ("its first page is cut off");
     if (packet[0] != 1 || std::memcmp (packet + 1, "vorbis", 6) != 0)
         return refuse ("it is an Ogg file but not Ogg Vorbis");
+    if (! file->readExactly (27 + segments + 7, packet + 7, 23))
+        return refuse ("its first page is cut off");
 
     const int channels = packet[11];
     const double rate = (double) le32 (packet + 12);
