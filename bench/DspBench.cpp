@@ -1,5 +1,5 @@
 // Speed of the DSP blocks at 48 kHz, reported as ns per output sample.
-#include "render/DspToolkit.h"
+#include "dsp/DspToolkit.h"
 #include <benchmark/benchmark.h>
 
 using namespace tessilo;

@@ -1,6 +1,6 @@
 // Opening the editor (construction to first paint) and one full repaint of the design canvas.
 // Knob caps and the brushed texture are built once per process, so the first open pays for them.
-#include "core/TessiloProcessor.h"
+#include "processor/TessiloProcessor.h"
 #include "ui/GoldLook.h"
 #include "ui/TessiloEditor.h"
 #include <benchmark/benchmark.h>

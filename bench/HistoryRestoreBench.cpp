@@ -2,7 +2,7 @@
 // is read): with the overviews stored in the state, and as an older state without them. One file is
 // written once and named 30 times through hard links, so every take is a path of its own.
 // Peak memory: run each case in a process of its own and read peak_MiB.
-#include "core/TessiloProcessor.h"
+#include "processor/TessiloProcessor.h"
 #include "pool/TakeSummary.h"
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>

@@ -1,7 +1,7 @@
 // Morph (each mode) and Impact (each type) render time at the default length and at 64 bars, from
 // 10 s sources at 48 kHz, as a multiple of real time. Peak memory is the process's maximum resident
 // size, so read it from a run filtered to one case (--benchmark_filter=...).
-#include "core/ParameterLayout.h"
+#include "model/ParameterLayout.h"
 #include "engines/Engines.h"
 #include "engines/MorphModes.h"
 #include <benchmark/benchmark.h>

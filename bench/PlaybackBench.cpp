@@ -1,5 +1,5 @@
 // Cost of the audio callback while the take plays on all eight voices.
-#include "core/TessiloProcessor.h"
+#include "processor/TessiloProcessor.h"
 #include <benchmark/benchmark.h>
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // Render speed of the Slicer and the Arp, and of transient detection.
-#include "core/ParameterLayout.h"
+#include "model/ParameterLayout.h"
 #include "engines/Engines.h"
 #include "engines/Onsets.h"
 #include <benchmark/benchmark.h>

@@ -1,6 +1,6 @@
 // Texture render time per mode, as a multiple of real time. Peak memory is the process's maximum
 // resident size, so read it from a run filtered to one case (--benchmark_filter=...).
-#include "core/ParameterLayout.h"
+#include "model/ParameterLayout.h"
 #include "engines/Engines.h"
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>

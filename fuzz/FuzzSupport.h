@@ -1,7 +1,7 @@
 #pragma once
 // What every fuzz target shares: JUCE started once, a loud failure, fixture samples and folders.
-#include "core/TessiloProcessor.h"
-#include "render/RenderRequest.h"
+#include "processor/TessiloProcessor.h"
+#include "engines/RenderRequest.h"
 #include <cstddef>
 #include <cstdint>
 #include <vector>

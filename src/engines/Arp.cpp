@@ -1,11 +1,11 @@
 // The Arp: pitched notes cut from the sources, played as an arpeggio over a chord progression.
-#include "core/ParameterLayout.h"
+#include "model/ParameterLayout.h"
 #include "engines/ArpNotes.h"
 #include "engines/Engines.h"
 #include "engines/PingPongEcho.h"
 #include "engines/PreparedSource.h"
 #include "engines/Sources.h"
-#include "render/DspToolkit.h"
+#include "dsp/DspToolkit.h"
 #include <cmath>
 
 namespace tessilo

@@ -1,6 +1,6 @@
 #pragma once
 // The five engines: each reads the request only and returns a result.
-#include "render/RenderRequest.h"
+#include "engines/RenderRequest.h"
 
 namespace tessilo
 {

@@ -1,7 +1,7 @@
 #include "engines/Engines.h"
 #include "engines/ImpactBlocks.h"
 #include "engines/Sources.h"
-#include "core/ParameterLayout.h"
+#include "model/ParameterLayout.h"
 #include <cmath>
 
 namespace tessilo

@@ -1,7 +1,7 @@
 #pragma once
 // Building blocks of the Impact engine: reading the sample, the noise and sine layers, level-matched
 // mixing and the envelopes and curves the recipes are shaped with.
-#include "render/DspToolkit.h"
+#include "dsp/DspToolkit.h"
 
 namespace tessilo
 {

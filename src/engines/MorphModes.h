@@ -1,7 +1,7 @@
 #pragma once
 // The four ways source B shapes source A in the Morph engine. Each mode writes a work buffer of
 // w samples from A and B, both already tiled to w; the strength of B follows morphStrength.
-#include "render/DspToolkit.h"
+#include "dsp/DspToolkit.h"
 
 namespace tessilo
 {

@@ -1,7 +1,7 @@
 #include "engines/PreparedSource.h"
-#include "core/ParameterLayout.h"
+#include "model/ParameterLayout.h"
 #include "engines/Sources.h"
-#include "render/DspToolkit.h"
+#include "dsp/DspToolkit.h"
 #include <cmath>
 
 namespace tessilo

@@ -1,7 +1,7 @@
 #pragma once
 // Source audio as the pattern engines (Slicer, Arp) use it: each slot on its own,
 // brought to a 0.7 peak and then to its slot volume.
-#include "render/RenderRequest.h"
+#include "engines/RenderRequest.h"
 
 namespace tessilo
 {

@@ -1,11 +1,11 @@
 // The Slicer: sources cut into slices and played back as a rhythmic pattern.
-#include "core/ParameterLayout.h"
+#include "model/ParameterLayout.h"
 #include "engines/Engines.h"
 #include "engines/Onsets.h"
 #include "engines/PreparedSource.h"
 #include "engines/SlicerSteps.h"
 #include "engines/Sources.h"
-#include "render/DspToolkit.h"
+#include "dsp/DspToolkit.h"
 #include <cmath>
 
 namespace tessilo

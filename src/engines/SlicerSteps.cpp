@@ -1,7 +1,7 @@
 #include "engines/SlicerSteps.h"
-#include "core/ParameterLayout.h"
+#include "model/ParameterLayout.h"
 #include "engines/PreparedSource.h"
-#include "render/DspToolkit.h"
+#include "dsp/DspToolkit.h"
 #include <algorithm>
 #include <cmath>
 

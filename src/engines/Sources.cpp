@@ -1,5 +1,5 @@
 #include "engines/Sources.h"
-#include "render/DspToolkit.h"
+#include "dsp/DspToolkit.h"
 #include <algorithm>
 #include <cmath>
 

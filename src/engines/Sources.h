@@ -1,6 +1,6 @@
 #pragma once
 // How engines get their source audio out of a request.
-#include "render/RenderRequest.h"
+#include "engines/RenderRequest.h"
 #include <vector>
 
 namespace tessilo

@@ -1,5 +1,5 @@
 #include "engines/Texture.h"
-#include "core/ParameterLayout.h"
+#include "model/ParameterLayout.h"
 #include "engines/Engines.h"
 #include "engines/Sources.h"
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 // Texture's building parts, shared by the engine, its modes and their tests.
-#include "render/DspToolkit.h"
-#include "render/RenderRequest.h"
+#include "dsp/DspToolkit.h"
+#include "engines/RenderRequest.h"
 #include <vector>
 
 namespace tessilo

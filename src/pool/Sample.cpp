@@ -1,6 +1,6 @@
 #include "pool/Sample.h"
 #include "pool/AudioFileCheck.h"
-#include "render/DspToolkit.h"
+#include "dsp/DspToolkit.h"
 #include <algorithm>
 #include <climits>
 #include <cmath>

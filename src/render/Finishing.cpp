@@ -1,4 +1,4 @@
-#include "render/DspToolkit.h"
+#include "dsp/DspToolkit.h"
 #include "render/RenderThread.h"
 #include <cmath>
 

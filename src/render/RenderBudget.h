@@ -1,6 +1,6 @@
 #pragma once
 // How much memory a render will need, and whether the machine can give it.
-#include "render/RenderRequest.h"
+#include "engines/RenderRequest.h"
 
 namespace tessilo
 {

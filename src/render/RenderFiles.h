@@ -1,6 +1,6 @@
 #pragma once
 // Where renders are written and how.
-#include "render/RenderRequest.h"
+#include "engines/RenderRequest.h"
 
 namespace tessilo
 {

@@ -1,6 +1,6 @@
 #pragma once
 // One render on its own thread: engine, finishing, WAV file, then a finished flag.
-#include "render/RenderRequest.h"
+#include "engines/RenderRequest.h"
 #include <atomic>
 #include <functional>
 

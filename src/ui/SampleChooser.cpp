@@ -1,5 +1,5 @@
 #include "ui/SampleChooser.h"
-#include "core/TessiloProcessor.h"
+#include "processor/TessiloProcessor.h"
 #include "ui/SettingsFile.h"
 
 namespace tessilo

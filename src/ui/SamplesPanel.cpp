@@ -1,6 +1,6 @@
 #include "ui/SamplesPanel.h"
-#include "core/ParameterLayout.h"
-#include "core/TessiloProcessor.h"
+#include "model/ParameterLayout.h"
+#include "processor/TessiloProcessor.h"
 #include "ui/GoldLook.h"
 
 namespace tessilo

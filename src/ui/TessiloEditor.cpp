@@ -1,5 +1,5 @@
 #include "ui/TessiloEditor.h"
-#include "core/TessiloProcessor.h"
+#include "processor/TessiloProcessor.h"
 #include "ui/ViewLayout.h"
 
 namespace tessilo

@@ -1,6 +1,6 @@
 #include "ui/TessiloView.h"
-#include "core/ParameterLayout.h"
-#include "core/TessiloProcessor.h"
+#include "model/ParameterLayout.h"
+#include "processor/TessiloProcessor.h"
 #include "render/RenderFiles.h"
 #include "ui/DisplayText.h"
 #include "ui/EngineControls.h"

@@ -1,7 +1,6 @@
 // Every offered format decodes from a file made by its standard encoder, and damaged or odd input
 // is refused with a message (or read as far as it is intact) without ever crashing.
-#include "AudioFixtures.h"
-#include "core/TessiloProcessor.h"
+#include "support/AudioFixtures.h"
 #include <gtest/gtest.h>
 #include <cmath>
 
@@ -158,23 +157,4 @@ TEST (SampleFormats, OddPathsAreRefusedWithTheFileName)
         EXPECT_TRUE (allFinite (s->audio));
     else
         EXPECT_TRUE (error.endsWith ("beat-renamed.mp3") || error.startsWith ("beat-renamed.mp3")) << error;
-}
-
-TEST (SampleFormats, FailedLoadLeavesTheSlotAsItWas)
-{
-    TempFolder temp;
-    const auto good = makeEncoded (temp, "keep", "flac");
-    auto bad = makeEncoded (temp, "broken", "ogg");
-    ASSERT_TRUE (good.existsAsFile() && bad.existsAsFile());
-    ASSERT_TRUE (pool_fixtures::truncateTo (bad, 40));
-
-    TessiloProcessor processor;
-    ASSERT_TRUE (processor.loadIntoSlot (4, good));
-    const auto before = processor.getSlots()[4];
-
-    EXPECT_FALSE (processor.loadIntoSlot (4, bad));
-    EXPECT_EQ (processor.getSlots()[4], before);
-    EXPECT_EQ (processor.getStatusMessage(), "Couldn't read broken.ogg");
-    EXPECT_TRUE (processor.getStatusIsError());
-    EXPECT_EQ (processor.loadedMask(), 1 << 4);
 }

@@ -1,5 +1,5 @@
 // Key detection from synthesised chord progressions, and the correlation it is built on.
-#include "AudioFixtures.h"
+#include "support/AudioFixtures.h"
 #include "pool/KeyDetection.h"
 #include <gtest/gtest.h>
 

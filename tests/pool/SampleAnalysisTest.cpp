@@ -1,5 +1,5 @@
 // Decoding limits, channel handling and the tonal / note analysis of loaded samples.
-#include "AudioFixtures.h"
+#include "support/AudioFixtures.h"
 #include <gtest/gtest.h>
 #include <cmath>
 

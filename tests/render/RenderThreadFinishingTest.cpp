@@ -1,5 +1,5 @@
 // The finishing every render receives: clean-up, silence test, peak level and edge fades.
-#include "render/DspToolkit.h"
+#include "dsp/DspToolkit.h"
 #include "render/RenderThread.h"
 #include "support/TestHelpers.h"
 #include <gtest/gtest.h>

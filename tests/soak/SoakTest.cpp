@@ -1,6 +1,6 @@
 // 300 short renders in a row in one instance: resident memory must not grow beyond what the
 // 30-entry history itself holds once the history is full. Prints the memory curve.
-#include "core/TessiloProcessor.h"
+#include "processor/TessiloProcessor.h"
 #include "render/RenderFiles.h"
 #include "support/TestHelpers.h"
 #include <gtest/gtest.h>

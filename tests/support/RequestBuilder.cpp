@@ -1,5 +1,5 @@
 #include "RequestBuilder.h"
-#include "core/ParameterLayout.h"
+#include "model/ParameterLayout.h"
 
 namespace testing_support
 {

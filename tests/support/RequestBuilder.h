@@ -1,6 +1,6 @@
 #pragma once
 // Render requests and samples made in code, so engine tests need no processor and no files.
-#include "render/RenderRequest.h"
+#include "engines/RenderRequest.h"
 
 namespace testing_support
 {

@@ -3,7 +3,7 @@
 // names. What must hold: no signal, no hang, a bounded footprint, and a refusal that says why.
 #include "HostileFiles.h"
 #include "IsolatedRun.h"
-#include "core/TessiloProcessor.h"
+#include "processor/TessiloProcessor.h"
 #include "support/TestHelpers.h"
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,5 +1,5 @@
 // vantorel-render from the outside: exit statuses, messages, files, and equality with the plug-in.
-#include "core/TessiloProcessor.h"
+#include "processor/TessiloProcessor.h"
 #include "render/RenderFiles.h"
 #include "support/TestHelpers.h"
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The editor window and its main view, driven through their components against a real processor.
 #include "support/TestHelpers.h"
-#include "core/TessiloProcessor.h"
+#include "processor/TessiloProcessor.h"
 #include "render/RenderFiles.h"
 #include "ui/TessiloEditor.h"
 #include <gtest/gtest.h>

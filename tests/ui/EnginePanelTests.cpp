@@ -1,6 +1,6 @@
 // Engine pages: layout, enable rules and help texts, driven through the real parameter state.
 #include "UiEvents.h"
-#include "core/TessiloProcessor.h"
+#include "processor/TessiloProcessor.h"
 #include "ui/EngineControls.h"
 #include <gtest/gtest.h>
 

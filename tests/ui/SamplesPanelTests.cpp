@@ -1,6 +1,6 @@
 // The Sample settings page: top-dog marks, slider states and their parameters.
 #include "UiEvents.h"
-#include "core/TessiloProcessor.h"
+#include "processor/TessiloProcessor.h"
 #include "support/TestHelpers.h"
 #include "ui/SamplesPanel.h"
 #include <gtest/gtest.h>

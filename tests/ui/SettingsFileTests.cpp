@@ -1,5 +1,5 @@
 // The per-user settings file and the sample chooser's use of it, pointed at a temporary folder.
-#include "core/TessiloProcessor.h"
+#include "processor/TessiloProcessor.h"
 #include "support/TestHelpers.h"
 #include "ui/SampleChooser.h"
 #include "ui/SettingsFile.h"

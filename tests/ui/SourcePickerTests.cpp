@@ -1,6 +1,6 @@
 // The source picker's menu, mask rules, summaries and paired padlocks.
 #include "UiEvents.h"
-#include "core/TessiloProcessor.h"
+#include "processor/TessiloProcessor.h"
 #include "support/TestHelpers.h"
 #include "ui/GoldLook.h"
 #include "ui/SourcePicker.h"

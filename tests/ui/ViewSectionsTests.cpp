@@ -1,6 +1,6 @@
 // Section 2 and the slot list inside the real view: which page shows, and what follows the slots.
 #include "UiEvents.h"
-#include "core/TessiloProcessor.h"
+#include "processor/TessiloProcessor.h"
 #include "support/TestHelpers.h"
 #include "ui/TessiloEditor.h"
 #include <gtest/gtest.h>

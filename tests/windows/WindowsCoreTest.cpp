@@ -1,7 +1,7 @@
 // Our own code built for Windows: renders under the user's Documents, legal Windows file names,
 // the settings file under the roaming application data, and missing files named after the last
 // backslash. Each expected folder comes from Windows itself, not from JUCE.
-#include "core/TessiloProcessor.h"
+#include "processor/TessiloProcessor.h"
 #include "render/RenderFiles.h"
 #include "ui/SettingsFile.h"
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // A whole render on Windows: the render thread, the spectral engine path through FFTW, the
 // finishing and the 24-bit WAV writer, collected by the processor's timer.
-#include "core/TessiloProcessor.h"
+#include "processor/TessiloProcessor.h"
 #include "render/RenderFiles.h"
 #include "support/TestHelpers.h"
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "SectionTwoPages.h"
-#include "core/TessiloProcessor.h"
+#include "processor/TessiloProcessor.h"
 #include "ui/TessiloEditor.h"
 #include <iostream>
 #include <vector>

@@ -2,7 +2,7 @@
 //   vantorel-snapshot --out DIR
 // It also prints how long opening the editor and one full repaint take.
 #include "SectionTwoPages.h"
-#include "core/TessiloProcessor.h"
+#include "processor/TessiloProcessor.h"
 #include "render/RenderFiles.h"
 #include "ui/TessiloEditor.h"
 #include "ui/ViewLayout.h"

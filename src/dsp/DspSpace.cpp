@@ -1,0 +1,97 @@
+// Reverb in place, and reverb that lets the buffer ring on by its audible tail.
+#include "dsp/DspToolkit.h"
+#include <cmath>
+
+namespace tessilo
+{
+namespace
+{
+// The reverb runs in chunks so that an abandoned render can stop between them; the reverb's
+// state carries over, so the output equals one pass over the whole buffer.
+constexpr int reverbChunk = 1 << 16;
+
+/** Multiplies the count samples before end by j / count, j counted back from the end. */
+void fadeOutLinear (Buffer& buffer, int end, int count)
+{
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    {
+        auto* data = buffer.getWritePointer (ch);
+        for (int j = 0; j < count; ++j)
+            data[end - 1 - j] *= (float) j / (float) count;
+    }
+}
+} // namespace
+
+void applySpace (Buffer& buffer, float amount, float room, float damping)
+{
+    if (amount < 0.005f || buffer.getNumChannels() == 0)
+        return;
+
+    juce::Reverb::Parameters parameters;
+    parameters.roomSize = room >= 0.0f ? room : 0.55f + 0.43f * amount;
+    parameters.damping = damping;
+    parameters.wetLevel = 0.55f * amount;
+    parameters.dryLevel = 1.0f - 0.45f * amount;
+    parameters.width = 1.0f;
+    parameters.freezeMode = 0.0f;
+
+    // Parameters first, then the rate: setting the rate snaps the smoothed values, so nothing ramps.
+    juce::Reverb reverb;
+    reverb.setParameters (parameters);
+    reverb.setSampleRate (44100.0);
+
+    const int length = buffer.getNumSamples();
+    const bool stereo = buffer.getNumChannels() >= 2;
+    auto* left = buffer.getWritePointer (0);
+    auto* right = stereo ? buffer.getWritePointer (1) : nullptr;
+
+    for (int start = 0; start < length; start += reverbChunk)
+    {
+        if (juce::Thread::currentThreadShouldExit())
+            return;
+
+        const int count = juce::jmin (reverbChunk, length - start);
+        if (stereo)
+            reverb.processStereo (left + start, right + start, count);
+        else
+            reverb.processMono (left + start, count);
+    }
+}
+
+void applySpaceWithTail (Buffer& buffer, float amount, double sampleRate, float room, float damping)
+{
+    if (amount < 0.005f || buffer.getNumChannels() == 0 || ! (sampleRate > 0.0))
+        return;
+
+    const int n = buffer.getNumSamples();
+    const int channels = buffer.getNumChannels();
+    Buffer out (channels, n + (int) (12.0 * sampleRate));
+    out.clear();
+    for (int ch = 0; ch < channels; ++ch)
+        out.copyFrom (ch, 0, buffer, ch, 0, n);
+
+    // The dry sound ends at 0 over 5 ms, so the reverb starts its tail from silence.
+    fadeOutLinear (out, n, juce::jmin ((int) (0.005 * sampleRate), n));
+
+    applySpace (out, amount, room, damping);
+
+    // Keep the tail down to about -66 dB below the peak.
+    const float threshold = juce::jmax (peakLevel (out), 1.0e-9f) * 0.0005f;
+    int newLength = n;
+    for (int i = out.getNumSamples() - 1; i >= n; --i)
+    {
+        bool audible = false;
+        for (int ch = 0; ch < channels && ! audible; ++ch)
+            audible = std::abs (out.getSample (ch, i)) > threshold;
+        if (audible)
+        {
+            newLength = i + 1;
+            break;
+        }
+    }
+
+    out.setSize (channels, newLength, true, false, true);
+    fadeOutLinear (out, newLength, juce::jmin ((int) (0.05 * sampleRate), newLength - n));
+    buffer = std::move (out);
+}
+} // namespace tessilo

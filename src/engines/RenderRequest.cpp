@@ -1,0 +1,45 @@
+#include "engines/RenderRequest.h"
+#include "dsp/DspToolkit.h"
+#include <cmath>
+
+namespace tessilo
+{
+float RenderRequest::param (const juce::String& id) const
+{
+    const auto it = params.find (id);
+    return it != params.end() ? it->second : 0.0f;
+}
+
+int RenderRequest::choice (const juce::String& id) const
+{
+    return (int) std::round (param (id)); // std::round takes halves away from zero
+}
+
+int RenderRequest::lengthSamples (const juce::String& id) const
+{
+    const int beats = lengthBeats[juce::jlimit (0, 8, choice (id))];
+    return (int) std::round (beats * 60.0 / bpm * sampleRate);
+}
+
+int RenderRequest::topDogSlot() const
+{
+    const int dog = choice ("topDog");
+    return dog >= 1 && dog <= 8 && slots[(size_t) dog - 1] != nullptr ? dog - 1 : -1;
+}
+
+juce::AudioBuffer<float> RenderRequest::slotAudio (int index) const
+{
+    if (index < 0 || index > 7 || slots[(size_t) index] == nullptr)
+        return {};
+
+    const auto& sample = *slots[(size_t) index];
+    const float pitch = param ("slotPitch" + juce::String (index + 1));
+    double step = sample.sampleRate / sampleRate;
+    if (std::abs (pitch) >= 0.01f)
+        step *= std::pow (2.0, pitch / 12.0);
+    else if (std::abs (sample.sampleRate - sampleRate) < 0.5)
+        return sample.audio;
+
+    return resampleCubic (sample.audio, step);
+}
+} // namespace tessilo

@@ -1,0 +1,52 @@
+#include "processor/TessiloProcessor.h"
+
+namespace tessilo
+{
+namespace
+{
+int choiceIndex (const juce::AudioProcessorValueTreeState& parameters, const char* id)
+{
+    return juce::roundToInt (parameters.getRawParameterValue (id)->load());
+}
+} // namespace
+
+void TessiloProcessor::updateDetectedKey()
+{
+    const int topDog = choiceIndex (parameters, "topDog");
+    lastTopDog = topDog - 1;
+
+    std::vector<SamplePtr> sources;
+    if (topDog >= 1 && topDog <= 8)
+    {
+        const auto& lead = slots[(size_t) (topDog - 1)];
+        if (lead != nullptr && lead->tonal)
+            sources.push_back (lead);
+    }
+    if (sources.empty())
+        sources.assign (slots.begin(), slots.end());
+
+    detectedKey = detectKey (sources);
+    sendChangeMessage();
+}
+
+DetectedKey TessiloProcessor::effectiveKey() const
+{
+    const int k = choiceIndex (parameters, "key");
+    if (k != 0)
+        return { (k - 1) % 12, k < 13 };
+    if (detectedKey.tonic < 0)
+        return { 9, true };
+    return detectedKey;
+}
+
+juce::String TessiloProcessor::keyText() const
+{
+    const auto key = effectiveKey();
+    const auto text = noteName (key.tonic) + (key.minor ? " minor" : " major");
+    if (choiceIndex (parameters, "key") != 0)
+        return text;
+    if (detectedKey.tonic < 0)
+        return "A minor (nothing tonal loaded yet)";
+    return text + " (detected)";
+}
+} // namespace tessilo

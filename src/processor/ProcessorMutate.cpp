@@ -1,0 +1,24 @@
+// Mutate and locks, as the processor offers them to the editor.
+#include "processor/TessiloProcessor.h"
+#include "model/Mutate.h"
+
+namespace tessilo
+{
+void TessiloProcessor::mutate()
+{
+    if (renderThread != nullptr)
+        return;
+    const int engine = (int) parameters.getRawParameterValue ("engine")->load();
+    randomiseEngine (parameters, engine, lockedParameters, random, loadedMask());
+    startRender();
+}
+
+void TessiloProcessor::toggleLock (const juce::String& id)
+{
+    if (lockedParameters.contains (id))
+        lockedParameters.removeString (id);
+    else
+        lockedParameters.add (id);
+    sendChangeMessage();
+}
+} // namespace tessilo

@@ -1,0 +1,82 @@
+// The processor's side of rendering: the snapshot, starting the thread and collecting its result.
+#include "processor/TessiloProcessor.h"
+
+namespace tessilo
+{
+RenderRequest TessiloProcessor::makeRenderRequest()
+{
+    RenderRequest request;
+
+    for (auto* parameter : getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+            request.params[ranged->getParameterID()] = ranged->convertFrom0to1 (ranged->getValue());
+
+    request.engine = request.choice ("engine");
+    request.sampleRate = renderSampleRate();
+    request.bpm = bpm.load();
+
+    const auto key = effectiveKey();
+    request.keyTonic = key.tonic >= 0 && key.tonic < 12 ? key.tonic : 9;
+    request.keyMinor = key.tonic >= 0 && key.tonic < 12 ? key.minor : true;
+
+    request.slots = slots;
+    request.seed = (juce::uint64) random.nextInt64(); // two draws: high 32 bits first
+    return request;
+}
+
+void TessiloProcessor::startRender()
+{
+    if (renderThread != nullptr)
+        return;
+
+    renderThread = std::make_unique<RenderThread> (makeRenderRequest(), engineOverride);
+    renderThread->startThread();
+    setStatus ("Rendering...", false);
+}
+
+bool TessiloProcessor::pollRender()
+{
+    if (renderThread == nullptr || ! renderThread->finished.load())
+        return false;
+
+    renderThread->waitForThreadToExit (-1); // it exits right after raising the flag
+    const std::unique_ptr<RenderThread> done (std::move (renderThread));
+    auto& result = done->result;
+
+    if (result.error.isNotEmpty())
+    {
+        setStatus (result.error, true);
+        return true;
+    }
+
+    HistoryEntry entry;
+    entry.file = done->file;
+    entry.label = result.label;
+    entry.overview = makeOverview (result.audio);
+    entry.seconds = result.audio.getNumSamples() / done->request.sampleRate;
+
+    history.insert (history.begin(), std::move (entry));
+    if (history.size() > 30)
+        history.resize (30);
+    currentTake = 0;
+
+    setTakeAudio (std::make_shared<const juce::AudioBuffer<float>> (result.audio), done->request.sampleRate);
+    setStatus ("Rendered " + result.label + ". Drag it into FL, or play C5.", false);
+    return true;
+}
+
+// Waits on the render thread's flag rather than on messages, so it works from the message thread
+// with no message loop running (tools, tests). Returns false only when the time-out passed first.
+bool TessiloProcessor::waitForRender (int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (renderThread != nullptr && ! renderThread->finished.load())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > deadline)
+            return false;
+        juce::Thread::sleep (1);
+    }
+    pollRender();
+    return true;
+}
+} // namespace tessilo

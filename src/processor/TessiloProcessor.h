@@ -1,0 +1,149 @@
+#pragma once
+// The plug-in's audio processor: owner of everything that lives as long as an instance.
+#include "processor/TakePlayback.h"
+#include "pool/KeyDetection.h"
+#include "render/HistoryEntry.h"
+#include "render/RenderThread.h"
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <atomic>
+#include <memory>
+#include <vector>
+
+namespace tessilo
+{
+class TessiloProcessor : public juce::AudioProcessor,
+                         public juce::ChangeBroadcaster,
+                         private juce::Timer
+{
+public:
+    TessiloProcessor();
+    ~TessiloProcessor() override;
+
+    // juce::AudioProcessor
+    const juce::String getName() const override { return "Vantorel"; }
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return true; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    /** Makes an instance's editor; the plug-in glue provides it, so the processor never depends on the editor. */
+    using EditorFactory = juce::AudioProcessorEditor* (*) (TessiloProcessor&);
+    /** Sets the editor factory of every instance; without one an instance has no editor. */
+    static void setEditorFactory (EditorFactory factory);
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destination) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // Status line
+    /** Replaces the status text and error flag, then tells the editor. */
+    void setStatus (const juce::String& text, bool isError);
+    /** A copy of the current status text. */
+    juce::String getStatusMessage() const;
+    /** Whether the status reports a failure. */
+    bool getStatusIsError() const { return statusIsError.load(); }
+
+    // Readers for the editor
+    /** Tempo used for renders: the host's once it has reported one, else 138. */
+    double getBpm() const { return bpm.load(); }
+    /** True once the host has reported a tempo above 20 bpm. */
+    bool isBpmFromHost() const { return bpmFromHost.load(); }
+    /** The eight slots; empty pointers for empty slots. */
+    const SlotArray& getSlots() const { return slots; }
+    /** Every render, newest first. */
+    const std::vector<HistoryEntry>& getHistory() const { return history; }
+    /** Index of the take loaded for playback, or -1 (checked against the history's size). */
+    int getCurrentTake() const;
+    /** IDs that Mutate leaves alone. */
+    const juce::StringArray& getLockedParameters() const { return lockedParameters; }
+    /** Whether Mutate leaves this parameter alone. */
+    bool isLocked (const juce::String& id) const { return lockedParameters.contains (id); }
+    /** -1 when nothing sounds, else the fraction of the take already played. */
+    float getPlayPosition() const { return playPosition.load(); }
+    /** True while a render runs or waits to be collected. */
+    bool isRendering() const { return renderThread != nullptr; }
+    /** The result of the last key detection. */
+    DetectedKey getDetectedKey() const { return detectedKey; }
+
+    // Sample pool
+    /** Places files into slots from slotIndex on (or the first empty ones for -1); returns how many loaded. */
+    int loadFiles (const juce::StringArray& paths, int slotIndex);
+    /** Reads one file into slot index, replacing it; false (slot unchanged) on failure. */
+    bool loadIntoSlot (int index, const juce::File& file);
+    /** Empties a slot. */
+    void clearSlot (int index);
+    /** Bit i set for every filled slot i. */
+    int loadedMask() const;
+
+    // Key
+    /** Re-detects the key from the top dog or all slots and tells the editor. */
+    void updateDetectedKey();
+    /** The key in use: the chosen one, else the detected one, else A minor. */
+    DetectedKey effectiveKey() const;
+    /** The key in use in words, with " (detected)" or the nothing-tonal note in Auto. */
+    juce::String keyText() const;
+
+    // Rendering
+    /** Starts a render of the current settings unless one is running. */
+    void startRender();
+    /** The snapshot of everything a render needs, with a fresh seed. */
+    RenderRequest makeRenderRequest();
+    /** Collects a finished render; true if one was collected. */
+    bool pollRender();
+    /** Tests and tools: renders use this engine instead of the dispatch when set. */
+    void setEngineOverride (EngineFunction engine) { engineOverride = std::move (engine); }
+    /** Blocks until the running render (if any) has finished and been collected; for tools and tests. */
+    bool waitForRender (int timeoutMs);
+
+    // Playback
+    /** Makes this buffer the take (message thread). */
+    void setTakeAudio (SharedBuffer audio, double sampleRate);
+    /** Makes history entry index the current take, reading it from its WAV. */
+    void selectTake (int index);
+    /** Removes history entry index from the list (the file stays). */
+    void removeTake (int index);
+    /** Asks the audio thread to start (true) or stop (false) the preview. */
+    void setPreview (bool play) { previewCommand.store (play ? 1 : 2); }
+
+    // Mutate and locks
+    /** Randomises the selected engine's unlocked controls, then renders. */
+    void mutate();
+    /** Locks or unlocks one parameter against Mutate. */
+    void toggleLock (const juce::String& id);
+
+    juce::AudioProcessorValueTreeState parameters;
+
+private:
+    void timerCallback() override;
+    double renderSampleRate() const;
+
+    SlotArray slots;
+    DetectedKey detectedKey;
+    std::atomic<double> bpm { 138.0 };
+    std::atomic<bool> bpmFromHost { false };
+    juce::StringArray lockedParameters;
+    std::vector<HistoryEntry> history;
+    int currentTake = -1;
+    std::shared_ptr<const juce::String> statusMessage;
+    std::atomic<bool> statusIsError { false };
+    std::atomic<float> playPosition { -1.0f };
+    std::unique_ptr<RenderThread> renderThread;
+    juce::Synthesiser synth;
+    std::atomic<int> previewCommand { 0 };
+    juce::Random random;
+    int lastTopDog = -2;
+
+    EngineFunction engineOverride;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessiloProcessor)
+};
+} // namespace tessilo

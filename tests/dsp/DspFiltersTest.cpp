@@ -1,0 +1,125 @@
+// Tone control and swept filter, measured on steady sines against the analogue prototype that the
+// trapezoidal filter maps onto (frequency axis warped by tan).
+#include "dsp/DspToolkit.h"
+#include "support/TestHelpers.h"
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstring>
+
+using namespace tessilo;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr double pi = juce::MathConstants<double>::pi;
+
+/** Gain in dB of a filter on a sine, measured over its second half (after the filter has settled). */
+double measuredGainDb (const std::function<void (Buffer&)>& filter, double frequency)
+{
+    auto b = testing_support::sine (frequency, rate, 48000, 0.5f, 1);
+    const auto before = rmsOf (b, 0, 24000, 24000);
+    filter (b);
+    return 20.0 * std::log10 (rmsOf (b, 0, 24000, 24000) / before);
+}
+
+/** Power response of one state-variable stage with damping k at the warped frequency ratio. */
+double stagePower (int type, double frequency, double cutoff, double k)
+{
+    const double x = std::tan (pi * frequency / rate) / std::tan (pi * cutoff / rate);
+    const double denominator = (1.0 - x * x) * (1.0 - x * x) + k * k * x * x;
+    const double numerator = type == 0 ? 1.0 : type == 1 ? x * x * x * x : x * x;
+    return numerator / denominator;
+}
+
+double db (double power) { return 10.0 * std::log10 (power); }
+} // namespace
+
+TEST (ApplyTone, TinyTonesLeaveTheBufferBitIdentical)
+{
+    for (float tone : { 0.0f, 0.005f, -0.005f, 0.0099f, -0.0099f })
+    {
+        const auto original = testing_support::noise (4096);
+        auto b = original;
+        applyTone (b, tone, rate);
+        for (int ch = 0; ch < 2; ++ch)
+            ASSERT_EQ (std::memcmp (b.getReadPointer (ch), original.getReadPointer (ch), 4096 * sizeof (float)), 0) << tone;
+    }
+}
+
+TEST (ApplyTone, MatchesTwoStagesOfTheComputedCutoff)
+{
+    // tone -1: low-pass at 20000 * 2^-6.5 = 221 Hz; tone +1: high-pass at 20 * 2^7.5 = 3620 Hz;
+    // tone -0.5: low-pass at 20000 * 2^-3.25 = 2102 Hz; tone +0.4: high-pass at 20 * 2^3 = 160 Hz.
+    struct Case { float tone; int type; double cutoff; };
+    const Case cases[] = { { -1.0f, 0, 220.97 }, { 1.0f, 1, 3620.39 }, { -0.5f, 0, 2102.2 }, { 0.4f, 1, 160.0 } };
+    const double k = 1.0 / 0.6;
+
+    for (const auto& c : cases)
+        for (double ratio : { 0.25, 0.6025, 1.0, 1.66, 4.0 })
+        {
+            const double f = c.cutoff * ratio;
+            const double expected = 2.0 * db (stagePower (c.type, f, c.cutoff, k));
+            const double got = measuredGainDb ([&] (Buffer& b) { applyTone (b, c.tone, rate); }, f);
+            EXPECT_NEAR (got, expected, 0.1) << "tone " << c.tone << " at " << f << " Hz";
+        }
+
+    // The -3 dB point of two Q 0.6 stages sits at 0.6 x cutoff (low-pass) and 1.66 x cutoff
+    // (high-pass); at 6 kHz the tan warping moves it by a little.
+    EXPECT_NEAR (measuredGainDb ([] (Buffer& b) { applyTone (b, -1.0f, rate); }, 220.97 * 0.6025), -3.0, 0.15);
+    EXPECT_NEAR (measuredGainDb ([] (Buffer& b) { applyTone (b, 1.0f, rate); }, 3620.39 * 1.6597), -3.0, 0.3);
+    EXPECT_NEAR (measuredGainDb ([] (Buffer& b) { applyTone (b, -1.0f, rate); }, 220.97), 2.0 * db (0.36), 0.1);
+}
+
+TEST (ApplyTone, CutoffIsClampedBelowNyquist)
+{
+    // At 22.05 kHz tone -0.02 asks for 18.2 kHz, above 0.45 x rate: the filter runs at 9922.5 Hz,
+    // stays stable and passes 1 kHz.
+    const double lowRate = 22050.0;
+    auto b = testing_support::sine (1000.0, lowRate, 22050, 0.5f, 1);
+    applyTone (b, -0.02f, lowRate);
+    EXPECT_NEAR (rmsOf (b, 0, 11025, 11025), 0.5f / std::sqrt (2.0f), 0.01f);
+    EXPECT_TRUE (std::isfinite (peakLevel (b)));
+}
+
+TEST (ApplySweepFilter, TypesMatchOneStageAtAFixedCutoff)
+{
+    const double cutoff = 1000.0, q = 0.9;
+    for (int type : { 0, 1, 2 })
+        for (double f : { 250.0, 1000.0, 4000.0 })
+        {
+            const double expected = db (stagePower (type, f, cutoff, 1.0 / q));
+            const double got = measuredGainDb ([&] (Buffer& b) { applySweepFilter (b, type, rate, (float) q, [] (double) { return 1000.0; }); }, f);
+            EXPECT_NEAR (got, expected, 0.1) << "type " << type << " at " << f << " Hz";
+        }
+    // Band-pass peaks at q at the cutoff.
+    EXPECT_NEAR (measuredGainDb ([] (Buffer& b) { applySweepFilter (b, 7, rate, 2.0f, [] (double) { return 1000.0; }); }, 1000.0),
+                 20.0 * std::log10 (2.0), 0.05);
+}
+
+TEST (ApplySweepFilter, CutoffFollowsProgressThroughTheBuffer)
+{
+    // A 5 kHz sine through a low-pass that opens half way: muted before, passed after.
+    auto b = testing_support::sine (5000.0, rate, 48001, 0.5f, 2);
+    std::vector<double> progress;
+    applySweepFilter (b, 0, rate, 0.7f, [&] (double p) { progress.push_back (p); return p < 0.5 ? 100.0 : 20000.0; });
+
+    ASSERT_EQ (progress.size(), (size_t) (48001 + 31) / 32);
+    EXPECT_EQ (progress.front(), 0.0);
+    EXPECT_DOUBLE_EQ (progress[1], 32.0 / 48000.0);
+    EXPECT_DOUBLE_EQ (progress.back(), 48000.0 / 48000.0);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_LT (rmsOf (b, ch, 12000, 10000), 0.001f);
+        EXPECT_NEAR (rmsOf (b, ch, 30000, 10000), 0.5f / std::sqrt (2.0f), 0.02f);
+    }
+}
+
+TEST (ApplySweepFilter, WildCutoffsAndQStayFinite)
+{
+    auto b = testing_support::noise (9600);
+    applySweepFilter (b, 2, rate, 0.0f, [] (double p) { return p < 0.3 ? std::nan ("") : p < 0.6 ? 1.0e9 : -5.0; });
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 9600; ++i)
+            ASSERT_TRUE (std::isfinite (b.getSample (ch, i)));
+}

@@ -1,0 +1,175 @@
+// Reverb in place and with a tail.
+#include "dsp/DspToolkit.h"
+#include "support/TestHelpers.h"
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstring>
+
+using namespace tessilo;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+bool identical (const Buffer& a, const Buffer& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+    return true;
+}
+
+Buffer impulse (int length)
+{
+    Buffer b (2, length);
+    b.clear();
+    b.setSample (0, 0, 1.0f);
+    b.setSample (1, 0, 1.0f);
+    return b;
+}
+
+/** Runs a job on a thread that has already been asked to stop, as in an abandoned render. */
+struct StoppingThread : juce::Thread
+{
+    explicit StoppingThread (std::function<void()> j) : juce::Thread ("stopping"), job (std::move (j)) {}
+    void run() override
+    {
+        signalThreadShouldExit();
+        job();
+    }
+    std::function<void()> job;
+};
+
+void runOnStoppingThread (std::function<void()> job)
+{
+    StoppingThread thread (std::move (job));
+    thread.startThread();
+    ASSERT_TRUE (thread.waitForThreadToExit (10000));
+}
+} // namespace
+
+TEST (ApplySpace, TinyAmountsLeaveTheBufferUntouched)
+{
+    const auto original = testing_support::noise (20000);
+    auto b = original;
+    applySpace (b, 0.004f, 0.5f, 0.5f);
+    EXPECT_TRUE (identical (b, original));
+
+    auto withTail = original;
+    applySpaceWithTail (withTail, 0.004f, rate, -1.0f, 0.45f);
+    EXPECT_TRUE (identical (withTail, original));
+}
+
+TEST (ApplySpace, DryLevelIsExactFromTheFirstSampleAndTheTuningIsFixed)
+{
+    // JUCE scales the dry level by 2: amount 1 gives dry 0.55 -> 1.1, amount 0.5 gives 0.775 -> 1.55.
+    // No parameter ramps: the first sample already has the final dry gain.
+    for (float amount : { 1.0f, 0.5f })
+    {
+        auto b = impulse (3000);
+        applySpace (b, amount, -1.0f, 0.45f);
+        EXPECT_FLOAT_EQ (b.getSample (0, 0), 2.0f * (1.0f - 0.45f * amount));
+        EXPECT_FLOAT_EQ (b.getSample (1, 0), 2.0f * (1.0f - 0.45f * amount));
+
+        // The reverb is tuned for 44.1 kHz whatever the render rate: the shortest comb is 1116 samples.
+        int firstWet = -1;
+        for (int i = 1; i < 3000 && firstWet < 0; ++i)
+            if (b.getSample (0, i) != 0.0f)
+                firstWet = i;
+        EXPECT_EQ (firstWet, 1116);
+    }
+}
+
+TEST (ApplySpace, LongBuffersGiveTheSameOutputAsOnePass)
+{
+    const auto original = testing_support::noise (300000);
+    auto b = original;
+    applySpace (b, 0.7f, 0.8f, 0.3f);
+
+    juce::Reverb reverb;
+    juce::Reverb::Parameters parameters;
+    parameters.roomSize = 0.8f;
+    parameters.damping = 0.3f;
+    parameters.wetLevel = 0.55f * 0.7f;
+    parameters.dryLevel = 1.0f - 0.45f * 0.7f;
+    parameters.width = 1.0f;
+    parameters.freezeMode = 0.0f;
+    reverb.setParameters (parameters);
+    reverb.setSampleRate (44100.0);
+    auto expected = original;
+    reverb.processStereo (expected.getWritePointer (0), expected.getWritePointer (1), expected.getNumSamples());
+
+    EXPECT_TRUE (identical (b, expected));
+}
+
+TEST (ApplySpaceWithTail, TailIsTrimmedNearMinus66dBAndNeverLongerThan12Seconds)
+{
+    const int n = 48000;
+    struct Case { float amount, room, damping; };
+    for (const auto& c : { Case { 1.0f, 0.6f, 0.45f }, Case { 1.0f, -1.0f, 0.45f }, Case { 1.0f, 1.0f, 0.0f } })
+    {
+        auto b = testing_support::noise (n, 0.5f);
+        applySpaceWithTail (b, c.amount, rate, c.room, c.damping);
+        const int length = b.getNumSamples();
+        ASSERT_GT (length, n) << c.room;
+        ASSERT_LE (length, n + 12 * 48000) << c.room;
+
+        const float peak = peakLevel (b);
+        const int fade = std::min (2400, length - n);
+        EXPECT_EQ (b.getSample (0, length - 1), 0.0f);
+        EXPECT_EQ (b.getSample (1, length - 1), 0.0f);
+
+        if (length < n + 12 * 48000)
+        {
+            // Just before the final fade the tail is close to the -66 dB threshold...
+            float endLevel = 0.0f;
+            for (int ch = 0; ch < 2; ++ch)
+                endLevel = std::max (endLevel, b.getMagnitude (ch, length - fade - 4800, 4800));
+            const double endDb = 20.0 * std::log10 (endLevel / peak);
+            EXPECT_GT (endDb, -70.0) << c.room;
+            EXPECT_LT (endDb, -55.0) << c.room;
+        }
+        // ...and the faded last 50 ms never exceed it by much.
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_LT (b.getMagnitude (ch, length - fade, fade), peak * 0.001f);
+    }
+}
+
+TEST (ApplySpaceWithTail, QuietReverbOnSilentEndingAddsLittle)
+{
+    // Half a second of sound, then a second of silence: with a tiny amount the tail is inaudible
+    // against the dry peak, so the buffer grows by little or nothing.
+    auto b = testing_support::noise (72000, 0.5f);
+    for (int ch = 0; ch < 2; ++ch)
+        b.clear (ch, 24000, 48000);
+    applySpaceWithTail (b, 0.006f, rate, -1.0f, 0.45f);
+    EXPECT_GE (b.getNumSamples(), 72000);
+    EXPECT_LT (b.getNumSamples(), 72000 + 24000);
+}
+
+TEST (ApplySpaceWithTail, DrySoundEndsAtZeroAndMonoIsHandled)
+{
+    // A constant signal with a silent room: the last 5 ms of the input fall linearly to 0.
+    Buffer b (2, 10000);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (b.getWritePointer (ch), 0.5f, 10000);
+    applySpaceWithTail (b, 0.01f, rate, 0.0f, 1.0f);
+    const float dry = 0.5f * 2.0f * (1.0f - 0.45f * 0.01f);
+    EXPECT_NEAR (b.getSample (0, 10000 - 1 - 120), dry * 0.5f, 0.01f);
+    EXPECT_LT (std::abs (b.getSample (0, 9999)), 0.02f);
+
+    auto mono = testing_support::noise (4800, 0.5f, 1);
+    applySpaceWithTail (mono, 0.8f, rate, -1.0f, 0.45f);
+    EXPECT_EQ (mono.getNumChannels(), 1);
+    EXPECT_GT (mono.getNumSamples(), 4800);
+}
+
+TEST (ApplySpace, AnAbandonedRenderStopsBeforeProcessing)
+{
+    const auto original = testing_support::noise (200000);
+    auto b = original;
+    runOnStoppingThread ([&] { applySpace (b, 1.0f, -1.0f, 0.45f); });
+    EXPECT_TRUE (identical (b, original));
+}
