@@ -1,4 +1,5 @@
 #include "processor/StateBlob.h"
+#include <algorithm>
 #include <cstring>
 
 namespace tessilo
@@ -39,7 +40,7 @@ juce::String checkStateXml (const char* text, int length)
             return "it declares a document type or entities";
         else if (startsWith (text, length, i, "</"))
         {
-            --depth;
+            depth = std::max (0, depth - 1); // a stray close tag earns no extra depth later
             i = skipPast (text, length, i + 2, ">") - 1;
         }
         else
