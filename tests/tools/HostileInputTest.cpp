@@ -289,6 +289,22 @@ Bytes stateNaming (const juce::File& slot, const juce::Array<juce::File>& takes)
     return stateBlob (root.toString (juce::XmlElement::TextFormat().singleLine()).toStdString());
 }
 
+/** setStateInformation with these bytes in a forked child, then a save; exit 0 when both return. */
+isolated::Outcome restoreInChild (const Bytes& blob)
+{
+    const pid_t child = fork();
+    if (child == 0)
+    {
+        tessilo::TessiloProcessor p;
+        p.setStateInformation (blob.data(), (int) blob.size());
+        juce::MemoryBlock saved;
+        p.getStateInformation (saved);
+        _exit (saved.getSize() > 0 ? 0 : 3);
+    }
+    const auto log = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vantorel-restore-child.txt");
+    return isolated::finish (child, log, 20.0);
+}
+
 TEST (HostileInput, HostileStatesAreRefusedOrReadCleanly)
 {
     TempFolder temp;
@@ -344,6 +360,10 @@ TEST (HostileInput, HostileStatesAreRefusedOrReadCleanly)
         expectClean (run, s.name);
         EXPECT_EQ (run.status, s.status) << isolated::describe (run);
         EXPECT_TRUE (run.output.contains (s.text)) << isolated::describe (run);
+
+        // The same bytes handed straight to the plug-in, as a host restoring a project does.
+        const auto restored = restoreInChild (s.bytes);
+        EXPECT_TRUE (restored.exited && restored.status == 0) << s.name << ": " << isolated::describe (restored);
     }
 
     for (const auto& [path, reason] : { std::pair { juce::File ("/dev/zero"), "not a regular file" }, { fifo, "not a regular file" } })
