@@ -2,6 +2,7 @@
 // The plug-in's audio processor: owner of everything that lives as long as an instance.
 #include "processor/TakePlayback.h"
 #include "pool/KeyDetection.h"
+#include "pool/SlotPool.h"
 #include "render/HistoryEntry.h"
 #include "render/RenderThread.h"
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -58,7 +59,7 @@ public:
     /** True once the host has reported a tempo above 20 bpm. */
     bool isBpmFromHost() const { return bpmFromHost.load(); }
     /** The eight slots; empty pointers for empty slots. */
-    const SlotArray& getSlots() const { return slots; }
+    const SlotArray& getSlots() const { return slotPool.slots(); }
     /** Every render, newest first. */
     const std::vector<HistoryEntry>& getHistory() const { return history; }
     /** Index of the take loaded for playback, or -1 (checked against the history's size). */
@@ -82,7 +83,7 @@ public:
     /** Empties a slot. */
     void clearSlot (int index);
     /** Bit i set for every filled slot i. */
-    int loadedMask() const;
+    int loadedMask() const { return slotPool.loadedMask(); }
 
     // Key
     /** Re-detects the key from the top dog or all slots and tells the editor. */
@@ -125,8 +126,10 @@ public:
 private:
     void timerCallback() override;
     double renderSampleRate() const;
+    void showLoadStatus (const LoadReport& report);
+    void collectRender (const RenderOutcome& outcome);
 
-    SlotArray slots;
+    SlotPool slotPool;
     DetectedKey detectedKey;
     std::atomic<double> bpm { 138.0 };
     std::atomic<bool> bpmFromHost { false };

@@ -136,7 +136,9 @@ TEST (RenderMemory, ARequestBeyondTheBudgetIsRefusedUpFront)
     {
         thread.startThread();
         ASSERT_TRUE (thread.waitForThreadToExit (10000));
-        EXPECT_TRUE (thread.result.error.startsWith ("Not enough memory")) << thread.result.error;
+        const auto outcome = thread.takeOutcome();
+        ASSERT_NE (outcome, nullptr);
+        EXPECT_TRUE (outcome->result.error.startsWith ("Not enough memory")) << outcome->result.error;
     }
 }
 } // namespace

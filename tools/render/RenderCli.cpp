@@ -6,16 +6,13 @@
 #include "processor/TessiloProcessor.h"
 #include "pool/AudioFileCheck.h"
 #include "dsp/DspToolkit.h"
-#include "render/RenderBudget.h"
 #include "render/RenderFiles.h"
-#include "render/RenderThread.h"
+#include "render/RenderJob.h"
 #include <sys/resource.h>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <new>
 #include <optional>
-#include <stdexcept>
 #include <ostream>
 #include <thread>
 
@@ -192,61 +189,16 @@ std::optional<Usage> setParameter (TessiloProcessor& p, const juce::String& id, 
     return std::nullopt;
 }
 
-struct Rendered
+// The plug-in's render job: engine, finishing, and the file unless only measuring.
+RenderOutcome renderOnce (const RenderRequest& request, TakeFileNamer fileFor, bool write,
+                          ExistingFile existing = ExistingFile::keep)
 {
-    RenderResult result;
-    juce::File file;
-    double milliseconds = 0;
-};
-
-// The plug-in's render thread body: engine, finishing, file (unless only measuring).
-Rendered renderAndWrite (const RenderRequest& request, const juce::File& target, ExistingFile existing, bool write)
-{
-    Rendered r;
-    if (const auto tooBig = checkRenderBudget (request); tooBig.isNotEmpty())
-    {
-        r.result.error = tooBig;
-        return r;
-    }
-    const auto start = std::chrono::steady_clock::now();
-    r.result = dispatchEngine (request);
-    if (r.result.error.isEmpty())
-        finishRender (r.result, request);
-    r.milliseconds = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
-    if (write && r.result.error.isEmpty())
-    {
-        r.file = target;
-        const auto error = target != juce::File() ? writeRenderWav (r.result, request.sampleRate, target, existing)
-                                                  : writeNewRenderWav (r.result, request.sampleRate, request.bpm, r.file);
-        if (error.isNotEmpty())
-            r.result.error = error;
-    }
-    return r;
-}
-
-// As the render thread does, no exception leaves a render: running out of memory is a render error.
-Rendered renderOnce (const RenderRequest& request, const juce::File& target, bool write,
-                     ExistingFile existing = ExistingFile::keep)
-{
-    Rendered r;
-    try
-    {
-        return renderAndWrite (request, target, existing, write);
-    }
-    catch (const std::bad_alloc&)
-    {
-        r.result.error = outOfMemoryMessage();
-    }
-    catch (const std::length_error&)
-    {
-        r.result.error = outOfMemoryMessage();
-    }
-    catch (const std::exception& e)
-    {
-        r.result.error = "The render failed: " + juce::String (e.what());
-    }
-    r.result.audio = {};
-    return r;
+    RenderJob job;
+    job.request = request;
+    job.writeFile = write;
+    job.fileFor = std::move (fileFor);
+    job.existing = existing;
+    return runRenderJob (job);
 }
 
 // An elapsed-time bar on stderr while the render runs: engines report no fraction done.
@@ -295,7 +247,7 @@ juce::String keyName (const RenderRequest& request)
     return noteName (request.keyTonic) + (request.keyMinor ? " minor" : " major");
 }
 
-void printResult (std::ostream& out, const Options& o, const RenderRequest& request, const Rendered& r)
+void printResult (std::ostream& out, const Options& o, const RenderRequest& request, const RenderOutcome& r)
 {
     const auto& audio = r.result.audio;
     if (! o.json)
@@ -311,7 +263,7 @@ void printResult (std::ostream& out, const Options& o, const RenderRequest& requ
       << ", \"peak\": " << peakLevel (audio) << ", \"seed\": " << juce::String (request.seed)
       << ", \"bpm\": " << request.bpm << ", \"key\": " << jsonText (keyName (request))
       << ", \"engine\": " << jsonText (engineNames()[juce::jlimit (0, 4, request.engine)])
-      << ", \"loopable\": " << (r.result.loopable ? "true" : "false") << ", \"renderMs\": " << r.milliseconds << "}";
+      << ", \"loopable\": " << (r.result.loopable ? "true" : "false") << ", \"renderMs\": " << r.renderMilliseconds << "}";
     out << s.toStdString() << "\n";
 }
 
@@ -325,13 +277,13 @@ double peakMemoryMiB()
 int runBench (std::ostream& out, const RenderRequest& request, int count)
 {
     std::vector<double> times;
-    Rendered last;
+    RenderOutcome last;
     for (int i = 0; i < count; ++i)
     {
         last = renderOnce (request, {}, false);
         if (last.result.error.isNotEmpty())
             break;
-        times.push_back (last.milliseconds);
+        times.push_back (last.renderMilliseconds);
     }
     if (times.empty())
         return renderFailed;
@@ -440,10 +392,13 @@ int renderCommand (const Options& o, std::ostream& out, std::ostream& err)
         }
     }
 
-    Rendered r;
+    TakeFileNamer intoTarget;
+    if (target != juce::File())
+        intoTarget = [target] (const RenderResult&, const RenderRequest&) { return target; };
+    RenderOutcome r;
     {
         ProgressBar bar (err, o.progress);
-        r = renderOnce (request, target, true, o.force ? ExistingFile::replace : ExistingFile::keep);
+        r = renderOnce (request, intoTarget, true, o.force ? ExistingFile::replace : ExistingFile::keep);
     }
     if (! o.json)
         out << "seed " << juce::String (seed).toStdString() << "\n";
@@ -511,6 +466,14 @@ int demoCommand (const juce::StringArray& args, std::ostream& out, std::ostream&
         { { "engine", "Slicer" }, { "slcSources", "2" } },
         { { "engine", "Arp" }, { "arpSources", "4" } },
     };
+    // Into the given folder under the usual name, else into the renders folder as the plug-in does.
+    TakeFileNamer intoFolder;
+    if (folder != juce::File())
+        intoFolder = [folder] (const RenderResult& finished, const RenderRequest&)
+        {
+            return folder.getChildFile (juce::File::createLegalFileName (finished.label + " - 138 bpm") + ".wav")
+                .getNonexistentSibling (true);
+        };
     int failures = 0;
     for (const auto& engineSettings : settings)
     {
@@ -519,16 +482,7 @@ int demoCommand (const juce::StringArray& args, std::ostream& out, std::ostream&
         auto request = p.makeRenderRequest();
         request.bpm = bpm;
         request.sampleRate = rate;
-        auto r = renderOnce (request, {}, false);
-        if (r.result.error.isEmpty())
-        {
-            // Into the given folder under the usual name, else into the renders folder as the plug-in does.
-            r.file = folder == juce::File()
-                         ? makeRenderFile (r.result.label, bpm)
-                         : folder.getChildFile (juce::File::createLegalFileName (r.result.label + " - 138 bpm") + ".wav")
-                               .getNonexistentSibling (true);
-            r.result.error = writeRenderWav (r.result, rate, r.file);
-        }
+        const auto r = renderOnce (request, intoFolder, true);
         if (r.result.error.isNotEmpty())
         {
             err << r.result.error.toStdString() << "\n";
