@@ -581,9 +581,12 @@ Prepared prepareAiff (const std::shared_ptr<RegularFile>& file)
     if (offset < 0 || dataAt > fileSize)
         return refuse ("its audio data offset is damaged");
 
+    // The window ends where the SSND chunk says its audio ends: the reader's walk goes on after
+    // SSND, and in the whole file it would find the chunks that follow there.
+    const auto window = std::min<int64> (fileSize - dataAt, std::max<int64> (0, (int64) ssndLength - 8 - offset));
     juce::MemoryBlock header;
     appendTag (header, "FORM");
-    appendBe32 (header, (uint32) std::min<int64> (0x7fffffff, 4 + 8 + commLength + (commLength & 1) + 16 + (fileSize - dataAt)));
+    appendBe32 (header, (uint32) std::min<int64> (0x7fffffff, 4 + 8 + commLength + (commLength & 1) + 16 + window));
     appendBytes (header, h + 8, 4);
     appendTag (header, "COMM");
     appendBe32 (header, commLength);
@@ -597,7 +600,7 @@ Prepared prepareAiff (const std::shared_ptr<RegularFile>& file)
     appendBe32 (header, 0);
 
     Prepared p;
-    p.view = std::make_unique<FileView> (file, std::move (header), dataAt, fileSize - dataAt);
+    p.view = std::make_unique<FileView> (file, std::move (header), dataAt, window);
     return p;
 }
 

@@ -113,6 +113,7 @@ std::vector<HostileFile> aiffFiles()
         { "65535-markers.aiff", bigFile, Expect::loads },
         { "65535-comments.aiff", aiff ({ chunkBe ("COMM", mono16), chunkBe ("COMT", notes), chunkBe ("SSND", ssnd) }), Expect::loads },
         { "frames-claim-2^31.aiff", aiff ({ chunkBe ("COMM", aiffCommon (1, 0x7fffffff, 16, 44100.0)), chunkBe ("SSND", ssnd) }), Expect::loads },
+        { "inst-after-ssnd-claims-2GB.aiff", aiff ({ chunkBe ("COMM", mono16), chunkBe ("SSND", ssnd), chunkBe ("INST", Bytes (20, 0), 0x7fffffff) }), Expect::loads },
         { "ssnd-offset-past-the-end.aiff", aiff ({ chunkBe ("COMM", mono16), chunkBe ("SSND", farOffset) }), Expect::refused, "offset" },
     };
 }
