@@ -136,6 +136,14 @@ SamplePtr decodeAndAnalyse (const juce::File& file, double maxSeconds, juce::Str
     sample->file = file;
     sample->name = file.getFileNameWithoutExtension();
 
+    // Refused before the analysis, which a long silent file (a damaged one decodes to zeros) would
+    // only make slow: the outcome is the same.
+    if (peakLevel (sample->audio) < silenceThreshold)
+    {
+        errorText = fileName + " is silent";
+        return nullptr;
+    }
+
     sample->tonal = isTonal (sample->audio, sample->sampleRate);
     if (sample->tonal)
     {
@@ -144,12 +152,6 @@ SamplePtr decodeAndAnalyse (const juce::File& file, double maxSeconds, juce::Str
             sample->note = (int) (std::max_element (profile, profile + 12) - profile);
     }
     sample->overview = makeOverview (sample->audio);
-
-    if (peakLevel (sample->audio) < silenceThreshold)
-    {
-        errorText = fileName + " is silent";
-        return nullptr;
-    }
     return sample;
 }
 } // namespace
