@@ -21,11 +21,12 @@ using juce::int64;
 using juce::uint32;
 using juce::uint64;
 
-// How many frames one byte of a compressed file may decode to. Real encoders reach about 300 (FLAC)
-// and 400 (Vorbis) on near-silence, and MP3 at most 576 frames in 72 bytes; the bounds leave room
-// above those, so no real file is cut, while a tiny file with a lying header stays tiny.
-constexpr int64 flacFramesPerByte = 4096;
-constexpr int64 vorbisFramesPerByte = 2048;
+// How many frames one byte of a compressed file may decode to. Real encoders reach about 260 (FLAC,
+// even in 16384-frame blocks) and 420 (Vorbis) on pure digital silence, and MP3 at most 576 frames in
+// 72 bytes; the bounds leave room above those, so no real file is cut, while a tiny file with a lying
+// header stays small.
+constexpr int64 flacFramesPerByte = 1024;
+constexpr int64 vorbisFramesPerByte = 1024;
 constexpr int64 mp3FramesPerByte = 64;
 
 // A real file has a few dozen chunks; walking more than this only costs time.
