@@ -1,4 +1,5 @@
 #include "pool/AudioFileCheck.h"
+#include "pool/RegularFile.h"
 #include "pool/Sample.h"
 #include <algorithm>
 #include <cmath>
@@ -6,12 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#if ! JUCE_WINDOWS
- #include <cerrno>
- #include <fcntl.h>
- #include <sys/stat.h>
- #include <unistd.h>
-#endif
 
 namespace tessilo
 {
@@ -35,148 +30,6 @@ constexpr int maxChunks = 4096;
 constexpr uint32 maxFormatChunkBytes = 1024;
 // How far after an ID3 tag the first MP3 frame may start.
 constexpr int64 mp3SyncSearchBytes = 65536;
-
-//==============================================================================
-/** A regular file, opened without blocking (a FIFO or device is refused before it is read). */
-class RegularFile
-{
-public:
-    static std::shared_ptr<RegularFile> open (const juce::File& file, juce::String& reason)
-    {
-        auto opened = std::shared_ptr<RegularFile> (new RegularFile());
-#if JUCE_WINDOWS
-        if (file.isDirectory())
-            return refuse (reason, "it is a folder");
-        if (! file.existsAsFile())
-            return refuse (reason, "it doesn't exist");
-        opened->stream = std::make_unique<juce::FileInputStream> (file);
-        if (! opened->stream->openedOk())
-            return refuse (reason, "it can't be opened");
-        opened->length = opened->stream->getTotalLength();
-#else
-        const auto path = file.getFullPathName();
-        struct stat info {};
-        if (path.isEmpty() || ::stat (path.toRawUTF8(), &info) != 0)
-            return refuse (reason, "it doesn't exist");
-        if (S_ISDIR (info.st_mode))
-            return refuse (reason, "it is a folder");
-        if (! S_ISREG (info.st_mode))
-            return refuse (reason, "it is not a regular file");
-        // O_NONBLOCK: should the path have become a FIFO since the check, open still returns at once.
-        opened->fd = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-        if (opened->fd < 0)
-            return refuse (reason, "it can't be opened");
-        if (::fstat (opened->fd, &info) != 0 || ! S_ISREG (info.st_mode))
-            return refuse (reason, "it is not a regular file");
-        opened->length = (int64) info.st_size;
-#endif
-        return opened;
-    }
-
-    ~RegularFile()
-    {
-#if ! JUCE_WINDOWS
-        if (fd >= 0)
-            ::close (fd);
-#endif
-    }
-
-    int64 size() const { return length; }
-
-    /** Reads up to bytes from offset; returns how many were read (0 at or past the end). */
-    int readAt (int64 offset, void* dest, int bytes)
-    {
-        if (bytes <= 0 || offset < 0 || offset >= length)
-            return 0;
-        bytes = (int) std::min<int64> (bytes, length - offset);
-#if JUCE_WINDOWS
-        if (! stream->setPosition (offset))
-            return 0;
-        return std::max (0, stream->read (dest, bytes));
-#else
-        int done = 0;
-        while (done < bytes)
-        {
-            const auto n = ::pread (fd, static_cast<char*> (dest) + done, (size_t) (bytes - done), (off_t) (offset + done));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            done += (int) n;
-        }
-        return done;
-#endif
-    }
-
-    /** True when exactly bytes could be read from offset. */
-    bool readExactly (int64 offset, void* dest, int bytes) { return readAt (offset, dest, bytes) == bytes; }
-
-private:
-    RegularFile() = default;
-
-    static std::shared_ptr<RegularFile> refuse (juce::String& reason, const char* why)
-    {
-        reason = why;
-        return nullptr;
-    }
-
-#if JUCE_WINDOWS
-    std::unique_ptr<juce::FileInputStream> stream;
-#else
-    int fd = -1;
-#endif
-    int64 length = 0;
-};
-
-//==============================================================================
-/** What a decoder sees: a header made here, followed by one window of the real file. */
-class FileView : public juce::InputStream
-{
-public:
-    FileView (std::shared_ptr<RegularFile> source, juce::MemoryBlock header, int64 windowStart, int64 windowLength)
-        : file (std::move (source)), prefix (std::move (header)), start (windowStart),
-          window (std::max<int64> (0, windowLength))
-    {
-    }
-
-    int64 getTotalLength() override { return (int64) prefix.getSize() + window; }
-    bool isExhausted() override { return position >= getTotalLength(); }
-    int64 getPosition() override { return position; }
-
-    bool setPosition (int64 newPosition) override
-    {
-        position = std::max<int64> (0, newPosition);
-        return true;
-    }
-
-    int read (void* dest, int bytes) override
-    {
-        int done = 0;
-        auto* out = static_cast<char*> (dest);
-        const auto prefixSize = (int64) prefix.getSize();
-        if (bytes > 0 && position < prefixSize)
-        {
-            const int n = (int) std::min<int64> (bytes, prefixSize - position);
-            std::memcpy (out, static_cast<const char*> (prefix.getData()) + position, (size_t) n);
-            done += n;
-            position += n;
-        }
-        if (done < bytes && position >= prefixSize && position < getTotalLength())
-        {
-            const int wanted = (int) std::min<int64> (bytes - done, getTotalLength() - position);
-            const int n = file->readAt (start + position - prefixSize, out + done, wanted);
-            done += n;
-            position += n;
-        }
-        return done;
-    }
-
-private:
-    std::shared_ptr<RegularFile> file;
-    juce::MemoryBlock prefix;
-    int64 start, window;
-    int64 position = 0;
-};
 
 //==============================================================================
 uint32 le32 (const unsigned char* p) { return (uint32) p[0] | ((uint32) p[1] << 8) | ((uint32) p[2] << 16) | ((uint32) p[3] << 24); }
@@ -774,33 +627,4 @@ void readInBlocks (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& au
     }
 }
 
-bool isRegularFile (const juce::File& file)
-{
-#if JUCE_WINDOWS
-    return file.existsAsFile();
-#else
-    struct stat info {};
-    const auto path = file.getFullPathName();
-    return path.isNotEmpty() && ::stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
-#endif
-}
-
-bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data, juce::String& reason)
-{
-    const auto source = RegularFile::open (file, reason);
-    if (source == nullptr)
-        return false;
-    if (source->size() > maxBytes)
-    {
-        reason = "it is larger than " + juce::String (maxBytes / (1024 * 1024)) + " MB";
-        return false;
-    }
-    data.setSize ((size_t) source->size());
-    if (source->readAt (0, data.getData(), (int) data.getSize()) != (int) data.getSize())
-    {
-        reason = "it can't be read";
-        return false;
-    }
-    return true;
-}
 } // namespace tessilo

@@ -4,6 +4,7 @@
 // one the extension names, every header is checked against sane limits, and WAV and AIFF decoders
 // see a view of the file that holds the format and audio chunks only, so metadata the loader does
 // not use (XML, markers, loops, labels, comments) is never parsed.
+#include "pool/RegularFile.h"
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <memory>
 
@@ -33,9 +34,4 @@ int framesToRead (const CheckedReader& checked, double maxSeconds);
 /** Reads frames in blocks; a block the reader cannot deliver ends the read (the rest stays silent). */
 void readInBlocks (juce::AudioFormatReader& reader, juce::AudioBuffer<float>& audio, juce::int64 startFrame = 0);
 
-/** True when path names a regular file (no folder, FIFO or device), checked without opening it. */
-bool isRegularFile (const juce::File& file);
-
-/** Reads a whole regular file of at most maxBytes without blocking on FIFOs or devices; false with why. */
-bool readRegularFile (const juce::File& file, juce::int64 maxBytes, juce::MemoryBlock& data, juce::String& reason);
 } // namespace tessilo
