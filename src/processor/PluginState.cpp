@@ -9,7 +9,6 @@ namespace tessilo
 {
 namespace
 {
-constexpr int maxHistoryEntries = 30;
 
 /** The message manager's lock when called off the message thread (a host's own thread), else none. */
 std::unique_ptr<juce::MessageManagerLock> lockMessageThreadIfElsewhere()
@@ -92,7 +91,6 @@ bool parsesTo (const juce::String& text, double value)
     was stored with (read from the header alone), else one streaming pass over the file. */
 HistoryEntry restoreTake (const juce::XmlElement& element, const juce::File& file)
 {
-    constexpr double takeSecondsLimit = 600.0;
     HistoryEntry entry { file, element.getStringAttribute ("label"), {}, 0.0 };
     double seconds = 0.0;
     Overview stored;
@@ -186,10 +184,10 @@ void TessiloProcessor::setStateInformation (const void* data, int sizeInBytes)
             const auto file = fileFromPath (path);
             SamplePtr sample;
             if (path.isNotEmpty() && file != juce::File() && isRegularFile (file))
-                sample = cache.load (file, 60.0);
+                sample = cache.load (file, slotSecondsLimit);
 
             if (sample != nullptr)
-                slotPool.place ((int) juce::jlimit<juce::int64> (0, 7, decimalAttribute (*element, "index", 0)), sample);
+                slotPool.place ((int) juce::jlimit<juce::int64> (0, slotCount - 1, decimalAttribute (*element, "index", 0)), sample);
             else
                 missing.add (fileNameOf (path));
         }
@@ -210,7 +208,7 @@ void TessiloProcessor::setStateInformation (const void* data, int sizeInBytes)
             if (file == juce::File() || ! isRegularFile (file))
                 continue;
             // The history never holds more than its usual 30 renders, whatever a state claims.
-            if ((int) history.size() >= maxHistoryEntries)
+            if ((int) history.size() >= historyCap)
                 break;
 
             history.push_back (restoreTake (*element, file));

@@ -10,7 +10,7 @@ TessiloProcessor::TessiloProcessor()
       lockedParameters (defaultLockedParameters()),
       statusMessage (std::make_shared<const juce::String> ("Drop audio from your track on the left to begin."))
 {
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < slotCount; ++i)
         synth.addVoice (new TakeVoice (playPosition));
     startTimer (50);
 }

@@ -2,6 +2,7 @@
 // A case may move only for a deliberate change of the sound; regenerate with
 // VANTOREL_PRINT_RENDER_HASHES=1 and say in the commit which cases moved and why.
 #include "support/RequestBuilder.h"
+#include "support/TestHelpers.h"
 #include "render/RenderThread.h"
 #include <gtest/gtest.h>
 #include <cmath>
@@ -123,22 +124,16 @@ tessilo::RenderRequest requestFor (const Case& c)
 // FNV-1a over the take's shape, every sample's bits, the loop flag, the label and the error.
 juce::uint64 hashOf (const tessilo::RenderResult& result)
 {
-    juce::uint64 h = 1469598103934665603ull;
-    auto mix = [&h] (const void* data, size_t size)
-    {
-        const auto* bytes = static_cast<const unsigned char*> (data);
-        for (size_t i = 0; i < size; ++i)
-            h = (h ^ bytes[i]) * 1099511628211ull;
-    };
+    Fnv1a h;
     const int shape[2] = { result.audio.getNumChannels(), result.audio.getNumSamples() };
-    mix (shape, sizeof (shape));
+    h.add (shape, sizeof (shape));
     for (int c = 0; c < shape[0]; ++c)
-        mix (result.audio.getReadPointer (c), sizeof (float) * (size_t) shape[1]);
+        h.add (result.audio.getReadPointer (c), sizeof (float) * (size_t) shape[1]);
     const char loop = result.loopable ? 1 : 0;
-    mix (&loop, 1);
-    mix (result.label.toRawUTF8(), result.label.getNumBytesAsUTF8());
-    mix (result.error.toRawUTF8(), result.error.getNumBytesAsUTF8());
-    return h;
+    h.add (&loop, 1);
+    h.add (result.label);
+    h.add (result.error);
+    return h.value;
 }
 
 tessilo::RenderResult renderCase (const Case& c)
