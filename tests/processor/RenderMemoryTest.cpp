@@ -16,12 +16,12 @@
 
 namespace
 {
-bool addressSanitized()
+bool sanitizerReservesAddressSpace()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return true;
 #elif defined(__has_feature)
- #if __has_feature(address_sanitizer)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
     return true;
  #else
     return false;
@@ -80,8 +80,8 @@ int renderOutOfMemoryThenRecover (const juce::File& folder)
 
 TEST (RenderMemory, ARenderThatRunsOutOfMemoryIsAnErrorAndThePluginRendersAgain)
 {
-    if (addressSanitized())
-        GTEST_SKIP() << "AddressSanitizer needs more address space than any limit would leave";
+    if (sanitizerReservesAddressSpace())
+        GTEST_SKIP() << "the sanitizer needs more address space than any limit would leave";
 
     testing_support::TempFolder temp;
     tessilo::setRendersFolderOverride (temp.file ("renders"));

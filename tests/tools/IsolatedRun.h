@@ -19,7 +19,7 @@ struct Outcome
     juce::String output;  // stdout and stderr together
 };
 
-/** True in AddressSanitizer builds, where an address-space limit cannot be set. */
+/** True in AddressSanitizer and ThreadSanitizer builds, where an address-space limit cannot be set. */
 bool sanitized();
 
 /** Starts the renderer with args (and NAME=VALUE environment additions); its output goes to outputFile. */
