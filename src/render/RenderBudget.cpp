@@ -10,7 +10,7 @@ namespace
 constexpr double workingBuffers = 4.0;
 constexpr double bytesPerStereoFrame = 2.0 * sizeof (float);
 
-const char* const lengthIds[] = { "texLength", "morLength", "impLength", "slcLength", "arpLength" };
+const ParamId lengthIds[] = { ids::texLength, ids::morLength, ids::impLength, ids::slcLength, ids::arpLength };
 } // namespace
 
 juce::int64 estimateRenderBytes (const RenderRequest& request)
@@ -25,7 +25,7 @@ juce::int64 estimateRenderBytes (const RenderRequest& request)
         if (sample == nullptr || ! (sample->sampleRate > 0.0))
             continue;
         // A slot pitched down plays slower, so its resampled copy is longer.
-        const double pitch = request.param ("slotPitch" + juce::String (i + 1));
+        const double pitch = request.param (ids::slotPitch (i + 1));
         const double step = sample->sampleRate / request.sampleRate * std::pow (2.0, pitch / 12.0);
         if (step > 0.0 && std::isfinite (step))
             bytes += sample->audio.getNumSamples() / step * bytesPerStereoFrame;

@@ -55,6 +55,17 @@ bool isCompleteWav (const juce::File& file, const juce::AudioBuffer<float>& audi
         && (int) reader->numChannels == audio.getNumChannels()
         && file.getSize() >= dataBytes;
 }
+
+// Instances finishing together create the same folders at once; each lost race (a folder made by the
+// other between the check and mkdir) is one level further on the next try.
+bool createFolder (const juce::File& folder)
+{
+    for (int attempt = 0; attempt < 8; ++attempt)
+        if (folder.createDirectory().wasOk() && folder.isDirectory())
+            return true;
+    return folder.isDirectory();
+}
+
 enum class Placed { ok, exists, notRegular, failed };
 
 /** Gives the finished partial file its final name, with one atomic step, as existing asks. */
@@ -108,12 +119,8 @@ Placed placeFile (const juce::File& partial, const juce::File& file, ExistingFil
 /** Writes the partial file beside file; empty on success, else the error text (and no partial file). */
 juce::String writePartial (const RenderResult& result, double sampleRate, const juce::File& file, const juce::File& partial)
 {
-    // Another render may make one of the folders at the same moment, failing an attempt part-way:
-    // only the outcome counts.
     const auto folder = file.getParentDirectory();
-    for (int attempt = 0; attempt < 4 && ! folder.isDirectory(); ++attempt)
-        folder.createDirectory();
-    if (! folder.isDirectory())
+    if (! createFolder (folder))
         return "Couldn't create " + folder.getFullPathName();
 
     auto fail = [&partial] (const juce::String& message)

@@ -190,6 +190,10 @@ const std::vector<Case>& cases()
         { "arp three sources rings out", 4, { { "arpSources", 7 }, { "spaceTail", 1 }, { "arpLength", 3 } }, 17 },
         { "arp swing echo at 96k", 4, { { "arpSwing", 0.6f }, { "arpEcho", 0.9f }, { "arpLength", 2 } }, 5, 96000.0 },
         { "silent source is refused", 0, { { "texSources", 0 } } },
+        // Slot volumes off 0 dB: the two families of engines round 10^(dB/20) differently.
+        { "texture slot volume -7.3 dB", 0, { { "slotVolume1", -7.3f }, { "texLength", 1 } } },
+        { "slicer slot volume -28.5 dB", 3, { { "slcSources", 2 }, { "slotVolume2", -28.5f }, { "slcLength", 1 } } },
+        { "arp slot volume +4.4 dB", 4, { { "slotVolume1", 4.4f }, { "arpLength", 1 } } },
     };
     return all;
 }
@@ -239,6 +243,9 @@ const std::map<std::string, juce::uint64>& expectedHashes()
         { "arp three sources rings out", 0xe76b75828a2ce531ull },
         { "arp swing echo at 96k", 0x7907645dbaac82a3ull },
         { "silent source is refused", 0xaa48807668e95897ull },
+        { "texture slot volume -7.3 dB", 0x9505b5aa94b9b158ull },
+        { "slicer slot volume -28.5 dB", 0x01bc6539ff471094ull },
+        { "arp slot volume +4.4 dB", 0xe2bb7116d9b8da43ull },
     };
     return table;
 }

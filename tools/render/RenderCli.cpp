@@ -1,5 +1,6 @@
 #include "RenderCli.h"
 #include "DemoSources.h"
+#include "ParamsCommand.h"
 #include "model/Mutate.h"
 #include "model/NoteNames.h"
 #include "model/ParameterLayout.h"
@@ -263,7 +264,7 @@ void printResult (std::ostream& out, const Options& o, const RenderRequest& requ
       << ", \"sampleRate\": " << request.sampleRate << ", \"channels\": " << audio.getNumChannels()
       << ", \"peak\": " << peakLevel (audio) << ", \"seed\": " << juce::String (request.seed)
       << ", \"bpm\": " << request.bpm << ", \"key\": " << jsonText (keyName (request))
-      << ", \"engine\": " << jsonText (engineNames()[juce::jlimit (0, 4, request.engine)])
+      << ", \"engine\": " << jsonText (itemText (clampedChoice<Engine> (request.engine)))
       << ", \"loopable\": " << (r.result.loopable ? "true" : "false") << ", \"renderMs\": " << r.renderMilliseconds << "}";
     out << s.toStdString() << "\n";
 }
@@ -359,7 +360,7 @@ int renderCommand (const Options& o, std::ostream& out, std::ostream& err)
     if (o.mutate)
     {
         juce::Random mutateRandom ((juce::int64) seed);
-        const int engine = (int) p.parameters.getRawParameterValue ("engine")->load();
+        const int engine = (int) p.parameters.getRawParameterValue (ids::engine)->load();
         randomiseEngine (p.parameters, engine, p.getLockedParameters(), mutateRandom, p.loadedMask());
     }
 
@@ -505,7 +506,8 @@ juce::String usage()
            "  vantorel-render [--slot N=PATH]... [--state FILE] [--set ID=VALUE]... [--bpm BPM] [--rate HZ]\n"
            "                  [--seed N] [--mutate] [--lock ID]... [--unlock ID]... [--out PATH [--force]]\n"
            "                  [--json] [--progress] [--bench N]\n"
-           "  vantorel-render demo [--out DIR]\n";
+           "  vantorel-render demo [--out DIR]\n"
+           "  vantorel-render params\n";
 }
 
 int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
@@ -515,6 +517,8 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
         out << usage().toStdString();
         return success;
     }
+    if (args.size() == 1 && args[0] == "params")
+        return paramsCommand (out);
     if (! args.isEmpty() && args[0] == "demo")
     {
         juce::StringArray rest (args);
