@@ -41,9 +41,9 @@ std::vector<HostileFile> wavFiles()
     Bytes nestedXml;
     text (nestedXml, nested);
 
+    // The list ends with the file: every label read past it has length 0 and no end is ever reached.
     Bytes adtl;
     text (adtl, "adtl");
-    append (adtl, chunkLe ("labl", { 1, 0, 0, 0 }, 0x7ffffff0));
     Bytes smpl (36, 0);
     smpl[28] = 0; smpl[29] = 0; smpl[30] = 0; smpl[31] = 0x10; // 2^28 loops
     Bytes cue;
@@ -65,7 +65,7 @@ std::vector<HostileFile> wavFiles()
         { "12-bit.wav", wav ({ chunkLe ("fmt ", wavFormat (1, 1, 44100, 12)), chunkLe ("data", tone) }), Expect::refused, "12-bit samples" },
         { "33-bit.wav", wav ({ chunkLe ("fmt ", wavFormat (1, 1, 44100, 33)), chunkLe ("data", tone) }), Expect::refused, "33-bit samples" },
         { "64-bit-int.wav", wav ({ chunkLe ("fmt ", wavFormat (1, 1, 44100, 64)), chunkLe ("data", tone) }), Expect::refused, "64-bit samples" },
-        { "6584-channels.wav", wav ({ chunkLe ("fmt ", wavFormat (1, 6584, 44100, 7)), chunkLe ("data", Bytes (16, 1)) }), Expect::refused, "6584 channels" },
+        { "6584-channels.wav", wav ({ chunkLe ("fmt ", wavFormat (1, 6584, 44100, 7)), chunkLe ("data", Bytes (16, 1), 0x7fffffff) }), Expect::refused, "6584 channels" },
         { "2000-channels.wav", wav ({ chunkLe ("fmt ", wavFormat (1, 2000, 44100, 24)), chunkLe ("data", Bytes (6000, 1)) }), Expect::refused, "2000 channels" },
         { "4-bit-10MHz.wav", wav ({ chunkLe ("fmt ", wavFormat (1, 1, 10000000, 4)), chunkLe ("data", tone) }), Expect::refused, "4-bit" },
         { "10MHz.wav", wav ({ chunkLe ("fmt ", wavFormat (1, 1, 10000000, 16)), chunkLe ("data", tone) }), Expect::refused, "sample rate of 10000000 Hz" },
@@ -73,8 +73,8 @@ std::vector<HostileFile> wavFiles()
         { "4GHz.wav", wav ({ chunkLe ("fmt ", wavFormat (1, 1, 4000000000u, 16)), chunkLe ("data", tone) }), Expect::refused, "sample rate" },
         { "ixml-30000-deep.wav", wav ({ fmt16, chunkLe ("iXML", nestedXml), chunkLe ("data", tone) }), Expect::loads },
         { "axml-30000-deep.wav", wav ({ fmt16, chunkLe ("data", tone), chunkLe ("axml", nestedXml) }), Expect::loads },
-        { "adtl-claims-more.wav", wav ({ fmt16, chunkLe ("data", tone), chunkLe ("LIST", adtl, 0x7ffffff0) }), Expect::loads },
-        { "smpl-2^28-loops.wav", wav ({ fmt16, chunkLe ("smpl", smpl), chunkLe ("data", tone) }), Expect::loads },
+        { "adtl-claims-more.wav", wav ({ fmt16, chunkLe ("data", tone), chunkLe ("LIST", adtl, 4096) }), Expect::loads },
+        { "smpl-2^28-loops.wav", wav ({ fmt16, chunkLe ("data", tone), chunkLe ("smpl", smpl, 36 + 24 * 0x4000000) }), Expect::loads },
         { "cue-2^28-points.wav", wav ({ fmt16, chunkLe ("cue ", cue), chunkLe ("data", tone) }), Expect::loads },
         { "bext-claims-2GB.wav", wav ({ fmt16, chunkLe ("data", tone), chunkLe ("bext", Bytes (16, 0), 0x7fffffff) }), Expect::loads },
         { "data-claims-4GB.wav", wav ({ fmt16, chunkLe ("data", tone, 0xffffffff) }), Expect::loads },
