@@ -69,48 +69,40 @@ const Kernel& kernel()
     return k;
 }
 
-/** Channel data reconstructed at 4x the rate: out[4 i + p], zeros outside the data (or the data
-    repeated, for a loop). Each phase is summed tap by tap over the whole channel, so the inner loop
-    runs straight along memory. */
-constexpr int pad = crossings + 2;
-
-/** The channel with pad samples either side: zeros, or the data repeated for a loop. */
-std::vector<float> padded (const float* x, int n, bool circular)
+/** The channel with crossings + 2 samples either side: zeros, or the data repeated for a loop. */
+std::vector<float> paddedChannel (const float* x, int n, bool circular)
 {
-    std::vector<float> out ((size_t) (n + 2 * pad), 0.0f);
+    const int pad = crossings + 2;
+    std::vector<float> padded ((size_t) (n + 2 * pad), 0.0f);
     for (int j = -pad; j < n + pad; ++j)
         if (j >= 0 && j < n)
-            out[(size_t) (j + pad)] = x[j];
+            padded[(size_t) (j + pad)] = x[j];
         else if (circular)
-            out[(size_t) (j + pad)] = x[((j % n) + n) % n];
-    return out;
+            padded[(size_t) (j + pad)] = x[((j % n) + n) % n];
+    return padded;
 }
 
-void upsample (const float* x, int n, std::vector<float>& out, bool circular = false)
+/** Phase p of the channel reconstructed at 4x the rate (the samples 4 i + p) for i in [from, to)
+    into sum[i - from]: summed tap by tap a block at a time, so the inner loop runs straight along
+    memory in cache. Every sample is the same sum whatever range it is computed in. */
+void interpolatePhase (const std::vector<float>& padded, int from, int to, int p, std::vector<float>& sum)
 {
     const auto& k = kernel();
-    const auto padded = tessilo::padded (x, n, circular);
-
-    out.assign ((size_t) n * factor, 0.0f);
-    std::vector<float> sum ((size_t) n);
-    for (int p = 0; p < factor; ++p)
+    const int pad = crossings + 2;
+    sum.assign ((size_t) (to - from), 0.0f);
+    const auto& g = k.phases[p];
+    for (int begin = from; begin < to; begin += block)
     {
-        std::fill (sum.begin(), sum.end(), 0.0f);
-        const auto& g = k.phases[p];
-        // out[4 i + p] takes x[i - (first + t)] g[t], a block at a time so the block stays in cache.
-        for (int begin = 0; begin < n; begin += block)
+        const int count = std::min (block, to - begin);
+        for (size_t t = 0; t < g.size(); ++t)
         {
-            const int count = std::min (block, n - begin);
-            for (size_t t = 0; t < g.size(); ++t)
-            {
-                const float* from = padded.data() + pad - (k.firstTap[p] + (int) t) + begin;
-                juce::FloatVectorOperations::addWithMultiply (sum.data() + begin, from, g[t], count);
-            }
+            // Sample 4 i + p takes x[i - (first + t)] g[t].
+            const float* source = padded.data() + pad - (k.firstTap[p] + (int) t) + begin;
+            juce::FloatVectorOperations::addWithMultiply (sum.data() + (begin - from), source, g[t], count);
         }
-        for (int i = 0; i < n; ++i)
-            out[(size_t) (factor * i + p)] = sum[(size_t) i];
     }
 }
+
 } // namespace
 
 void applyDrive (Buffer& buffer, float drive)
@@ -123,25 +115,27 @@ void applyDrive (Buffer& buffer, float drive)
     const float normaliser = std::tanh (k);
     const auto& taps = kernel().taps;
     const int n = buffer.getNumSamples();
-    std::vector<float> wide;
+    const int pad = crossings + 2;
+    std::vector<float> sum;
     std::vector<std::vector<float>> streams ((size_t) factor);
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
     {
         auto* data = buffer.getWritePointer (ch);
-        upsample (data, n, wide);
-        for (auto& v : wide)
-            v = std::tanh (k * v) / normaliser;
 
-        // Back to the base rate through the same low-pass, keeping every fourth sample:
-        // data[i] = sum over m of wide[4 i - m] h[m], silence beyond the ends. The 4x signal is
-        // split into its four phases first, so every tap runs straight along one of them.
+        // Each phase of the 4x signal is reconstructed, saturated and kept as its own stream
+        // (padded with silence), so the way back runs every tap straight along one of them.
+        const auto padded = paddedChannel (data, n, false);
         for (int q = 0; q < factor; ++q)
         {
+            interpolatePhase (padded, 0, n, q, sum);
             auto& stream = streams[(size_t) q];
             stream.assign ((size_t) (n + 2 * pad), 0.0f);
             for (int j = 0; j < n; ++j)
-                stream[(size_t) (j + pad)] = wide[(size_t) (factor * j + q)];
+                stream[(size_t) (j + pad)] = std::tanh (k * sum[(size_t) j]) / normaliser;
         }
+
+        // Back to the base rate through the same low-pass, keeping every fourth sample:
+        // data[i] = sum over m of wide[4 i - m] h[m], silence beyond the ends.
         std::fill (data, data + n, 0.0f);
         for (int begin = 0; begin < n; begin += block)
         {
@@ -160,6 +154,9 @@ void applyDrive (Buffer& buffer, float drive)
 
 float truePeakLevel (const Buffer& buffer, bool loops, const Parallelism& parallelism)
 {
+    // Phase 0 lies close to the samples themselves, which the sample peak already covers; the three
+    // phases between them are read a region at a time, so no 4x copy of the take is kept, and the
+    // regions of every channel are read on the render's threads.
     float peak = peakLevel (buffer);
     const int n = buffer.getNumSamples(), channels = buffer.getNumChannels();
     if (n == 0)
@@ -167,31 +164,20 @@ float truePeakLevel (const Buffer& buffer, bool loops, const Parallelism& parall
 
     std::vector<std::vector<float>> inputs;
     for (int ch = 0; ch < channels; ++ch)
-        inputs.push_back (padded (buffer.getReadPointer (ch), n, loops));
+        inputs.push_back (paddedChannel (buffer.getReadPointer (ch), n, loops));
 
-    // Each region of each channel is reconstructed on its own, as upsample would sum it, and only
-    // its peak kept.
     const int regions = (n + peakRegion - 1) / peakRegion;
     std::vector<float> peaks ((size_t) (channels * regions), 0.0f);
     parallelFor (channels * regions, parallelism, [&] (int task)
     {
-        const auto& k = kernel();
-        const auto* x = inputs[(size_t) (task / regions)].data();
         const int from = (task % regions) * peakRegion, to = std::min (n, from + peakRegion);
-        std::vector<float> sum ((size_t) block);
+        std::vector<float> sum;
         float regionPeak = 0.0f;
-        for (int p = 0; p < factor; ++p)
+        for (int p = 1; p < factor; ++p)
         {
-            const auto& g = k.phases[p];
-            for (int begin = from; begin < to; begin += block)
-            {
-                const int count = std::min (block, to - begin);
-                std::fill (sum.begin(), sum.begin() + count, 0.0f);
-                for (size_t t = 0; t < g.size(); ++t)
-                    juce::FloatVectorOperations::addWithMultiply (sum.data(), x + pad - (k.firstTap[p] + (int) t) + begin, g[t], count);
-                for (int i = 0; i < count; ++i)
-                    regionPeak = std::max (regionPeak, std::abs (sum[(size_t) i]));
-            }
+            interpolatePhase (inputs[(size_t) (task / regions)], from, to, p, sum);
+            for (float v : sum)
+                regionPeak = std::max (regionPeak, std::abs (v));
         }
         peaks[(size_t) task] = regionPeak;
     });

@@ -263,6 +263,7 @@ RenderResult renderImpact (const RenderRequest& request)
         return result;
     }
 
+    request.reportProgress (0.7f);
     // The swell's body is reverb on the raw source, its level anything from a whisper to well over
     // full scale: brought to one peak first, the drive has the same character whatever the source.
     if (type == ImpactType::reverseSwell)

@@ -2,6 +2,7 @@
 // One render job: the engine, the common finishing and the WAV file. The plug-in's render thread and
 // the command-line renderer both run exactly this.
 #include "engines/RenderRequest.h"
+#include "render/RenderFiles.h"
 #include <functional>
 
 namespace tessilo
@@ -25,6 +26,7 @@ struct RenderJob
     EngineFunction engine; // empty: the engine the request names (tests supply their own)
     bool writeFile = true; // false: render and finish only, for measuring
     TakeFileNamer fileFor; // empty: a new file named from the label and tempo in today's renders folder
+    ExistingFile existing = ExistingFile::keep; // what a file that fileFor names, already there, meets
 };
 
 /** Everything one job produced, handed over whole: the finished take and its file, or why there is none. */
@@ -37,6 +39,7 @@ struct RenderOutcome
     bool abandoned = false;          // stopped on request: not to be kept, and no file was written
 };
 
-/** Runs one job; shouldStop (may be empty) is asked after the engine and again before the file. */
+/** Runs one job; shouldStop (may be empty) is asked after the engine and again before the file. Never
+    throws: a job beyond the memory budget, or one that runs out of memory, ends with an error. */
 RenderOutcome runRenderJob (const RenderJob& job, const std::function<bool()>& shouldStop = {});
 } // namespace tessilo

@@ -25,10 +25,19 @@ int HistoryList::rowAt (int y) const
     return row < (int) entries.size() ? row : -1;
 }
 
+juce::String HistoryList::revealItemText()
+{
+   #if JUCE_WINDOWS
+    return "Show in Explorer";
+   #else
+    return "Show in file manager";
+   #endif
+}
+
 juce::PopupMenu HistoryList::makeRowMenu (const HistoryEntry& entry)
 {
     juce::PopupMenu menu;
-    menu.addItem (showInExplorerItem, "Show in Explorer", isExistingFile (entry.file));
+    menu.addItem (showInFolderItem, revealItemText(), isExistingFile (entry.file));
     menu.addItem (removeItem, "Remove from list (keeps the file)");
     return menu;
 }
@@ -43,7 +52,7 @@ void HistoryList::handleMenuResult (const juce::File& entryFile, int result)
     if (row < 0)
         return;
 
-    if (result == showInExplorerItem)
+    if (result == showInFolderItem)
         revealFile (entryFile);
     else if (result == removeItem && onRemove)
         onRemove (row);

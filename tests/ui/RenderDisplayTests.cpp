@@ -161,7 +161,7 @@ TEST (HistoryList, ClicksDoubleClicksAndClicksBelowTheRows)
     EXPECT_EQ (played, (std::vector<int> { 0 }));
 }
 
-TEST (HistoryList, RowMenuOffersExplorerOnlyForExistingFilesAndRemoves)
+TEST (HistoryList, RowMenuOffersTheFileManagerOnlyForExistingFilesAndRemoves)
 {
     testing_support::TempFolder temp;
     const auto present = temp.file ("present.wav");
@@ -176,9 +176,9 @@ TEST (HistoryList, RowMenuOffersExplorerOnlyForExistingFilesAndRemoves)
     };
     using Items = std::vector<std::tuple<int, juce::String, bool>>;
     EXPECT_EQ (itemsOf (HistoryList::makeRowMenu (entryFor (present, "a", 1))),
-               (Items { { 1, "Show in Explorer", true }, { 2, "Remove from list (keeps the file)", true } }));
+               (Items { { 1, "Show in file manager", true }, { 2, "Remove from list (keeps the file)", true } }));
     EXPECT_EQ (itemsOf (HistoryList::makeRowMenu (entryFor (temp.file ("gone.wav"), "b", 1))),
-               (Items { { 1, "Show in Explorer", false }, { 2, "Remove from list (keeps the file)", true } }));
+               (Items { { 1, "Show in file manager", false }, { 2, "Remove from list (keeps the file)", true } }));
 
     HistoryList list;
     list.setEntries ({ entryFor (present, "a", 1), entryFor (temp.file ("gone.wav"), "b", 1) }, -1);
@@ -187,7 +187,7 @@ TEST (HistoryList, RowMenuOffersExplorerOnlyForExistingFilesAndRemoves)
     list.revealFile = [&] (const juce::File& f) { revealed.add (f); };
     list.onRemove = [&] (int r) { removed.push_back (r); };
 
-    list.handleMenuResult (present, HistoryList::showInExplorerItem);
+    list.handleMenuResult (present, HistoryList::showInFolderItem);
     list.handleMenuResult (temp.file ("gone.wav"), HistoryList::removeItem);
     list.handleMenuResult (present, 0);                                        // dismissed
     list.handleMenuResult (temp.file ("other.wav"), HistoryList::removeItem); // no longer listed

@@ -130,7 +130,7 @@ int main (int argc, char** argv)
     std::cout << "samples loaded: " << loaded << ", renders in history: " << processor.getHistory().size() << "\n";
 
     const auto opened = Clock::now();
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (new TessiloEditor (processor));
     editor->setSize (ViewLayout::designWidth, ViewLayout::designHeight);
     const auto firstPaint = editor->createComponentSnapshot (editor->getLocalBounds());
     const double openMs = millisecondsSince (opened);
