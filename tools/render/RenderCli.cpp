@@ -287,7 +287,13 @@ public:
 private:
     void draw()
     {
+        // The plain lines always start from 0 %, however far a fast render already is.
         int tenthsShown = -1;
+        if (! onTerminal)
+        {
+            tenthsShown = 0;
+            err << "Rendering: " << 0 << " %\n" << std::flush;
+        }
         for (bool last = false; ! last;)
         {
             last = finished.load();
