@@ -1,4 +1,5 @@
 #include "model/Mutate.h"
+#include "model/PlainValues.h"
 #include <map>
 #include <optional>
 
@@ -39,8 +40,8 @@ bool isLength (const juce::String& id) { return id.endsWith ("Length"); }
 bool isPitchStep (const juce::String& id) { return id == "texPitch" || id == "morPitchA" || id == "arpPitch"; }
 
 // The new plain value for one parameter, or nothing when it is to be left alone.
-std::optional<float> drawValue (const juce::String& id, juce::RangedAudioParameter& parameter, juce::Random& random,
-                                int loadedMask)
+std::optional<float> drawValue (const juce::String& id, const juce::NormalisableRange<float>& range, int choices,
+                                juce::Random& random, int loadedMask)
 {
     if (isSourceMask (id))
     {
@@ -52,12 +53,11 @@ std::optional<float> drawValue (const juce::String& id, juce::RangedAudioParamet
     }
     if (isLength (id))
         return (float) random.nextInt (7); // "1 beat" .. "16 bars"
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter))
-        return (float) random.nextInt (choice->choices.size());
+    if (choices > 0)
+        return (float) random.nextInt (choices);
     if (isPitchStep (id))
         return pitchSteps[random.nextInt (13)];
 
-    const auto& range = parameter.getNormalisableRange();
     Range r { range.start, std::max (range.start, range.end) };
     if (const auto it = mutateRanges().find (id); it != mutateRanges().end())
         r = it->second;
@@ -101,11 +101,23 @@ void randomiseEngine (juce::AudioProcessorValueTreeState& parameters, int engine
         auto* parameter = parameters.getParameter (id);
         if (lockedIds.contains (id) || parameter == nullptr)
             continue;
-        if (const auto value = drawValue (id, *parameter, random, loadedMask))
-        {
-            const auto& range = parameter->getNormalisableRange();
+        auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter);
+        const auto& range = parameter->getNormalisableRange();
+        if (const auto value = drawValue (id, range, choice != nullptr ? choice->choices.size() : 0, random, loadedMask))
             parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (*value)));
-        }
+    }
+}
+
+void randomiseValues (std::map<juce::String, float>& values, int engine, const juce::StringArray& lockedIds,
+                      juce::Random& random, int loadedMask)
+{
+    for (const auto& id : engineParameterIds (engine))
+    {
+        const auto known = parameterRanges().find (id);
+        if (lockedIds.contains (id) || known == parameterRanges().end())
+            continue;
+        if (const auto value = drawValue (id, known->second.range, known->second.choices, random, loadedMask))
+            values[id] = heldPlainValue (id, *value);
     }
 }
 } // namespace tessilo

@@ -1,4 +1,5 @@
 #include "processor/TessiloProcessor.h"
+#include "render/TakeChunks.h"
 #include <map>
 
 namespace tessilo
@@ -69,6 +70,14 @@ juce::String fileNameOf (const juce::String& path)
     return path.fromLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
 }
 
+// A take's recipe from the state, else from its own file (states saved before takes kept recipes).
+RecipePtr storedRecipe (const juce::XmlElement& take, const juce::File& file)
+{
+    auto recipe = take.getChildByName ("Recipe") != nullptr ? recipeFromXml (*take.getChildByName ("Recipe"))
+                                                            : readTakeRecipe (file);
+    return recipe ? std::make_shared<const Recipe> (std::move (*recipe)) : nullptr;
+}
+
 // One restore reads each path once, however often a (possibly hostile) state names it.
 struct SampleCache
 {
@@ -118,6 +127,8 @@ void TessiloProcessor::getStateInformation (juce::MemoryBlock& destination)
         auto* take = takes->createNewChildElement ("Take");
         take->setAttribute ("path", entry.file.getFullPathName());
         take->setAttribute ("label", entry.label);
+        if (entry.recipe != nullptr)
+            take->addChildElement (recipeToXml (*entry.recipe).release());
     }
 
     copyXmlToBinary (root, destination);
@@ -179,7 +190,7 @@ void TessiloProcessor::setStateInformation (const void* data, int sizeInBytes)
             if ((int) history.size() >= maxHistoryEntries)
                 break;
 
-            HistoryEntry entry { file, element->getStringAttribute ("label"), {}, 0.0 };
+            HistoryEntry entry { file, element->getStringAttribute ("label"), {}, 0.0, storedRecipe (*element, file) };
             if (const auto sample = cache.load (file, 600.0))
             {
                 entry.overview = sample->overview;
@@ -194,6 +205,7 @@ void TessiloProcessor::setStateInformation (const void* data, int sizeInBytes)
     }
 
     updateDetectedKey();
+    edits.clear(); // the steps before a restore no longer describe what is on screen
 
     if (! missing.isEmpty())
         setStatus ("Couldn't find " + missing.joinIntoString (", ") + ". Drop them in again.", true);

@@ -9,7 +9,8 @@ void TessiloProcessor::mutate()
     if (renderThread != nullptr)
         return;
     const int engine = (int) parameters.getRawParameterValue ("engine")->load();
-    randomiseEngine (parameters, engine, lockedParameters, random, loadedMask());
+    edits.recordParameterEdit ("Mutate", [&]
+                               { randomiseEngine (parameters, engine, lockedParameters, random, loadedMask()); });
     startRender();
 }
 

@@ -28,8 +28,18 @@ void TessiloProcessor::startRender()
 {
     if (renderThread != nullptr)
         return;
+    launchRender (makeRenderRequest(), lockedParameters);
+}
 
-    renderThread = std::make_unique<RenderThread> (makeRenderRequest(), engineOverride);
+void TessiloProcessor::launchRender (RenderRequest request, const juce::StringArray& locks)
+{
+    if (renderThread != nullptr)
+    {
+        queuedRenders.push_back ({ std::move (request), locks });
+        return;
+    }
+    renderThread = std::make_unique<RenderThread> (std::move (request), engineOverride);
+    renderThread->recipeLocks = locks;
     renderThread->startThread();
     setStatus ("Rendering...", false);
 }
@@ -43,9 +53,21 @@ bool TessiloProcessor::pollRender()
     const std::unique_ptr<RenderThread> done (std::move (renderThread));
     auto& result = done->result;
 
+    // Whatever became of this one, the next waiting render starts now.
+    const auto startNext = [this]
+    {
+        if (! queuedRenders.empty())
+        {
+            auto next = std::move (queuedRenders.front());
+            queuedRenders.pop_front();
+            launchRender (std::move (next.request), next.locks);
+        }
+    };
+
     if (result.error.isNotEmpty())
     {
         setStatus (result.error, true);
+        startNext();
         return true;
     }
 
@@ -54,6 +76,7 @@ bool TessiloProcessor::pollRender()
     entry.label = result.label;
     entry.overview = makeOverview (result.audio);
     entry.seconds = result.audio.getNumSamples() / done->request.sampleRate;
+    entry.recipe = std::make_shared<const Recipe> (std::move (done->recipe));
 
     history.insert (history.begin(), std::move (entry));
     if (history.size() > 30)
@@ -62,6 +85,7 @@ bool TessiloProcessor::pollRender()
 
     setTakeAudio (std::make_shared<const juce::AudioBuffer<float>> (result.audio), done->request.sampleRate);
     setStatus ("Rendered " + result.label + ". Drag it into FL, or play C5.", false);
+    startNext();
     return true;
 }
 

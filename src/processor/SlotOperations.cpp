@@ -33,6 +33,7 @@ int TessiloProcessor::loadFiles (const juce::StringArray& paths, int slotIndex)
     const bool intoFirstEmpty = slotIndex == -1;
     int target = slotIndex;
     int loaded = 0;
+    edits.beginStep ("Load samples"); // one drop of many files is one undo step
 
     for (const auto& path : paths)
     {
@@ -62,6 +63,7 @@ int TessiloProcessor::loadFiles (const juce::StringArray& paths, int slotIndex)
             ++target;
     }
 
+    edits.endStep();
     if (loaded > 1)
         setStatus ("Loaded " + juce::String (loaded) + " samples. Key: " + keyText(), false);
     return loaded;
@@ -80,6 +82,7 @@ bool TessiloProcessor::loadIntoSlot (int index, const juce::File& file)
         return false;
     }
 
+    edits.recordSlotEdit (index, slots[(size_t) index], sample);
     slots[(size_t) index] = sample;
     updateDetectedKey();
     setStatus ("Loaded " + sample->name + " into slot " + juce::String (index + 1)
@@ -92,7 +95,15 @@ void TessiloProcessor::clearSlot (int index)
 {
     if (index < 0 || index >= slotCount)
         return;
-    slots[(size_t) index].reset();
+    edits.recordSlotEdit (index, slots[(size_t) index], nullptr);
+    placeSample (index, nullptr);
+}
+
+void TessiloProcessor::placeSample (int index, SamplePtr sample)
+{
+    if (index < 0 || index >= slotCount)
+        return;
+    slots[(size_t) index] = std::move (sample);
     updateDetectedKey();
     sendChangeMessage();
 }

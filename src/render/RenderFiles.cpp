@@ -1,4 +1,5 @@
 #include "render/RenderFiles.h"
+#include "render/TakeChunks.h"
 #include <charconv>
 #include <cmath>
 #include <mutex>
@@ -84,7 +85,8 @@ juce::File makeRenderFile (const juce::String& label, double bpm)
     return file;
 }
 
-juce::String writeRenderWav (const RenderResult& result, double sampleRate, const juce::File& file)
+juce::String writeRenderWav (const RenderResult& result, double sampleRate, const juce::File& file,
+                             const juce::MemoryBlock& extraChunks)
 {
     const auto folder = file.getParentDirectory();
     if (folder.createDirectory().failed() || ! folder.isDirectory())
@@ -120,7 +122,7 @@ juce::String writeRenderWav (const RenderResult& result, double sampleRate, cons
     }
 
     writer.reset(); // completes the header and closes the file
-    if (! isCompleteWav (partial, result.audio))
+    if (! appendRiffChunks (partial, extraChunks) || ! isCompleteWav (partial, result.audio))
         return fail (writeFailed);
 
     file.deleteFile();

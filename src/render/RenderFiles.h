@@ -13,6 +13,7 @@ void setRendersFolderOverride (const juce::File& folder);
 /** A file that does not exist yet in today's folder, named from the label and the tempo. */
 juce::File makeRenderFile (const juce::String& label, double bpm);
 
-/** Writes the result's audio as 24-bit PCM WAV; empty on success, else the error text. */
-juce::String writeRenderWav (const RenderResult& result, double sampleRate, const juce::File& file);
+/** Writes the result's audio as 24-bit PCM WAV, then any extra RIFF chunks; empty on success, else the error text. */
+juce::String writeRenderWav (const RenderResult& result, double sampleRate, const juce::File& file,
+                             const juce::MemoryBlock& extraChunks = {});
 } // namespace tessilo

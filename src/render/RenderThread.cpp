@@ -1,6 +1,7 @@
 #include "render/RenderThread.h"
 #include "engines/Engines.h"
 #include "render/RenderFiles.h"
+#include "render/TakeChunks.h"
 
 namespace tessilo
 {
@@ -47,8 +48,11 @@ void RenderThread::run()
 
     if (result.error.isEmpty() && ! threadShouldExit())
     {
+        recipe = makeRecipe (request, recipeLocks);
         file = makeRenderFile (result.label, request.bpm);
-        const auto writeError = writeRenderWav (result, request.sampleRate, file);
+        const auto writeError = writeRenderWav (result, request.sampleRate, file,
+                                                takeChunks (recipe, result.loopable, result.audio.getNumSamples(),
+                                                            request.sampleRate));
         if (writeError.isNotEmpty())
         {
             result.error = writeError;

@@ -1,6 +1,7 @@
 #pragma once
 // One render on its own thread: engine, finishing, WAV file, then a finished flag.
 #include "engines/RenderRequest.h"
+#include "render/Recipe.h"
 #include <atomic>
 #include <functional>
 
@@ -26,6 +27,8 @@ public:
     RenderRequest request;
     RenderResult result;
     juce::File file;
+    juce::StringArray recipeLocks; // set before the thread starts: the locks the take's recipe keeps
+    Recipe recipe;                 // made on the thread once the render succeeded
     std::atomic<bool> finished { false };
 
 private:
