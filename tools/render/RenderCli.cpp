@@ -1,11 +1,13 @@
 #include "RenderCli.h"
 #include "DemoSources.h"
+#include "TakeBatch.h"
 #include "model/Mutate.h"
 #include "model/ParameterLayout.h"
 #include "processor/TessiloProcessor.h"
 #include "dsp/DspToolkit.h"
 #include "render/RenderFiles.h"
 #include "render/RenderThread.h"
+#include "render/TakeChunks.h"
 #include <sys/resource.h>
 #include <algorithm>
 #include <atomic>
@@ -26,6 +28,9 @@ struct Options
     juce::StringArray locks, unlocks;
     double bpm = 138.0;
     double rate = 48000.0;
+    bool bpmGiven = false, rateGiven = false;
+    juce::String recipeFile;
+    int count = 0, jobs = 0;
     std::optional<juce::uint64> seed;
     bool mutate = false, json = false, progress = false, force = false;
     juce::String out;
@@ -118,6 +123,7 @@ std::optional<Usage> parse (const juce::StringArray& args, Options& o)
             if (! v || ! parseNumber (*v, x) || (isBpm ? (x <= 20.0 || x > 999.0) : (x < 8000.0 || x > 384000.0)))
                 return needs (isBpm ? "a tempo above 20 and up to 999 bpm" : "a sample rate from 8000 to 384000 Hz");
             (isBpm ? o.bpm : o.rate) = x;
+            (isBpm ? o.bpmGiven : o.rateGiven) = true;
         }
         else if (a == "--seed")
         {
@@ -141,6 +147,21 @@ std::optional<Usage> parse (const juce::StringArray& args, Options& o)
             if (! v || ! parseNumber (*v, n) || n < 1 || n > 10000 || n != std::floor (n))
                 return needs ("a count from 1 to 10000");
             o.bench = (int) n;
+        }
+        else if (a == "--recipe")
+        {
+            const auto v = next();
+            if (! v)
+                return needs ("a take's WAV file");
+            o.recipeFile = *v;
+        }
+        else if (a == "--count" || a == "--jobs")
+        {
+            const auto v = next();
+            double n = 0;
+            if (! v || ! parseNumber (*v, n) || n < 1 || n > 1000 || n != std::floor (n))
+                return needs ("a whole number from 1 to 1000");
+            (a == "--count" ? o.count : o.jobs) = (int) n;
         }
         else if (a == "--mutate")
             o.mutate = true;
@@ -195,7 +216,8 @@ struct Rendered
 };
 
 // The plug-in's render thread body: engine, finishing, file (unless only measuring).
-Rendered renderOnce (const RenderRequest& request, const juce::File& target, bool write)
+Rendered renderOnce (const RenderRequest& request, const juce::File& target, bool write,
+                     const juce::StringArray& locks = {})
 {
     Rendered r;
     const auto start = std::chrono::steady_clock::now();
@@ -206,7 +228,9 @@ Rendered renderOnce (const RenderRequest& request, const juce::File& target, boo
     if (write && r.result.error.isEmpty())
     {
         r.file = target != juce::File() ? target : makeRenderFile (r.result.label, request.bpm);
-        const auto error = writeRenderWav (r.result, request.sampleRate, r.file);
+        const auto chunks = takeChunks (makeRecipe (request, locks), r.result.loopable, r.result.audio.getNumSamples(),
+                                        request.sampleRate);
+        const auto error = writeRenderWav (r.result, request.sampleRate, r.file, chunks);
         if (error.isNotEmpty())
             r.result.error = error;
     }
@@ -273,6 +297,7 @@ void printResult (std::ostream& out, const Options& o, const RenderRequest& requ
       << ", \"frames\": " << audio.getNumSamples() << ", \"seconds\": " << audio.getNumSamples() / request.sampleRate
       << ", \"sampleRate\": " << request.sampleRate << ", \"channels\": " << audio.getNumChannels()
       << ", \"peak\": " << peakLevel (audio) << ", \"seed\": " << juce::String (request.seed)
+      << ", \"seedText\": " << jsonText (juce::String (request.seed))
       << ", \"bpm\": " << request.bpm << ", \"key\": " << jsonText (keyName (request))
       << ", \"engine\": " << jsonText (engineNames()[juce::jlimit (0, 4, request.engine)])
       << ", \"loopable\": " << (r.result.loopable ? "true" : "false") << ", \"renderMs\": " << r.milliseconds << "}";
@@ -310,9 +335,91 @@ int runBench (std::ostream& out, const RenderRequest& request, int count)
     return success;
 }
 
+// count Mutate variations, made one after another (they share the processor) and rendered side by side.
+int renderVariations (const Options& o, TessiloProcessor& p, const std::vector<juce::uint64>& seeds,
+                      const std::function<RenderRequest (juce::uint64, bool)>& requestFor, std::ostream& out,
+                      std::ostream& err)
+{
+    juce::File folder;
+    if (o.out.isNotEmpty())
+    {
+        folder = absoluteFile (o.out);
+        if (! folder.isDirectory() && ! folder.createDirectory())
+        {
+            err << ("Couldn't create " + folder.getFullPathName()).toStdString() << "\n";
+            return renderFailed;
+        }
+    }
+
+    std::vector<RenderRequest> requests;
+    for (const auto s : seeds)
+        requests.push_back (requestFor (s, true));
+
+    std::vector<Rendered> takes (requests.size());
+    const auto locks = p.getLockedParameters();
+    const auto start = std::chrono::steady_clock::now();
+    forEachOnThreads ((int) requests.size(), o.jobs > 0 ? o.jobs : defaultJobs(), [&] (int i)
+    {
+        const auto& request = requests[(size_t) i];
+        auto& take = takes[(size_t) i];
+        take = renderOnce (request, {}, false);
+        if (take.result.error.isNotEmpty())
+            return;
+        // In the given folder under the usual name, else in the renders folder as the plug-in does.
+        take.file = folder != juce::File() ? folder.getChildFile (juce::File::createLegalFileName (
+                                                                      take.result.label + " - seed " + juce::String (request.seed))
+                                                                  + ".wav")
+                                           : makeRenderFile (take.result.label, request.bpm);
+        take.result.error = writeRenderWav (take.result, request.sampleRate, take.file,
+                                            takeChunks (makeRecipe (request, locks), take.result.loopable,
+                                                        take.result.audio.getNumSamples(), request.sampleRate));
+    });
+    const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+
+    int failures = 0;
+    for (size_t i = 0; i < takes.size(); ++i)
+    {
+        if (! o.json)
+            out << "seed " << juce::String (requests[i].seed).toStdString() << "\n";
+        if (takes[i].result.error.isNotEmpty())
+        {
+            err << takes[i].result.error.toStdString() << "\n";
+            ++failures;
+            continue;
+        }
+        printResult (out, o, requests[i], takes[i]);
+    }
+    err << (juce::String ((int) takes.size()) + " takes in " + juce::String (seconds, 2) + " s on "
+            + juce::String (std::min ((int) takes.size(), o.jobs > 0 ? o.jobs : defaultJobs())) + " threads")
+               .toStdString()
+        << "\n";
+    return failures == 0 ? success : renderFailed;
+}
+
 int renderCommand (const Options& o, std::ostream& out, std::ostream& err)
 {
     TessiloProcessor p;
+
+    std::optional<Recipe> recipe;
+    if (o.recipeFile.isNotEmpty())
+    {
+        recipe = readTakeRecipe (absoluteFile (o.recipeFile));
+        if (! recipe)
+        {
+            err << (absoluteFile (o.recipeFile).getFileName() + " carries no recipe: only takes rendered by Vantorel do")
+                       .toStdString()
+                << "\n";
+            return renderFailed;
+        }
+        std::set<int> givenSlots;
+        for (const auto& given : o.slots)
+            givenSlots.insert (given.first);
+        if (const auto problem = applyRecipe (p, *recipe, givenSlots, err); problem.isNotEmpty())
+        {
+            err << problem.toStdString() << "\n";
+            return renderFailed;
+        }
+    }
 
     if (o.stateFile.isNotEmpty())
     {
@@ -353,19 +460,48 @@ int renderCommand (const Options& o, std::ostream& out, std::ostream& err)
                 p.toggleLock (id);
         }
 
-    // The seed is drawn as the plug-in draws it unless given; with it, Mutate's draws repeat too.
-    const juce::uint64 seed = o.seed ? *o.seed : (juce::uint64) juce::Random().nextInt64();
-    if (o.mutate)
-    {
-        juce::Random mutateRandom ((juce::int64) seed);
-        const int engine = (int) p.parameters.getRawParameterValue ("engine")->load();
-        randomiseEngine (p.parameters, engine, p.getLockedParameters(), mutateRandom, p.loadedMask());
-    }
+    // The seed is drawn as the plug-in draws it unless given (or the recipe's); with it, Mutate's draws repeat too.
+    const juce::uint64 seed = o.seed ? *o.seed : recipe ? recipe->seed : (juce::uint64) juce::Random().nextInt64();
+    std::map<juce::String, float> exact; // the recipe's values that no --set replaced
+    if (recipe)
+        for (const auto& [id, value] : recipe->params)
+            if (std::none_of (o.sets.begin(), o.sets.end(), [&id = id] (const auto& set) { return set.first == id; }))
+                exact[id] = value;
 
-    auto request = p.makeRenderRequest();
-    request.seed = seed;
-    request.bpm = o.bpm;
-    request.sampleRate = o.rate;
+    const auto applied = p.makeRenderRequest();
+    const auto appliedValues = p.getParameters();
+    std::vector<float> base;
+    for (auto* parameter : appliedValues)
+        base.push_back (parameter->getValue());
+
+    // One request per take: the settings as given, or count Mutates of them with derived seeds.
+    const auto requestFor = [&] (juce::uint64 takeSeed, bool mutateIt)
+    {
+        for (size_t i = 0; i < base.size(); ++i)
+            appliedValues[(int) i]->setValueNotifyingHost (base[i]);
+        if (mutateIt)
+        {
+            juce::Random mutateRandom ((juce::int64) takeSeed);
+            const int engine = (int) p.parameters.getRawParameterValue ("engine")->load();
+            randomiseEngine (p.parameters, engine, p.getLockedParameters(), mutateRandom, p.loadedMask());
+        }
+        auto request = p.makeRenderRequest();
+        keepExactValues (request, applied, exact);
+        request.seed = takeSeed;
+        request.bpm = o.bpmGiven || ! recipe ? o.bpm : recipe->bpm;
+        request.sampleRate = o.rateGiven || ! recipe ? o.rate : recipe->sampleRate;
+        if (recipe)
+        {
+            request.keyTonic = recipe->keyTonic;
+            request.keyMinor = recipe->keyMinor;
+        }
+        return request;
+    };
+
+    if (o.count > 0)
+        return renderVariations (o, p, variationSeeds (seed, o.count), requestFor, out, err);
+
+    const auto request = requestFor (seed, o.mutate);
 
     if (o.bench > 0)
         return runBench (out, request, o.bench);
@@ -389,7 +525,7 @@ int renderCommand (const Options& o, std::ostream& out, std::ostream& err)
     Rendered r;
     {
         ProgressBar bar (err, o.progress);
-        r = renderOnce (request, target, true);
+        r = renderOnce (request, target, true, p.getLockedParameters());
     }
     if (! o.json)
         out << "seed " << juce::String (seed).toStdString() << "\n";
@@ -490,6 +626,7 @@ juce::String usage()
            "  vantorel-render [--slot N=PATH]... [--state FILE] [--set ID=VALUE]... [--bpm BPM] [--rate HZ]\n"
            "                  [--seed N] [--mutate] [--lock ID]... [--unlock ID]... [--out PATH [--force]]\n"
            "                  [--json] [--progress] [--bench N]\n"
+           "                  [--recipe TAKE.wav] [--count N [--jobs J]]\n"
            "  vantorel-render demo [--out DIR]\n";
 }
 
