@@ -37,6 +37,7 @@ void TessiloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
 
 void TessiloProcessor::setTakeAudio (SharedBuffer audio, double sampleRate)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
     // Our own reference keeps the old take alive until the end of this function, so its buffer is
     // freed here on the message thread and never by a voice letting go of it on the audio thread.
     juce::SynthesiserSound::Ptr previous = synth.getNumSounds() > 0 ? synth.getSound (0) : nullptr;
@@ -52,6 +53,7 @@ void TessiloProcessor::setTakeAudio (SharedBuffer audio, double sampleRate)
 
 void TessiloProcessor::selectTake (int index)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
     if (index < 0 || index >= (int) history.size())
         return;
 
@@ -72,6 +74,7 @@ void TessiloProcessor::selectTake (int index)
 
 void TessiloProcessor::removeTake (int index)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
     if (index < 0 || index >= (int) history.size())
         return;
 

@@ -107,6 +107,7 @@ void TessiloProcessor::getStateInformation (juce::MemoryBlock& destination)
             root.addChildElement (xml.release());
 
     auto* pool = root.createNewChildElement ("Pool");
+    const auto& slots = slotPool.slots();
     for (int i = 0; i < (int) slots.size(); ++i)
     {
         const auto& sample = slots[(size_t) i];
@@ -137,6 +138,7 @@ void TessiloProcessor::getStateInformation (juce::MemoryBlock& destination)
 void TessiloProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto messageThread = lockMessageThreadIfElsewhere(); // as in getStateInformation
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
     const auto root = parseStateBlob (data, sizeInBytes);
     if (root == nullptr || ! root->hasTagName ("Tessilo"))
         return;
@@ -151,8 +153,7 @@ void TessiloProcessor::setStateInformation (const void* data, int sizeInBytes)
     }
 
     SampleCache cache;
-    for (auto& slot : slots)
-        slot.reset();
+    slotPool.clearAll();
 
     juce::StringArray missing;
     if (auto* pool = root->getChildByName ("Pool"))
@@ -166,7 +167,7 @@ void TessiloProcessor::setStateInformation (const void* data, int sizeInBytes)
                 sample = cache.load (file, 60.0);
 
             if (sample != nullptr)
-                slots[(size_t) juce::jlimit<juce::int64> (0, 7, decimalAttribute (*element, "index", 0))] = sample;
+                slotPool.place ((int) juce::jlimit<juce::int64> (0, 7, decimalAttribute (*element, "index", 0)), sample);
             else
                 missing.add (fileNameOf (path));
         }

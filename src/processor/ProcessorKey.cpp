@@ -12,18 +12,19 @@ int choiceIndex (const juce::AudioProcessorValueTreeState& parameters, const cha
 
 void TessiloProcessor::updateDetectedKey()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
     const int topDog = choiceIndex (parameters, "topDog");
     lastTopDog = topDog - 1;
 
     std::vector<SamplePtr> sources;
     if (topDog >= 1 && topDog <= 8)
     {
-        const auto& lead = slots[(size_t) (topDog - 1)];
+        const auto& lead = slotPool.slots()[(size_t) (topDog - 1)];
         if (lead != nullptr && lead->tonal)
             sources.push_back (lead);
     }
     if (sources.empty())
-        sources.assign (slots.begin(), slots.end());
+        sources.assign (slotPool.slots().begin(), slotPool.slots().end());
 
     detectedKey = detectKey (sources);
     sendChangeMessage();

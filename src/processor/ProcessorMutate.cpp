@@ -6,6 +6,7 @@ namespace tessilo
 {
 void TessiloProcessor::mutate()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
     if (renderThread != nullptr)
         return;
     const int engine = (int) parameters.getRawParameterValue ("engine")->load();
@@ -16,6 +17,7 @@ void TessiloProcessor::mutate()
 
 void TessiloProcessor::toggleLock (const juce::String& id)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
     if (lockedParameters.contains (id))
         lockedParameters.removeString (id);
     else

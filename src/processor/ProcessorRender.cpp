@@ -19,13 +19,14 @@ RenderRequest TessiloProcessor::makeRenderRequest()
     request.keyTonic = key.tonic >= 0 && key.tonic < 12 ? key.tonic : 9;
     request.keyMinor = key.tonic >= 0 && key.tonic < 12 ? key.minor : true;
 
-    request.slots = slots;
+    request.slots = slotPool.slots();
     request.seed = (juce::uint64) random.nextInt64(); // two draws: high 32 bits first
     return request;
 }
 
 void TessiloProcessor::startRender()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
     if (renderThread != nullptr)
         return;
     launchRender (makeRenderRequest(), lockedParameters);
@@ -38,69 +39,71 @@ void TessiloProcessor::launchRender (RenderRequest request, const juce::StringAr
         queuedRenders.push_back ({ std::move (request), locks });
         return;
     }
-    renderThread = std::make_unique<RenderThread> (std::move (request), engineOverride);
-    renderThread->recipeLocks = locks;
+    renderThread = std::make_unique<RenderThread> (std::move (request), engineOverride, locks);
     renderThread->startThread();
     setStatus ("Rendering...", false);
 }
 
 bool TessiloProcessor::pollRender()
 {
-    if (renderThread == nullptr || ! renderThread->finished.load())
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
+    if (renderThread == nullptr)
+        return false;
+    const auto outcome = renderThread->takeOutcome();
+    if (outcome == nullptr)
         return false;
 
-    renderThread->waitForThreadToExit (-1); // it exits right after raising the flag
-    const std::unique_ptr<RenderThread> done (std::move (renderThread));
-    auto& result = done->result;
+    renderThread.reset(); // it exits right after handing the outcome over
+    collectRender (*outcome);
 
     // Whatever became of this one, the next waiting render starts now.
-    const auto startNext = [this]
+    if (! queuedRenders.empty())
     {
-        if (! queuedRenders.empty())
-        {
-            auto next = std::move (queuedRenders.front());
-            queuedRenders.pop_front();
-            launchRender (std::move (next.request), next.locks);
-        }
-    };
+        auto next = std::move (queuedRenders.front());
+        queuedRenders.pop_front();
+        launchRender (std::move (next.request), next.locks);
+    }
+    return true;
+}
 
+void TessiloProcessor::collectRender (const RenderOutcome& outcome)
+{
+    const auto& result = outcome.result;
+    if (outcome.abandoned)
+        return;
     if (result.error.isNotEmpty())
     {
         setStatus (result.error, true);
-        startNext();
-        return true;
+        return;
     }
 
     HistoryEntry entry;
-    entry.file = done->file;
+    entry.file = outcome.file;
     entry.label = result.label;
     entry.overview = makeOverview (result.audio);
-    entry.seconds = result.audio.getNumSamples() / done->request.sampleRate;
-    entry.recipe = std::make_shared<const Recipe> (std::move (done->recipe));
+    entry.seconds = result.audio.getNumSamples() / outcome.sampleRate;
+    entry.recipe = std::make_shared<const Recipe> (outcome.recipe);
 
     history.insert (history.begin(), std::move (entry));
     if (history.size() > 30)
         history.resize (30);
     currentTake = 0;
 
-    setTakeAudio (std::make_shared<const juce::AudioBuffer<float>> (result.audio), done->request.sampleRate);
+    setTakeAudio (std::make_shared<const juce::AudioBuffer<float>> (result.audio), outcome.sampleRate);
     setStatus ("Rendered " + result.label + ". Drag it into FL, or play C5.", false);
-    startNext();
-    return true;
 }
 
-// Waits on the render thread's flag rather than on messages, so it works from the message thread
-// with no message loop running (tools, tests). Returns false only when the time-out passed first.
+// Polls for the outcome rather than waiting on messages, so it works from the message thread with
+// no message loop running (tools, tests). Returns false only when the time-out passed first.
 bool TessiloProcessor::waitForRender (int timeoutMs)
 {
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
-    while (renderThread != nullptr && ! renderThread->finished.load())
+    while (renderThread != nullptr && ! pollRender())
     {
         if (juce::Time::getMillisecondCounterHiRes() > deadline)
             return false;
         juce::Thread::sleep (1);
     }
-    pollRender();
     return true;
 }
 } // namespace tessilo

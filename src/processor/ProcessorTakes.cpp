@@ -40,7 +40,7 @@ void TessiloProcessor::restoreRecipe (const Recipe& recipe, const juce::String& 
     juce::StringArray missing;
     int missingMask = 0;
     for (const auto& source : recipe.sources)
-        if (! holdsSource (slots[(size_t) source.slot], source))
+        if (! holdsSource (getSlots()[(size_t) source.slot], source))
         {
             missing.add (sourceText (source));
             missingMask |= 1 << source.slot;
@@ -74,13 +74,13 @@ SlotArray TessiloProcessor::slotsForRecipe (const Recipe& recipe, juce::StringAr
 {
     // The slots as they are, with each source taken from its own slot, any slot holding the same
     // audio, or its file; a source found nowhere leaves its slot empty rather than render other audio.
-    auto chosen = slots;
+    auto chosen = getSlots();
     for (const auto& source : recipe.sources)
     {
         SamplePtr found;
-        if (holdsSource (slots[(size_t) source.slot], source) && sampleHash (slots[(size_t) source.slot]) == source.hash)
-            found = slots[(size_t) source.slot];
-        for (const auto& other : slots)
+        if (holdsSource (getSlots()[(size_t) source.slot], source) && sampleHash (getSlots()[(size_t) source.slot]) == source.hash)
+            found = getSlots()[(size_t) source.slot];
+        for (const auto& other : getSlots())
             if (found == nullptr && other != nullptr && sampleHash (other) == source.hash)
                 found = other;
         if (found == nullptr && juce::File::isAbsolutePath (source.path))

@@ -3,6 +3,7 @@
 #include "processor/EditHistory.h"
 #include "processor/TakePlayback.h"
 #include "pool/KeyDetection.h"
+#include "pool/SlotPool.h"
 #include "render/HistoryEntry.h"
 #include "render/RenderThread.h"
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -60,7 +61,7 @@ public:
     /** True once the host has reported a tempo above 20 bpm. */
     bool isBpmFromHost() const { return bpmFromHost.load(); }
     /** The eight slots; empty pointers for empty slots. */
-    const SlotArray& getSlots() const { return slots; }
+    const SlotArray& getSlots() const { return slotPool.slots(); }
     /** Every render, newest first. */
     const std::vector<HistoryEntry>& getHistory() const { return history; }
     /** Index of the take loaded for playback, or -1 (checked against the history's size). */
@@ -84,7 +85,7 @@ public:
     /** Empties a slot. */
     void clearSlot (int index);
     /** Bit i set for every filled slot i. */
-    int loadedMask() const;
+    int loadedMask() const { return slotPool.loadedMask(); }
 
     // Key
     /** Re-detects the key from the top dog or all slots and tells the editor. */
@@ -155,11 +156,13 @@ private:
 
     void timerCallback() override;
     double renderSampleRate() const;
+    void showLoadStatus (const LoadReport& report);
+    void collectRender (const RenderOutcome& outcome);
     void launchRender (RenderRequest request, const juce::StringArray& locks);
     void placeSample (int index, SamplePtr sample);
     SlotArray slotsForRecipe (const Recipe& recipe, juce::StringArray& missing) const;
 
-    SlotArray slots;
+    SlotPool slotPool;
     DetectedKey detectedKey;
     std::atomic<double> bpm { 138.0 };
     std::atomic<bool> bpmFromHost { false };

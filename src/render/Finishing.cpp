@@ -1,5 +1,5 @@
 #include "dsp/DspToolkit.h"
-#include "render/RenderThread.h"
+#include "render/RenderJob.h"
 #include <cmath>
 
 namespace tessilo

@@ -94,6 +94,8 @@ TEST (SlotPool, PlacesFilesAndReportsTheOutcome)
           { "A5", "-", "-", "-", "-", "-", "-", "-" }, "Loaded A5 into slot 1", false },
         { "drum or noise is named as such", {}, { "noise.wav" }, 1, 1,
           { "-", "noise", "-", "-", "-", "-", "-", "-" }, "Loaded noise into slot 2 (drum or noise: left out of key detection)", false },
+        { "a good file then a bad one: the last file has the last word", {}, { "a1.wav", "bad.wav" }, -1, 1,
+          { "a1", "-", "-", "-", "-", "-", "-", "-" }, "Couldn't read bad.wav", true },
         { "a bad file alone reports and keeps the slot", { 0 }, { "bad.wav" }, 0, 0,
           { "old", "-", "-", "-", "-", "-", "-", "-" }, "Couldn't read bad.wav", true },
         { "only drums loaded: the summary says nothing tonal", {}, { "noise.wav", "noise.wav" }, -1, 2,

@@ -6,7 +6,7 @@
 #include "processor/TessiloProcessor.h"
 #include "dsp/DspToolkit.h"
 #include "render/RenderFiles.h"
-#include "render/RenderThread.h"
+#include "render/RenderJob.h"
 #include "render/TakeChunks.h"
 #include <sys/resource.h>
 #include <algorithm>
@@ -208,33 +208,16 @@ std::optional<Usage> setParameter (TessiloProcessor& p, const juce::String& id, 
     return std::nullopt;
 }
 
-struct Rendered
+// The plug-in's render job: engine, finishing, and the file unless only measuring.
+RenderOutcome renderOnce (const RenderRequest& request, TakeFileNamer fileFor, bool write,
+                          const juce::StringArray& locks = {})
 {
-    RenderResult result;
-    juce::File file;
-    double milliseconds = 0;
-};
-
-// The plug-in's render thread body: engine, finishing, file (unless only measuring).
-Rendered renderOnce (const RenderRequest& request, const juce::File& target, bool write,
-                     const juce::StringArray& locks = {})
-{
-    Rendered r;
-    const auto start = std::chrono::steady_clock::now();
-    r.result = dispatchEngine (request);
-    if (r.result.error.isEmpty())
-        finishRender (r.result, request);
-    r.milliseconds = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
-    if (write && r.result.error.isEmpty())
-    {
-        r.file = target != juce::File() ? target : makeRenderFile (r.result.label, request.bpm);
-        const auto chunks = takeChunks (makeRecipe (request, locks), r.result.loopable, r.result.audio.getNumSamples(),
-                                        request.sampleRate);
-        const auto error = writeRenderWav (r.result, request.sampleRate, r.file, chunks);
-        if (error.isNotEmpty())
-            r.result.error = error;
-    }
-    return r;
+    RenderJob job;
+    job.request = request;
+    job.writeFile = write;
+    job.fileFor = std::move (fileFor);
+    job.recipeLocks = locks;
+    return runRenderJob (job);
 }
 
 // An elapsed-time bar on stderr while the render runs: engines report no fraction done.
@@ -283,7 +266,7 @@ juce::String keyName (const RenderRequest& request)
     return noteName (request.keyTonic) + (request.keyMinor ? " minor" : " major");
 }
 
-void printResult (std::ostream& out, const Options& o, const RenderRequest& request, const Rendered& r)
+void printResult (std::ostream& out, const Options& o, const RenderRequest& request, const RenderOutcome& r)
 {
     const auto& audio = r.result.audio;
     if (! o.json)
@@ -300,7 +283,7 @@ void printResult (std::ostream& out, const Options& o, const RenderRequest& requ
       << ", \"seedText\": " << jsonText (juce::String (request.seed))
       << ", \"bpm\": " << request.bpm << ", \"key\": " << jsonText (keyName (request))
       << ", \"engine\": " << jsonText (engineNames()[juce::jlimit (0, 4, request.engine)])
-      << ", \"loopable\": " << (r.result.loopable ? "true" : "false") << ", \"renderMs\": " << r.milliseconds << "}";
+      << ", \"loopable\": " << (r.result.loopable ? "true" : "false") << ", \"renderMs\": " << r.renderMilliseconds << "}";
     out << s.toStdString() << "\n";
 }
 
@@ -314,13 +297,13 @@ double peakMemoryMiB()
 int runBench (std::ostream& out, const RenderRequest& request, int count)
 {
     std::vector<double> times;
-    Rendered last;
+    RenderOutcome last;
     for (int i = 0; i < count; ++i)
     {
         last = renderOnce (request, {}, false);
         if (last.result.error.isNotEmpty())
             break;
-        times.push_back (last.milliseconds);
+        times.push_back (last.renderMilliseconds);
     }
     if (times.empty())
         return renderFailed;
@@ -355,25 +338,19 @@ int renderVariations (const Options& o, TessiloProcessor& p, const std::vector<j
     for (const auto s : seeds)
         requests.push_back (requestFor (s, true));
 
-    std::vector<Rendered> takes (requests.size());
+    std::vector<RenderOutcome> takes (requests.size());
     const auto locks = p.getLockedParameters();
     const auto start = std::chrono::steady_clock::now();
-    forEachOnThreads ((int) requests.size(), o.jobs > 0 ? o.jobs : defaultJobs(), [&] (int i)
-    {
-        const auto& request = requests[(size_t) i];
-        auto& take = takes[(size_t) i];
-        take = renderOnce (request, {}, false);
-        if (take.result.error.isNotEmpty())
-            return;
-        // In the given folder under the usual name, else in the renders folder as the plug-in does.
-        take.file = folder != juce::File() ? folder.getChildFile (juce::File::createLegalFileName (
-                                                                      take.result.label + " - seed " + juce::String (request.seed))
-                                                                  + ".wav")
-                                           : makeRenderFile (take.result.label, request.bpm);
-        take.result.error = writeRenderWav (take.result, request.sampleRate, take.file,
-                                            takeChunks (makeRecipe (request, locks), take.result.loopable,
-                                                        take.result.audio.getNumSamples(), request.sampleRate));
-    });
+    // In the given folder, named with the label and seed, else in the renders folder as the plug-in does.
+    TakeFileNamer intoFolder;
+    if (folder != juce::File())
+        intoFolder = [folder] (const RenderResult& result, const RenderRequest& request)
+        {
+            return folder.getChildFile (juce::File::createLegalFileName (result.label + " - seed " + juce::String (request.seed))
+                                        + ".wav");
+        };
+    forEachOnThreads ((int) requests.size(), o.jobs > 0 ? o.jobs : defaultJobs(),
+                      [&] (int i) { takes[(size_t) i] = renderOnce (requests[(size_t) i], intoFolder, true, locks); });
     const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 
     int failures = 0;
@@ -522,10 +499,13 @@ int renderCommand (const Options& o, std::ostream& out, std::ostream& err)
         }
     }
 
-    Rendered r;
+    TakeFileNamer intoTarget;
+    if (target != juce::File())
+        intoTarget = [target] (const RenderResult&, const RenderRequest&) { return target; };
+    RenderOutcome r;
     {
         ProgressBar bar (err, o.progress);
-        r = renderOnce (request, target, true, p.getLockedParameters());
+        r = renderOnce (request, intoTarget, true, p.getLockedParameters());
     }
     if (! o.json)
         out << "seed " << juce::String (seed).toStdString() << "\n";
@@ -587,6 +567,14 @@ int demoCommand (const juce::StringArray& args, std::ostream& out, std::ostream&
         { { "engine", "Slicer" }, { "slcSources", "2" } },
         { { "engine", "Arp" }, { "arpSources", "4" } },
     };
+    // Into the given folder under the usual name, else into the renders folder as the plug-in does.
+    TakeFileNamer intoFolder;
+    if (folder != juce::File())
+        intoFolder = [folder] (const RenderResult& finished, const RenderRequest&)
+        {
+            return folder.getChildFile (juce::File::createLegalFileName (finished.label + " - 138 bpm") + ".wav")
+                .getNonexistentSibling (true);
+        };
     int failures = 0;
     for (const auto& engineSettings : settings)
     {
@@ -595,16 +583,7 @@ int demoCommand (const juce::StringArray& args, std::ostream& out, std::ostream&
         auto request = p.makeRenderRequest();
         request.bpm = bpm;
         request.sampleRate = rate;
-        auto r = renderOnce (request, {}, false);
-        if (r.result.error.isEmpty())
-        {
-            // Into the given folder under the usual name, else into the renders folder as the plug-in does.
-            r.file = folder == juce::File()
-                         ? makeRenderFile (r.result.label, bpm)
-                         : folder.getChildFile (juce::File::createLegalFileName (r.result.label + " - 138 bpm") + ".wav")
-                               .getNonexistentSibling (true);
-            r.result.error = writeRenderWav (r.result, rate, r.file);
-        }
+        const auto r = renderOnce (request, intoFolder, true);
         if (r.result.error.isNotEmpty())
         {
             err << r.result.error.toStdString() << "\n";
