@@ -366,8 +366,9 @@ int renderVariations (const Options& o, TessiloProcessor& p, const std::vector<j
         }
         printResult (out, o, requests[i], takes[i]);
     }
+    const int threads = std::min ((int) takes.size(), o.jobs > 0 ? o.jobs : defaultJobs());
     err << (juce::String ((int) takes.size()) + " takes in " + juce::String (seconds, 2) + " s on "
-            + juce::String (std::min ((int) takes.size(), o.jobs > 0 ? o.jobs : defaultJobs())) + " threads")
+            + juce::String (threads) + (threads == 1 ? " thread" : " threads"))
                .toStdString()
         << "\n";
     return failures == 0 ? success : renderFailed;
