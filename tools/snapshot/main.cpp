@@ -1,6 +1,7 @@
 // Paints the real editor offscreen, with fixture samples and a few renders, and writes PNGs:
 //   vantorel-snapshot --out DIR
 // It also prints how long opening the editor and one full repaint take.
+#include "RowMenuPicture.h"
 #include "SectionTwoPages.h"
 #include "processor/TessiloProcessor.h"
 #include "render/RenderFiles.h"
@@ -130,7 +131,8 @@ int main (int argc, char** argv)
     std::cout << "samples loaded: " << loaded << ", renders in history: " << processor.getHistory().size() << "\n";
 
     const auto opened = Clock::now();
-    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    // The plug-in glue hands the processor its editor factory; this tool makes the editor itself.
+    std::unique_ptr<juce::AudioProcessorEditor> editor (std::make_unique<TessiloEditor> (processor));
     editor->setSize (ViewLayout::designWidth, ViewLayout::designHeight);
     const auto firstPaint = editor->createComponentSnapshot (editor->getLocalBounds());
     const double openMs = millisecondsSince (opened);
@@ -175,7 +177,10 @@ int main (int argc, char** argv)
 
     editor->setSize (ViewLayout::designWidth, ViewLayout::designHeight);
     if (auto* tessiloEditor = dynamic_cast<TessiloEditor*> (editor.get()))
+    {
         ok = writeSectionTwoPages (*tessiloEditor, processor, outFolder) && ok;
+        ok = writeRowMenuPicture (*tessiloEditor, processor, outFolder) && ok;
+    }
 
     std::cout << "open to first paint: " << openMs << " ms\n"
               << "full repaint at 1400 x 820: " << repaintMs << " ms\n"
