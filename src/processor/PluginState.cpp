@@ -70,11 +70,15 @@ juce::String fileNameOf (const juce::String& path)
     return path.fromLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
 }
 
-// A take's recipe from the state, else from its own file (states saved before takes kept recipes).
-RecipePtr storedRecipe (const juce::XmlElement& take, const juce::File& file)
+// A take's recipe from the state, else (states saved before takes kept recipes) from its own file,
+// read only once the loader has accepted that file.
+RecipePtr storedRecipe (const juce::XmlElement& take, const juce::File& file, bool fileLoaded)
 {
-    auto recipe = take.getChildByName ("Recipe") != nullptr ? recipeFromXml (*take.getChildByName ("Recipe"))
-                                                            : readTakeRecipe (file);
+    std::optional<Recipe> recipe;
+    if (auto* element = take.getChildByName ("Recipe"))
+        recipe = recipeFromXml (*element);
+    else if (fileLoaded)
+        recipe = readTakeRecipe (file);
     return recipe ? std::make_shared<const Recipe> (std::move (*recipe)) : nullptr;
 }
 
@@ -191,12 +195,14 @@ void TessiloProcessor::setStateInformation (const void* data, int sizeInBytes)
             if ((int) history.size() >= maxHistoryEntries)
                 break;
 
-            HistoryEntry entry { file, element->getStringAttribute ("label"), {}, 0.0, storedRecipe (*element, file) };
-            if (const auto sample = cache.load (file, 600.0))
+            HistoryEntry entry { file, element->getStringAttribute ("label"), {}, 0.0, nullptr };
+            const auto sample = cache.load (file, 600.0);
+            if (sample != nullptr)
             {
                 entry.overview = sample->overview;
                 entry.seconds = sample->audio.getNumSamples() / sample->sampleRate;
             }
+            entry.recipe = storedRecipe (*element, file, sample != nullptr);
             history.push_back (std::move (entry));
         }
 

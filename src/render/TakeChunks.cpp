@@ -1,6 +1,9 @@
 #include "render/TakeChunks.h"
 #include <cmath>
 #include <cstring>
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
 
 namespace tessilo
 {
@@ -37,6 +40,17 @@ juce::MemoryBlock smplChunk (int frames, double sampleRate)
     out.writeInt (0);                                                          // fraction
     out.writeInt (0);                                                          // loop for ever
     return out.getMemoryBlock();
+}
+
+/** Only regular files are opened: a FIFO or a device named like a take would block or never end. */
+bool isRegularFile (const juce::File& file)
+{
+#if JUCE_WINDOWS
+    return file.existsAsFile();
+#else
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+#endif
 }
 
 std::optional<Recipe> parseRecipeText (const juce::MemoryBlock& bytes)
@@ -100,6 +114,8 @@ bool appendRiffChunks (const juce::File& wav, const juce::MemoryBlock& chunks)
 
 std::optional<Recipe> readTakeRecipe (const juce::File& file)
 {
+    if (! isRegularFile (file))
+        return std::nullopt;
     juce::FileInputStream in (file);
     char header[12] = {};
     if (! in.openedOk() || in.read (header, 12) != 12 || std::memcmp (header, "RIFF", 4) != 0

@@ -9,6 +9,7 @@
 #include "support/TestHelpers.h"
 #include <gtest/gtest.h>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace
 {
@@ -273,6 +274,11 @@ TEST_F (TakeFile, DamagedOrHostileRecipeChunksReadAsNoRecipe)
         EXPECT_EQ (readTakeRecipe (file).has_value(), c.readable);
     }
     EXPECT_FALSE (readTakeRecipe (temp.file ("absent.wav")).has_value());
+    EXPECT_FALSE (readTakeRecipe (temp.folder).has_value());
+    // A FIFO named like a take would block the open until a writer came: it is never opened.
+    const auto fifo = temp.file ("fifo.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    EXPECT_FALSE (readTakeRecipe (fifo).has_value());
     ASSERT_TRUE (temp.file ("short.wav").replaceWithText ("RIFF"));
     EXPECT_FALSE (readTakeRecipe (temp.file ("short.wav")).has_value());
 }
