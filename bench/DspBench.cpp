@@ -129,7 +129,7 @@ void BM_ApplySweepFilter60s (benchmark::State& state)
     auto b = input;
     for (auto _ : state)
     {
-        applySweepFilter (b, 0, rate, 0.9f, [] (double p) { return 18000.0 * std::pow (2.0, -5.5 * p); });
+        applySweepFilter (b, FilterType::lowPass, rate, 0.9f, [] (double p) { return 18000.0 * std::pow (2.0, -5.5 * p); });
         benchmark::DoNotOptimize (b.getReadPointer (0));
     }
     reportPerSample (state, input.getNumSamples());

@@ -74,7 +74,7 @@ void applyTone (Buffer& buffer, float tone, double sampleRate)
     }
 }
 
-void applySweepFilter (Buffer& buffer, int type, double sampleRate, float q,
+void applySweepFilter (Buffer& buffer, FilterType type, double sampleRate, float q,
                        const std::function<double (double)>& cutoffAt)
 {
     const int length = buffer.getNumSamples();
@@ -103,7 +103,7 @@ void applySweepFilter (Buffer& buffer, int type, double sampleRate, float q,
             double band, low;
             const double x = data[i];
             state.tick (c, x, band, low);
-            data[i] = (float) (type == 0 ? low : type == 1 ? x - c.k * band - low : band);
+            data[i] = (float) (type == FilterType::lowPass ? low : type == FilterType::highPass ? x - c.k * band - low : band);
         }
     }
 }

@@ -2,20 +2,9 @@
 #include "dsp/DspToolkit.h"
 #include <cmath>
 #include <limits>
-#if defined(__SSE__)
- #include <xmmintrin.h>
-#endif
 
 namespace tessilo
 {
-SpectralFrame::SpectralFrame (int fftOrder)
-    : order (fftOrder), size (1 << fftOrder), fft (fftOrder), work ((size_t) (2 * size), 0.0f),
-      window ((size_t) size)
-{
-    for (int i = 0; i < size; ++i)
-        window[(size_t) i] = (float) (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / size));
-}
-
 void drawUnitFloats (juce::Random& random, float* out, int count)
 {
     constexpr juce::uint64 multiplier = 0x5deece66dULL, increment = 11, mask = 0xffffffffffffULL;
@@ -64,41 +53,13 @@ int truncatePosition (double position)
     return (int) juce::jlimit (-limit, limit, position);
 }
 
-/** Square roots of count values in place. std::sqrt's error path for negative input keeps
-    compilers from vectorising it; the SSE square root is the same correctly rounded result. */
-void sqrtInPlace (float* data, int count)
-{
-    int i = 0;
-   #if defined(__SSE__)
-    for (; i + 4 <= count; i += 4)
-        _mm_storeu_ps (data + i, _mm_sqrt_ps (_mm_loadu_ps (data + i)));
-   #endif
-    for (; i < count; ++i)
-        data[i] = std::sqrt (data[i]);
-}
-
 /** Adds |X(j)| / frames of one windowed, transformed stretch of the source to mag. */
 void addAnalysisFrame (SpectralFrame& frame, const float* source, int sourceLength, juce::int64 start,
                        float frames, std::vector<float>& mag, std::vector<float>& scratch)
 {
-    const int size = frame.size;
-    auto* work = frame.work.data();
-    std::fill (work, work + 2 * size, 0.0f);
-
-    // Copy only the part of the frame that overlaps the source; the rest stays 0.
-    const auto from = juce::jlimit ((juce::int64) 0, (juce::int64) size, -start);
-    const auto to = juce::jlimit ((juce::int64) 0, (juce::int64) size, (juce::int64) sourceLength - start);
-    const auto* w = frame.window.data();
-    for (auto i = from; i < to; ++i)
-        work[i] = source[start + i] * w[i];
-
-    frame.fft.performRealOnlyForwardTransform (work, true);
-
-    const int half = size / 2;
-    for (int j = 0; j <= half; ++j)
-        scratch[(size_t) j] = work[2 * j] * work[2 * j] + work[2 * j + 1] * work[2 * j + 1];
-    sqrtInPlace (scratch.data(), half + 1);
-    for (int j = 0; j <= half; ++j)
+    frame.forward (source, sourceLength, start);
+    frame.magnitudes (scratch.data());
+    for (int j = 0; j <= frame.size / 2; ++j)
         mag[(size_t) j] += scratch[(size_t) j] / frames;
 }
 
@@ -227,7 +188,6 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
 
     // The output is the accumulation from index half onwards, so frame k lands at k * hop.
     float* channels[2] = { out.getWritePointer (0), out.getWritePointer (1) };
-    constexpr float overlapGain = 0.6666667f; // squared Hann windows at a quarter hop sum to 1.5
 
     for (int k = -3; k <= length / hop + 1; ++k)
     {
@@ -253,15 +213,7 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
         {
             synthesiseRandomPhases (frame, pow, phases, random);
 
-            // Overlap-add only where the frame meets the output.
-            const auto from = juce::jlimit ((juce::int64) 0, (juce::int64) size, -outputPosition);
-            const auto to = juce::jlimit ((juce::int64) 0, (juce::int64) size, (juce::int64) length - outputPosition);
-            const auto* x = frame.work.data() + from;
-            const auto* w = frame.window.data() + from;
-            auto* o = channel + outputPosition + from;
-            const auto count = (int) (to - from);
-            for (int i = 0; i < count; ++i)
-                o[i] += w[i] * x[i] * overlapGain;
+            frame.overlapAdd (channel, length, outputPosition);
         }
     }
     return out;

@@ -1,6 +1,8 @@
 #pragma once
 // Stateless offline building blocks that every engine is made of. Each works on whole buffers
 // on the render thread; randomness always comes from a caller-owned juce::Random.
+#include "dsp/Interpolation.h"
+#include "dsp/SpectralFrame.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 #include <functional>
@@ -17,24 +19,6 @@ struct Voice
     float gain = 1.0f;
 };
 
-/** An FFT of one order with a zeroed work buffer of 2N floats and a periodic Hann window. */
-struct SpectralFrame
-{
-    explicit SpectralFrame (int order);
-
-    int order;
-    int size;
-    juce::dsp::FFT fft;
-    std::vector<float> work;
-    std::vector<float> window;
-};
-
-/** 4-point Catmull-Rom read at a fractional position; samples outside 0..length-1 read as 0. */
-float cubicAt (const float* data, int length, double position);
-
-/** Resamples every channel by reading at j * step; output length floor((length - 1) / step), at least 1. */
-Buffer resampleCubic (const Buffer& input, double step);
-
 /** Quarter-sine fade-in over the first fadeIn samples and fade-out over the last fadeOut samples. */
 void applyFades (Buffer& buffer, int fadeIn, int fadeOut);
 
@@ -50,9 +34,12 @@ Buffer mixToMono (const Buffer& buffer);
 /** Tilt of -1 (low-pass down to about 221 Hz) to +1 (high-pass up to about 3.6 kHz), 24 dB/oct. */
 void applyTone (Buffer& buffer, float tone, double sampleRate);
 
-/** One state-variable stage (0 low-pass, 1 high-pass, else band-pass) whose cutoff follows
-    cutoffAt(p) for p from 0 to 1 over the buffer, updated every 32 samples. */
-void applySweepFilter (Buffer& buffer, int type, double sampleRate, float q,
+/** The output that a state-variable stage gives. */
+enum class FilterType { lowPass, highPass, bandPass };
+
+/** One state-variable stage whose cutoff follows cutoffAt(p) for p from 0 to 1 over the buffer,
+    updated every 32 samples. */
+void applySweepFilter (Buffer& buffer, FilterType type, double sampleRate, float q,
                        const std::function<double (double)>& cutoffAt);
 
 /** Narrows the stereo image: width 0 is mono, 1 leaves it unchanged. */

@@ -1,6 +1,7 @@
 // The Arp: pitched notes cut from the sources, played as an arpeggio over a chord progression.
 #include "model/ParameterLayout.h"
 #include "engines/ArpNotes.h"
+#include "engines/EngineFinish.h"
 #include "engines/Engines.h"
 #include "engines/PingPongEcho.h"
 #include "engines/PreparedSource.h"
@@ -134,25 +135,17 @@ RenderResult renderArp (const RenderRequest& request)
         out.setSize (2, total + echoRepeatsKept * delay, true, true);
     pingPongEcho (out, delay, 0.3f + 0.35f * echo, 0.6f * echo);
 
-    applyTone (out, request.param ("arpTone"), rate);
-    if (ringsOut)
-    {
-        applySpaceWithTail (out, request.param ("arpSpace"), rate, -1.0f, spaceDamping);
-    }
-    else
-    {
-        applySpace (out, request.param ("arpSpace"), -1.0f, spaceDamping);
-        applyFades (out, 0, (int) (0.03 * rate));
-    }
-    if (juce::Thread::currentThreadShouldExit())
-    {
-        result.error = renderStoppedMessage(); // the reverb may have stopped part-way
-        return result;
-    }
-
-    result.audio = std::move (out);
-    result.label = "Arp " + patternNames[pattern] + " - " + sourceNames (request, mask) + " - "
-                   + progressionNames[progression] + " - " + lengthItems()[juce::jlimit (0, 8, request.choice ("arpLength"))];
-    return result;
+    EngineFinish finish;
+    finish.tone = request.param ("arpTone");
+    finish.space = request.param ("arpSpace");
+    finish.damping = spaceDamping;
+    finish.ringsOut = ringsOut;
+    // A take that rings out keeps its tail; one cut at its length gets a short fade-out instead.
+    if (! ringsOut)
+        finish.shapeEnds = [rate] (Buffer& audio) { applyFades (audio, 0, (int) (0.03 * rate)); };
+    return finishTake (std::move (out), finish, rate,
+                       "Arp " + patternNames[pattern] + " - " + sourceNames (request, mask) + " - "
+                           + progressionNames[progression] + " - "
+                           + lengthItems()[juce::jlimit (0, 8, request.choice ("arpLength"))]);
 }
 } // namespace tessilo

@@ -1,3 +1,4 @@
+#include "engines/EngineFinish.h"
 #include "engines/Engines.h"
 #include "engines/ImpactBlocks.h"
 #include "engines/Sources.h"
@@ -15,8 +16,6 @@ enum ImpactType
 
 const char* const impactTypeNames[] = { "Downlifter", "Reverse swell", "Boom", "Whoosh up",
                                         "Whoosh down", "Sub drop", "Filter up", "Filter down" };
-
-enum FilterType { lowPass = 0, highPass = 1, bandPass = 2 };
 
 // Envelopes and pans shape float audio: single-precision exp, pow and trigonometry are precise
 // enough for them and several times faster per sample.
@@ -63,7 +62,7 @@ Buffer makeDownlifter (const ImpactSetup& s)
     }
     if (s.noise > 0.01f)
         mixMatched (body, noiseLayer (s.source, s.n, s.pos, s.random), s.noise);
-    applySweepFilter (body, lowPass, s.rate, 0.9f, [&] (double x) { return 18000.0 * std::exp2 (-5.2 * s.c (x)); });
+    applySweepFilter (body, FilterType::lowPass, s.rate, 0.9f, [&] (double x) { return 18000.0 * std::exp2 (-5.2 * s.c (x)); });
     if (s.sub > 0.01f)
         mixMatched (body,
                     sineSweep (s.n, s.rate, [&] (double x) { return s.root * std::exp2 (-s.c (x) * s.pitch / 12.0); }),
@@ -99,7 +98,7 @@ Buffer makeReverseSwell (const ImpactSetup& s)
     if (s.noise > 0.01f)
     {
         auto layer = noiseLayer (s.source, s.n, s.pos, s.random);
-        applySweepFilter (layer, bandPass, s.rate, 1.2f, [&] (double x) { return 300.0 * std::exp2 (4.8 * s.c (x)); });
+        applySweepFilter (layer, FilterType::bandPass, s.rate, 1.2f, [&] (double x) { return 300.0 * std::exp2 (4.8 * s.c (x)); });
         applyEnvelope (layer, [&] (double x) { return s.c (x) * s.c (x); });
         mixMatched (body, layer, 0.6f * s.noise);
     }
@@ -128,7 +127,7 @@ Buffer makeBoom (const ImpactSetup& s)
     if (s.noise > 0.01f)
     {
         auto layer = noiseLayer (s.source, s.n, s.pos, s.random);
-        applySweepFilter (layer, highPass, s.rate, 0.7f, [] (double) { return 900.0; });
+        applySweepFilter (layer, FilterType::highPass, s.rate, 0.7f, [] (double) { return 900.0; });
         const double decay = 0.06 + 0.3 * s.tail;
         applyEnvelope (layer, [&] (double x) { return fastExp (-x * s.dur / decay); });
         mixMatched (body, layer, 0.7f * s.noise);
@@ -142,7 +141,7 @@ Buffer makeWhoosh (const ImpactSetup& s, bool up)
     if (s.noise < 0.99f)
         mixMatched (body, sampleFrom (s.source, s.pos, s.n), 1.5f * (1.0f - s.noise));
 
-    const int type = s.filter == 1 ? lowPass : s.filter == 2 ? highPass : bandPass;
+    const auto type = s.filter == 1 ? FilterType::lowPass : s.filter == 2 ? FilterType::highPass : FilterType::bandPass;
     const auto q = (float) (0.7 * std::pow (10.0, s.resonance));
     const double octaves = 2.0 + 1.5 * s.pitch / 12.0;
     applySweepFilter (body, type, s.rate, q, [&] (double x)
@@ -189,10 +188,10 @@ Buffer makeFilterSweep (const ImpactSetup& s, bool up)
     if (s.noise > 0.01f)
         mixMatched (body, noiseLayer (s.source, s.n, s.pos, s.random), 0.8f * s.noise);
 
-    const int type = s.filter == 2 ? highPass : s.filter == 3 ? bandPass : lowPass;
+    const auto type = s.filter == 2 ? FilterType::highPass : s.filter == 3 ? FilterType::bandPass : FilterType::lowPass;
     const auto q = (float) (0.7 * std::pow (12.0, s.resonance));
-    const double low = type == highPass ? 20.0 : 150.0;
-    const double octaves = type == highPass ? 7.6 : type == bandPass ? 5.7 : 6.9;
+    const double low = type == FilterType::highPass ? 20.0 : 150.0;
+    const double octaves = type == FilterType::highPass ? 7.6 : type == FilterType::bandPass ? 5.7 : 6.9;
     applySweepFilter (body, type, s.rate, q, [&] (double x)
     {
         const double a = up ? s.c (x) : 1.0 - s.c (x);
@@ -267,32 +266,24 @@ RenderResult renderImpact (const RenderRequest& request)
 
     const float drive = request.param ("impDrive");
     applyDrive (body, type == subDrop ? std::max (drive, 0.12f) : drive);
-    applyTone (body, request.param ("impTone"), rate);
 
     // Falling types fade out before a ringing tail is added, or after the space that stays within n.
-    const float room = 0.6f + 0.39f * tail;
-    const float tailFraction = 0.2f + 0.15f * tail;
-    const bool falling = isFalling (type);
-    if (request.choice ("spaceTail") == 1)
+    EngineFinish finish;
+    finish.tone = request.param ("impTone");
+    finish.space = setup.space;
+    finish.room = 0.6f + 0.39f * tail;
+    finish.withSpace = type != reverseSwell;
+    finish.ringsOut = request.choice ("spaceTail") == 1;
+    if (isFalling (type))
     {
-        if (falling)
-            fadeOutTail (body, tailFraction);
-        if (type != reverseSwell)
-            applySpaceWithTail (body, setup.space, rate, room, 0.45f);
-    }
-    else
-    {
-        if (type != reverseSwell)
-            applySpace (body, setup.space, room, 0.45f);
-        if (falling)
-            fadeOutTail (body, tailFraction);
+        const float tailFraction = 0.2f + 0.15f * tail;
+        finish.shapeEnds = [tailFraction] (Buffer& audio) { fadeOutTail (audio, tailFraction); };
     }
 
     juce::String label = impactTypeNames[type];
     if (type != subDrop && hasSource && request.slots[(size_t) slot] != nullptr)
         label += " - " + request.slots[(size_t) slot]->name;
-    result.label = label + " - " + lengthItems()[juce::jlimit (0, 8, request.choice ("impLength"))];
-    result.audio = std::move (body);
-    return result;
+    return finishTake (std::move (body), finish, rate,
+                       label + " - " + lengthItems()[juce::jlimit (0, 8, request.choice ("impLength"))]);
 }
 } // namespace tessilo

@@ -1,3 +1,4 @@
+#include "engines/EngineFinish.h"
 #include "engines/Engines.h"
 #include "engines/MorphModes.h"
 #include "engines/Sources.h"
@@ -97,31 +98,30 @@ RenderResult renderMorph (const RenderRequest& request)
         return result;
     }
 
-    applyTone (out, request.param ("morTone"), sampleRate);
-    applyWidth (out, request.param ("morWidth"));
-
-    const float space = request.param ("morSpace");
+    // Only faded ends let the reverb ring on past them; a loop or a ping-pong is cut from the work
+    // buffer after the space.
+    EngineFinish finish;
+    finish.tone = request.param ("morTone");
+    finish.space = request.param ("morSpace");
+    finish.ringsOut = ends == fadeEnds && request.choice ("spaceTail") == 1;
+    const float width = request.param ("morWidth");
+    finish.afterTone = [width] (Buffer& audio) { applyWidth (audio, width); };
     const int fadeIn = (int) std::min (n / 25.0, 0.25 * sampleRate);
-    if (ends == fadeEnds && request.choice ("spaceTail") == 1)
+    finish.shapeEnds = [ends, fadeIn, n] (Buffer& audio)
     {
-        applyFades (out, fadeIn, n / 8);
-        applySpaceWithTail (out, space, sampleRate, -1.0f, 0.45f);
-    }
-    else
-    {
-        applySpace (out, space, -1.0f, 0.45f);
         if (ends == fadeEnds)
-            applyFades (out, fadeIn, n / 8);
+            applyFades (audio, fadeIn, n / 8);
         else
-            out = ends == pingPongEnds ? pingPong (out, n) : crossfadedLoop (out, n);
-        result.loopable = ends != fadeEnds;
-    }
+            audio = ends == pingPongEnds ? pingPong (audio, n) : crossfadedLoop (audio, n);
+    };
 
     const auto& lengths = lengthItems();
-    result.label = "Morph " + juce::String (morphModeNames[mode]) + " - " + sampleName (request, slotA) + " x "
-                   + sampleName (request, slotB) + " - " + lengths[juce::jlimit (0, 8, request.choice ("morLength"))]
-                   + (ends == pingPongEnds ? " ping-pong" : ends == loopEnds ? " loop" : "");
-    result.audio = std::move (out);
-    return result;
+    auto finished = finishTake (std::move (out), finish, sampleRate,
+                                "Morph " + juce::String (morphModeNames[mode]) + " - " + sampleName (request, slotA)
+                                    + " x " + sampleName (request, slotB) + " - "
+                                    + lengths[juce::jlimit (0, 8, request.choice ("morLength"))]
+                                    + (ends == pingPongEnds ? " ping-pong" : ends == loopEnds ? " loop" : ""));
+    finished.loopable = ends != fadeEnds;
+    return finished;
 }
 } // namespace tessilo

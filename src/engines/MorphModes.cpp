@@ -10,7 +10,6 @@ constexpr int frameOrder = 11;
 constexpr int frameSize = 1 << frameOrder; // 2048
 constexpr int halfSize = frameSize / 2;    // bins 0..1024 are the non-negative frequencies
 constexpr int hop = frameSize / 4;
-constexpr float overlapGain = 0.6666667f; // undoes the 1.5 sum of squared Hann windows at a quarter hop
 
 // Three hops early, so that every sample of the work buffer is covered by four frames and an
 // unchanged spectrum resynthesises the input exactly.
@@ -22,41 +21,6 @@ double frameProgress (int frame, int workLength)
 }
 
 bool shouldStop() { return juce::Thread::currentThreadShouldExit(); }
-
-/** Windows the frame of data starting at start (zeros outside) and transforms it. */
-void forwardFrame (SpectralFrame& frame, const float* data, int length, int start)
-{
-    std::fill (frame.work.begin(), frame.work.end(), 0.0f);
-    const int from = std::max (0, -start);
-    const int to = std::min (frame.size, length - start);
-    for (int i = from; i < to; ++i)
-        frame.work[(size_t) i] = data[start + i] * frame.window[(size_t) i];
-    frame.fft.performRealOnlyForwardTransform (frame.work.data(), true);
-}
-
-/** Completes the half spectrum in work (real DC and Nyquist, conjugate mirror) and inverse-transforms it. */
-void inverseFromHalfSpectrum (juce::dsp::FFT& fft, std::vector<float>& work, int size)
-{
-    const int half = size / 2;
-    work[1] = 0.0f;
-    work[(size_t) (2 * half + 1)] = 0.0f;
-    for (int j = half + 1; j < size; ++j)
-    {
-        work[(size_t) (2 * j)] = work[(size_t) (2 * (size - j))];
-        work[(size_t) (2 * j + 1)] = -work[(size_t) (2 * (size - j) + 1)];
-    }
-    fft.performRealOnlyInverseTransform (work.data());
-}
-
-/** Inverse-transforms the frame and overlap-adds it, windowed, into out wherever it lies inside. */
-void overlapAddFrame (SpectralFrame& frame, float* out, int length, int start)
-{
-    inverseFromHalfSpectrum (frame.fft, frame.work, frame.size);
-    const int from = std::max (0, -start);
-    const int to = std::min (frame.size, length - start);
-    for (int i = from; i < to; ++i)
-        out[start + i] += frame.window[(size_t) i] * frame.work[(size_t) i] * overlapGain;
-}
 
 double meanSquare (const float* data, int length)
 {
@@ -114,12 +78,11 @@ Buffer morphImprint (const Buffer& a, const Buffer& b, const MorphShape& shape, 
 
     auto accumulateBands = [&] (const Buffer& mono, std::vector<float>& energy, std::vector<double>& total, int f)
     {
-        forwardFrame (frame, mono.getReadPointer (0), w, frameStart (f));
+        frame.forward (mono.getReadPointer (0), w, frameStart (f));
         float* row = energy.data() + (size_t) f * (size_t) bands;
         for (int i = 0; i <= halfSize; ++i)
         {
-            const float re = frame.work[(size_t) (2 * i)], im = frame.work[(size_t) (2 * i + 1)];
-            row[bandOf[(size_t) i]] += re * re + im * im;
+            row[bandOf[(size_t) i]] += frame.power (i);
         }
         for (int band = 0; band < bands; ++band)
             total[(size_t) band] += row[band];
@@ -161,7 +124,7 @@ Buffer morphImprint (const Buffer& a, const Buffer& b, const MorphShape& shape, 
         {
             if (shouldStop())
                 return {};
-            forwardFrame (frame, a.getReadPointer (ch), w, frameStart (f));
+            frame.forward (a.getReadPointer (ch), w, frameStart (f));
             const float* row = gains.data() + (size_t) f * (size_t) bands;
             for (int i = 0; i <= halfSize; ++i)
             {
@@ -169,7 +132,8 @@ Buffer morphImprint (const Buffer& a, const Buffer& b, const MorphShape& shape, 
                 frame.work[(size_t) (2 * i)] *= g;
                 frame.work[(size_t) (2 * i + 1)] *= g;
             }
-            overlapAddFrame (frame, out.getWritePointer (ch), w, frameStart (f));
+            frame.inverseFromHalfSpectrum();
+            frame.overlapAdd (out.getWritePointer (ch), w, frameStart (f));
         }
     }
     return out;
@@ -190,15 +154,15 @@ Buffer morphBlend (const Buffer& a, const Buffer& b, const MorphShape& shape)
             if (shouldStop())
                 return {};
             const float e = shape.at (frameProgress (f, w));
-            forwardFrame (frameA, a.getReadPointer (ch), w, frameStart (f));
-            forwardFrame (frameB, b.getReadPointer (ch), w, frameStart (f));
+            frameA.forward (a.getReadPointer (ch), w, frameStart (f));
+            frameB.forward (b.getReadPointer (ch), w, frameStart (f));
             for (int i = 0; i <= halfSize; ++i)
             {
                 float& reA = frameA.work[(size_t) (2 * i)];
                 float& imA = frameA.work[(size_t) (2 * i + 1)];
                 const float reB = frameB.work[(size_t) (2 * i)], imB = frameB.work[(size_t) (2 * i + 1)];
-                const float magA = std::sqrt (reA * reA + imA * imA);
-                const float magB = std::sqrt (reB * reB + imB * imB);
+                const float magA = frameA.magnitude (i);
+                const float magB = frameB.magnitude (i);
                 const float mag = (1.0f - e) * magA + e * magB;
                 const bool phaseOfB = e * magB > (1.0f - e) * magA;
                 const float chosen = phaseOfB ? magB : magA;
@@ -213,7 +177,8 @@ Buffer morphBlend (const Buffer& a, const Buffer& b, const MorphShape& shape)
                     reA = imA = 0.0f;
                 }
             }
-            overlapAddFrame (frameA, out.getWritePointer (ch), w, frameStart (f));
+            frameA.inverseFromHalfSpectrum();
+            frameA.overlapAdd (out.getWritePointer (ch), w, frameStart (f));
         }
     }
     return out;
@@ -283,7 +248,7 @@ std::vector<float> convolveOverlapAdd (const float* signal, int signalLength, co
             work[(size_t) (2 * i)] = re * hr - im * hi;
             work[(size_t) (2 * i + 1)] = re * hi + im * hr;
         }
-        inverseFromHalfSpectrum (fft, work, size);
+        inverseFromHalfSpectrum (fft, work.data(), size);
         const int end = std::min (size, outLength - start);
         for (int i = 0; i < end; ++i)
             out[(size_t) (start + i)] += work[(size_t) i];

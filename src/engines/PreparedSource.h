@@ -5,9 +5,6 @@
 
 namespace tessilo
 {
-/** Linear gain of a slot volume in dB: 0 at the bottom of the range (-29.95 dB) or at -100 dB and below. */
-float slotVolumeGain (float decibels);
-
 /** The slot's audio at the render rate, scaled to a 0.7 peak times its slot volume (unscaled if near silent). */
 juce::AudioBuffer<float> preparedSource (const RenderRequest& request, int slot);
 

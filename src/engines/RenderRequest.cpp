@@ -24,12 +24,12 @@ int RenderRequest::lengthSamples (const juce::String& id) const
 int RenderRequest::topDogSlot() const
 {
     const int dog = choice ("topDog");
-    return dog >= 1 && dog <= 8 && slots[(size_t) dog - 1] != nullptr ? dog - 1 : -1;
+    return dog >= 1 && dog <= slotCount && slots[(size_t) dog - 1] != nullptr ? dog - 1 : -1;
 }
 
 juce::AudioBuffer<float> RenderRequest::slotAudio (int index) const
 {
-    if (index < 0 || index > 7 || slots[(size_t) index] == nullptr)
+    if (index < 0 || index >= slotCount || slots[(size_t) index] == nullptr)
         return {};
 
     const auto& sample = *slots[(size_t) index];

@@ -1,5 +1,6 @@
 // The Slicer: sources cut into slices and played back as a rhythmic pattern.
 #include "model/ParameterLayout.h"
+#include "engines/EngineFinish.h"
 #include "engines/Engines.h"
 #include "engines/Onsets.h"
 #include "engines/PreparedSource.h"
@@ -96,21 +97,15 @@ RenderResult renderSlicer (const RenderRequest& request)
         writeSlicerStep (out, step, g, timing, slice, audio[(size_t) slice.source], gate, swing, rate);
     }
 
-    applyTone (out, request.param ("slcTone"), rate);
-    applyDrive (out, request.param ("slcDrive"));
-    if (request.choice ("spaceTail") == 1)
-        applySpaceWithTail (out, request.param ("slcSpace"), rate, -1.0f, spaceDamping);
-    else
-        applySpace (out, request.param ("slcSpace"), -1.0f, spaceDamping);
-    if (juce::Thread::currentThreadShouldExit())
-    {
-        result.error = renderStoppedMessage(); // the reverb may have stopped part-way
-        return result;
-    }
-
-    result.audio = std::move (out);
-    result.label = "Slicer " + sliceModeNames[sliceMode] + " - " + sourceNames (request, mask) + " - "
-                   + lengthItems()[juce::jlimit (0, 8, request.choice ("slcLength"))];
-    return result;
+    EngineFinish finish;
+    finish.tone = request.param ("slcTone");
+    finish.space = request.param ("slcSpace");
+    finish.damping = spaceDamping;
+    finish.ringsOut = request.choice ("spaceTail") == 1;
+    const float drive = request.param ("slcDrive");
+    finish.afterTone = [drive] (Buffer& take) { applyDrive (take, drive); };
+    return finishTake (std::move (out), finish, rate,
+                       "Slicer " + sliceModeNames[sliceMode] + " - " + sourceNames (request, mask) + " - "
+                           + lengthItems()[juce::jlimit (0, 8, request.choice ("slcLength"))]);
 }
 } // namespace tessilo

@@ -1,4 +1,5 @@
 #include "engines/Sources.h"
+#include "engines/SlotLevel.h"
 #include "dsp/DspToolkit.h"
 #include <algorithm>
 #include <cmath>
@@ -7,7 +8,6 @@ namespace tessilo
 {
 namespace
 {
-constexpr float silentVolumeDb = -29.95f;
 constexpr float leftOutWeight = 0.01f;
 constexpr double halfPi = juce::MathConstants<double>::halfPi;
 constexpr double quarterPi = juce::MathConstants<double>::pi / 4.0;
@@ -19,11 +19,6 @@ struct LevelledSources
     std::vector<int> slots;
 };
 
-float volumeGain (float decibels)
-{
-    return decibels <= silentVolumeDb ? 0.0f : std::pow (10.0f, decibels / 20.0f);
-}
-
 // Every source is brought to a peak of 0.7 first, then takes its slot volume.
 LevelledSources levelledSources (const RenderRequest& request, const std::vector<int>& order)
 {
@@ -34,9 +29,7 @@ LevelledSources levelledSources (const RenderRequest& request, const std::vector
         if (b.getNumSamples() == 0)
             continue;
 
-        const float peak = peakLevel (b);
-        if (peak > 0.000001f)
-            b.applyGain (0.7f / peak * volumeGain (request.param ("slotVolume" + juce::String (slot + 1))));
+        levelToSlotVolume (b, request.param ("slotVolume" + juce::String (slot + 1)), VolumeRounding::overTwenty);
 
         sources.audio.push_back (std::move (b));
         sources.weights.push_back (request.param ("slotWeight" + juce::String (slot + 1)));
@@ -214,7 +207,7 @@ Buffer weave (const LevelledSources& sources, const RenderRequest& request, int 
 std::vector<int> filledSlots (const RenderRequest& request, int mask)
 {
     std::vector<int> slots;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < slotCount; ++i)
         if ((mask & (1 << i)) != 0 && request.slots[(size_t) i] != nullptr)
             slots.push_back (i);
     return slots;
@@ -280,7 +273,7 @@ juce::AudioBuffer<float> combineSources (const RenderRequest& request, int mask,
 juce::String missingSourcesMessage (const juce::String& engineName, int mask)
 {
     juce::StringArray numbers;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < slotCount; ++i)
         if ((mask & (1 << i)) != 0)
             numbers.add (juce::String (i + 1));
     return engineName + " needs a sample in " + (numbers.size() > 1 ? "slots " : "slot ")

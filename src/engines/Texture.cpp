@@ -1,5 +1,6 @@
 #include "engines/Texture.h"
 #include "model/ParameterLayout.h"
+#include "engines/EngineFinish.h"
 #include "engines/Engines.h"
 #include "engines/Sources.h"
 #include <cmath>
@@ -22,33 +23,29 @@ RenderResult abandoned()
 void applyMovement (Buffer& out, const RenderRequest& request, float movement)
 {
     const double periods = out.getNumSamples() / (8.0 * 60.0 / request.bpm * request.sampleRate);
-    applySweepFilter (out, 0, request.sampleRate, 0.9f, [=] (double p)
+    applySweepFilter (out, FilterType::lowPass, request.sampleRate, 0.9f, [=] (double p)
     {
-        return 18000.0 * std::pow (2.0, -5.5 * movement * (0.5 - 0.5 * std::cos (6.2832 * periods * p)));
+        return 18000.0 * std::pow (2.0, -5.5 * movement * (0.5 - 0.5 * std::cos (textureCycle * periods * p)));
     });
 }
 
-void applySpaceAndFades (Buffer& out, const RenderRequest& request)
+/** Tone, space, and the attack and release fades over the take's peak-normalised sound. */
+EngineFinish textureFinish (const RenderRequest& request, int n)
 {
-    const int n = out.getNumSamples();
     const int fadeIn = (int) (request.param ("texAttack") * 0.5 * n);
     const int fadeOut = (int) (request.param ("texRelease") * 0.5 * n);
-    const float space = request.param ("texSpace");
-    constexpr float automaticRoom = -1.0f, damping = 0.45f, peak = 0.891f;
+    constexpr float peak = 0.891f;
 
-    if (request.choice ("spaceTail") == 1)
+    EngineFinish finish;
+    finish.tone = request.param ("texTone");
+    finish.space = request.param ("texSpace");
+    finish.ringsOut = request.choice ("spaceTail") == 1;
+    finish.shapeEnds = [fadeIn, fadeOut] (Buffer& audio)
     {
-        // Fade the sound first so the reverb rings on past its end.
-        normalisePeak (out, peak);
-        applyFades (out, fadeIn, fadeOut);
-        applySpaceWithTail (out, space, request.sampleRate, automaticRoom, damping);
-    }
-    else
-    {
-        applySpace (out, space, automaticRoom, damping);
-        normalisePeak (out, peak);
-        applyFades (out, fadeIn, fadeOut);
-    }
+        normalisePeak (audio, peak);
+        applyFades (audio, fadeIn, fadeOut);
+    };
+    return finish;
 }
 } // namespace
 
@@ -87,14 +84,9 @@ RenderResult renderTexture (const RenderRequest& request)
     const float movement = request.param ("texMovement");
     if (movement > 0.01f)
         applyMovement (out, request, movement);
-    applyTone (out, request.param ("texTone"), sr);
-    applySpaceAndFades (out, request);
-    if (juce::Thread::currentThreadShouldExit())
-        return abandoned(); // the reverb may have stopped part-way
-
-    result.audio = std::move (out);
-    result.label = juce::String ("Texture ") + modeNames[mode] + " - " + sourceNames (request, mask) + " - "
-                   + lengthItems()[juce::jlimit (0, 8, request.choice ("texLength"))];
-    return result;
+    const auto finish = textureFinish (request, out.getNumSamples());
+    return finishTake (std::move (out), finish, sr,
+                       juce::String ("Texture ") + modeNames[mode] + " - " + sourceNames (request, mask) + " - "
+                           + lengthItems()[juce::jlimit (0, 8, request.choice ("texLength"))]);
 }
 } // namespace tessilo

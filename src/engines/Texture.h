@@ -6,6 +6,10 @@
 
 namespace tessilo
 {
+/** 2 pi to four places: the cycle of the Texture's movement filter and Freeze's wander. Their sound
+    was made with this rounding, so it stays apart from the exact twoPi. */
+constexpr double textureCycle = 6.2832;
+
 /** Semitone offsets of a `texHarmony` choice; the in-key chords follow the minor flag. */
 std::vector<int> harmonyOffsets (int harmony, bool minor);
 

@@ -98,7 +98,7 @@ Buffer renderFreeze (const RenderRequest& request, const TextureJob& job, juce::
 
     auto positionAt = [=] (double p)
     {
-        const double a = 6.2832 * cycles * p;
+        const double a = textureCycle * cycles * p;
         const double pos = centre + depth * (0.4 * std::sin (2.37 * a + phi2) + 0.6 * std::sin (a + phi1));
         return juce::jlimit (0.0, sourceLength, pos);
     };

@@ -1,4 +1,6 @@
 #include "model/ParameterLayout.h"
+#include "model/Limits.h"
+#include "model/NoteNames.h"
 #include <cmath>
 
 namespace tessilo
@@ -40,19 +42,17 @@ juce::StringArray slotItems (bool withNone)
     juce::StringArray items;
     if (withNone)
         items.add ("None");
-    for (int i = 1; i <= 8; ++i)
+    for (int i = 1; i <= slotCount; ++i)
         items.add ("Slot " + juce::String (i));
     return items;
 }
 
 juce::StringArray keyItems()
 {
-    static const char* notes[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
     juce::StringArray items { "Auto" };
-    for (auto* n : notes)
-        items.add (juce::String (n) + " minor");
-    for (auto* n : notes)
-        items.add (juce::String (n) + " major");
+    for (const bool minor : { true, false })
+        for (int tonic = 0; tonic < 12; ++tonic)
+            items.add (keyName (tonic, minor));
     return items;
 }
 
@@ -124,7 +124,7 @@ void addImpactAndShared (Layout& l)
     addChoice (l, "spaceTail", "Reverb Tail", { "Reverb fades with sound", "Reverb rings out" }, 0);
     addChoice (l, "topDog", "Top Dog", slotItems (true), 0);
 
-    for (int n = 1; n <= 8; ++n)
+    for (int n = 1; n <= slotCount; ++n)
     {
         const auto prefix = "Sample " + juce::String (n);
         addFloat (l, slotWeightId (n), prefix + " Weight", 0, 1, 0, 1.0f, percent);

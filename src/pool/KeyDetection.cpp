@@ -6,12 +6,6 @@ namespace tessilo
 const double keyMajorProfile[12] = { 6.35, 2.23, 3.48, 2.33, 4.38, 4.09, 2.52, 5.19, 2.39, 3.66, 2.29, 2.88 };
 const double keyMinorProfile[12] = { 6.33, 2.68, 3.52, 5.38, 2.60, 3.53, 2.54, 4.75, 3.98, 2.69, 3.34, 3.17 };
 
-juce::String noteName (int pitchClass)
-{
-    static const char* const names[12] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-    return names[((pitchClass % 12) + 12) % 12];
-}
-
 double keyCorrelation (const double sum[12], const double profile[12], int rotation)
 {
     double x[12];

@@ -1,5 +1,6 @@
 #pragma once
 // Musical key from the pitch-class profiles of tonal samples.
+#include "model/NoteNames.h"
 #include "pool/Sample.h"
 #include <vector>
 
@@ -15,9 +16,6 @@ struct DetectedKey
 /** Krumhansl-Kessler probe-tone profiles, indexed by semitones above the tonic. */
 extern const double keyMajorProfile[12];
 extern const double keyMinorProfile[12];
-
-/** "C", "C#" ... "B" for a pitch class (reduced modulo 12). */
-juce::String noteName (int pitchClass);
 
 /** Pearson correlation of the chroma sum rotated by r with a key profile. */
 double keyCorrelation (const double sum[12], const double profile[12], int rotation);

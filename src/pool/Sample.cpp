@@ -41,23 +41,6 @@ std::pair<int, int> bandBins (int fftSize, double sampleRate, double lowHz, doub
     return { first, last };
 }
 
-/** Copies the windowed frame of mono at offset (zero beyond its end) into the work buffer and transforms it. */
-void transformFrame (SpectralFrame& frame, const float* mono, int length, int offset)
-{
-    std::fill (frame.work.begin(), frame.work.end(), 0.0f);
-    const int available = std::max (0, std::min (frame.size, length - offset));
-    for (int i = 0; i < available; ++i)
-        frame.work[(size_t) i] = mono[offset + i] * frame.window[(size_t) i];
-    frame.fft.performRealOnlyForwardTransform (frame.work.data(), true);
-}
-
-/** Single-precision magnitude of bin k; audio spectra are far from float overflow, so no std::hypot guard. */
-float binMagnitude (const SpectralFrame& frame, int k)
-{
-    const float re = frame.work[(size_t) (2 * k)], im = frame.work[(size_t) (2 * k + 1)];
-    return std::sqrt (re * re + im * im);
-}
-
 /** The first reader that a registered format, claiming the file by its extension, gives for it. */
 std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file)
 {
@@ -219,13 +202,13 @@ bool isTonal (const juce::AudioBuffer<float>& audio, double sampleRate)
     double weightedSum = 0.0, total = 0.0;
     for (int offset = 0; offset == 0 || offset + frame.size <= length; offset += hop)
     {
-        transformFrame (frame, data, length, offset);
+        frame.forward (data, length, offset);
 
         int count = 0;
         double sum = 0.0, sumLog = 0.0, sumSquares = 0.0;
         for (int k = first; k <= last; ++k)
         {
-            const double m = (double) (binMagnitude (frame, k) + magnitudeFloor);
+            const double m = (double) (frame.magnitude (k) + magnitudeFloor);
             ++count;
             sum += m;
             sumLog += std::log (m);
@@ -267,9 +250,9 @@ bool Sample::chroma (double out[12]) const
 
     for (int offset = 0; offset < length; offset += hop)
     {
-        transformFrame (frame, data, length, offset);
+        frame.forward (data, length, offset);
         for (int k = first; k <= last; ++k)
-            out[pitchClass[(size_t) k]] += (double) binMagnitude (frame, k);
+            out[pitchClass[(size_t) k]] += (double) frame.magnitude (k);
     }
 
     double sum = 0.0;

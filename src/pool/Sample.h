@@ -1,5 +1,6 @@
 #pragma once
 // One decoded, analysed audio file, immutable once made and shared between slots, renders and views.
+#include "model/Limits.h"
 #include "pool/Overview.h"
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <array>
@@ -22,7 +23,7 @@ struct Sample
 };
 
 using SamplePtr = std::shared_ptr<const Sample>;
-using SlotArray = std::array<SamplePtr, 8>;
+using SlotArray = std::array<SamplePtr, slotCount>;
 
 /** The one format manager of the plug-in, with JUCE's basic formats, made on first use. */
 juce::AudioFormatManager& formatManager();

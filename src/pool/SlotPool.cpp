@@ -6,7 +6,7 @@ namespace
 {
 const char* const acceptedExtensions = "wav;aif;aiff;flac;ogg;mp3";
 
-bool isSlotIndex (int index) { return index >= 0 && index < SlotPool::slotCount; }
+bool isSlotIndex (int index) { return index >= 0 && index < slotCount; }
 
 /** Paths that name an existing audio file of an accepted type; everything else is skipped quietly. */
 bool isLoadableAudioPath (const juce::String& path)
@@ -92,7 +92,7 @@ SlotLoad SlotPool::loadIntoSlot (int index, const juce::File& file)
         return load;
     }
 
-    load.sample = loadSample (file, maxSampleSeconds, load.error);
+    load.sample = loadSample (file, slotSecondsLimit, load.error);
     if (load.sample == nullptr)
     {
         load.outcome = SlotLoad::Outcome::unreadable;

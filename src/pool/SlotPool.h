@@ -37,9 +37,6 @@ struct LoadReport
 class SlotPool
 {
 public:
-    static constexpr int slotCount = (int) std::tuple_size<SlotArray>::value;
-    static constexpr double maxSampleSeconds = 60.0;
-
     /** Places files from slotIndex on (one slot each, loaded or not), or for -1 into the lowest empty slots. */
     LoadReport loadFiles (const juce::StringArray& paths, int slotIndex);
 

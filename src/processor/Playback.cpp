@@ -17,18 +17,18 @@ void TessiloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
                     bpmFromHost.exchange (true);
                 }
 
-    switch (previewCommand.exchange (0))
+    switch (previewCommand.exchange (PreviewCommand::none))
     {
-        case 1:
+        case PreviewCommand::play:
             // Straight to the synthesiser rather than into the host's MidiBuffer, which may allocate;
             // 114 / 127 is the velocity a note-on of 0.9 arrives with.
             synth.allNotesOff (0, false);
             synth.noteOn (1, 60, 114.0f / 127.0f);
             break;
-        case 2:
+        case PreviewCommand::stop:
             synth.allNotesOff (0, true);
             break;
-        default:
+        case PreviewCommand::none:
             break;
     }
 
@@ -61,7 +61,7 @@ void TessiloProcessor::selectTake (int index)
     const auto entry = history[(size_t) index];
 
     juce::String error;
-    if (const auto sample = loadSample (entry.file, 600.0, error))
+    if (const auto sample = loadSample (entry.file, takeSecondsLimit, error))
     {
         setTakeAudio (std::make_shared<const juce::AudioBuffer<float>> (sample->audio), sample->sampleRate);
         setStatus (entry.label, false);

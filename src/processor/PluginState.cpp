@@ -6,7 +6,6 @@ namespace tessilo
 {
 namespace
 {
-constexpr int maxHistoryEntries = 30;
 
 /** The message manager's lock when called off the message thread (a host's own thread), else none. */
 std::unique_ptr<juce::MessageManagerLock> lockMessageThreadIfElsewhere()
@@ -168,10 +167,10 @@ void TessiloProcessor::setStateInformation (const void* data, int sizeInBytes)
             const auto file = fileFromPath (path);
             SamplePtr sample;
             if (path.isNotEmpty() && ! file.isDirectory() && file != juce::File())
-                sample = cache.load (file, 60.0);
+                sample = cache.load (file, slotSecondsLimit);
 
             if (sample != nullptr)
-                slotPool.place ((int) juce::jlimit<juce::int64> (0, 7, decimalAttribute (*element, "index", 0)), sample);
+                slotPool.place ((int) juce::jlimit<juce::int64> (0, slotCount - 1, decimalAttribute (*element, "index", 0)), sample);
             else
                 missing.add (fileNameOf (path));
         }
@@ -192,11 +191,11 @@ void TessiloProcessor::setStateInformation (const void* data, int sizeInBytes)
             if (file == juce::File() || ! file.existsAsFile())
                 continue;
             // The history never holds more than its usual 30 renders, whatever a state claims.
-            if ((int) history.size() >= maxHistoryEntries)
+            if ((int) history.size() >= historyCap)
                 break;
 
             HistoryEntry entry { file, element->getStringAttribute ("label"), {}, 0.0, nullptr };
-            const auto sample = cache.load (file, 600.0);
+            const auto sample = cache.load (file, takeSecondsLimit);
             if (sample != nullptr)
             {
                 entry.overview = sample->overview;

@@ -17,7 +17,7 @@ void TessiloProcessor::updateDetectedKey()
     lastTopDog = topDog - 1;
 
     std::vector<SamplePtr> sources;
-    if (topDog >= 1 && topDog <= 8)
+    if (topDog >= 1 && topDog <= slotCount)
     {
         const auto& lead = slotPool.slots()[(size_t) (topDog - 1)];
         if (lead != nullptr && lead->tonal)
@@ -43,7 +43,7 @@ DetectedKey TessiloProcessor::effectiveKey() const
 juce::String TessiloProcessor::keyText() const
 {
     const auto key = effectiveKey();
-    const auto text = noteName (key.tonic) + (key.minor ? " minor" : " major");
+    const auto text = keyName (key.tonic, key.minor);
     if (choiceIndex (parameters, "key") != 0)
         return text;
     if (detectedKey.tonic < 0)

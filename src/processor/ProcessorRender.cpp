@@ -85,8 +85,8 @@ void TessiloProcessor::collectRender (const RenderOutcome& outcome)
     entry.recipe = std::make_shared<const Recipe> (outcome.recipe);
 
     history.insert (history.begin(), std::move (entry));
-    if (history.size() > 30)
-        history.resize (30);
+    if (history.size() > (size_t) historyCap)
+        history.resize ((size_t) historyCap);
     currentTake = 0;
 
     setTakeAudio (std::make_shared<const juce::AudioBuffer<float>> (result.audio), outcome.sampleRate);

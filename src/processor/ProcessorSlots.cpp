@@ -61,7 +61,7 @@ int TessiloProcessor::loadFiles (const juce::StringArray& paths, int slotIndex)
 bool TessiloProcessor::loadIntoSlot (int index, const juce::File& file)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
-    const auto before = index >= 0 && index < SlotPool::slotCount ? slotPool.slots()[(size_t) index] : nullptr;
+    const auto before = index >= 0 && index < slotCount ? slotPool.slots()[(size_t) index] : nullptr;
     const auto load = slotPool.loadIntoSlot (index, file);
     if (load.outcome == SlotLoad::Outcome::noSuchSlot)
         return false;
@@ -79,7 +79,7 @@ bool TessiloProcessor::loadIntoSlot (int index, const juce::File& file)
 void TessiloProcessor::clearSlot (int index)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
-    const auto before = index >= 0 && index < SlotPool::slotCount ? slotPool.slots()[(size_t) index] : nullptr;
+    const auto before = index >= 0 && index < slotCount ? slotPool.slots()[(size_t) index] : nullptr;
     if (! slotPool.clear (index))
         return;
     edits.recordSlotEdit (index, before, nullptr);

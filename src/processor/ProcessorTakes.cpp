@@ -86,7 +86,7 @@ SlotArray TessiloProcessor::slotsForRecipe (const Recipe& recipe, juce::StringAr
         if (found == nullptr && juce::File::isAbsolutePath (source.path))
         {
             juce::String error;
-            if (auto loaded = loadSample (juce::File (source.path), 60.0, error); loaded != nullptr && sampleHash (loaded) == source.hash)
+            if (auto loaded = loadSample (juce::File (source.path), slotSecondsLimit, error); loaded != nullptr && sampleHash (loaded) == source.hash)
                 found = loaded;
         }
         if (found == nullptr)

@@ -1,36 +1,9 @@
 #include "processor/TakePlayback.h"
+#include "dsp/Interpolation.h"
 #include <cmath>
 
 namespace tessilo
 {
-namespace
-{
-/** 4-point Catmull-Rom read at position (never negative); frames outside 0..length-1 read as 0. */
-inline float hermiteAt (const float* x, int length, double position)
-{
-    const int n = (int) position; // truncation is floor here: positions are never negative
-    const float t = (float) (position - n);
-
-    float xm1, x0, x1, x2;
-    if (n >= 1 && n + 2 < length)
-    {
-        xm1 = x[n - 1]; x0 = x[n]; x1 = x[n + 1]; x2 = x[n + 2];
-    }
-    else
-    {
-        auto at = [x, length] (int i) { return i >= 0 && i < length ? x[i] : 0.0f; };
-        xm1 = at (n - 1); x0 = at (n); x1 = at (n + 1); x2 = at (n + 2);
-    }
-
-    const float c1 = (x1 - xm1) * 0.5f;
-    const float v = x0 - x1;
-    const float w = c1 + v;
-    const float a = w + v + (x2 - x0) * 0.5f;
-    const float b = w + a;
-    return ((a * t - b) * t + c1) * t + x0;
-}
-} // namespace
-
 TakeSound::TakeSound (SharedBuffer takeAudio, double rate)
     : audio (std::move (takeAudio)), sampleRate (rate)
 {
@@ -113,7 +86,7 @@ void TakeVoice::renderNextBlock (juce::AudioBuffer<float>& output, int startSamp
         for (int c = 0; c < outputChannels; ++c)
         {
             const float* source = buffer->getReadPointer (juce::jmin (c, sourceChannels - 1));
-            output.addSample (c, frame, hermiteAt (source, length, position) * g);
+            output.addSample (c, frame, cubicAtNonNegative (source, length, position) * g);
         }
 
         position += step;

@@ -13,13 +13,13 @@ TessiloProcessor::TessiloProcessor()
              [this] (const juce::File& file) -> SamplePtr
              {
                  juce::String error;
-                 auto sample = loadSample (file, 60.0, error);
+                 auto sample = loadSample (file, slotSecondsLimit, error);
                  if (sample == nullptr)
                      setStatus (error, true);
                  return sample;
              })
 {
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < slotCount; ++i)
         synth.addVoice (new TakeVoice (playPosition));
     startTimer (50);
 }

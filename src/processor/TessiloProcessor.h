@@ -115,7 +115,7 @@ public:
     /** Removes history entry index from the list (the file stays). */
     void removeTake (int index);
     /** Asks the audio thread to start (true) or stop (false) the preview. */
-    void setPreview (bool play) { previewCommand.store (play ? 1 : 2); }
+    void setPreview (bool play) { previewCommand.store (play ? PreviewCommand::play : PreviewCommand::stop); }
 
     // Takes and their recipes
     /** Sets the engine and every parameter of history entry index's recipe, as one undoable step. */
@@ -174,7 +174,9 @@ private:
     std::atomic<float> playPosition { -1.0f };
     std::unique_ptr<RenderThread> renderThread;
     juce::Synthesiser synth;
-    std::atomic<int> previewCommand { 0 };
+    /** What the message thread last asked of the preview, taken by the next audio block. */
+    enum class PreviewCommand { none, play, stop };
+    std::atomic<PreviewCommand> previewCommand { PreviewCommand::none };
     juce::Random random;
     int lastTopDog = -2;
 

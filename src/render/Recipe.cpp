@@ -55,7 +55,7 @@ std::vector<int> usedSlots (const RenderRequest& request)
         mask = 1 << juce::jlimit (0, 7, request.choice ("impSource"));
 
     std::vector<int> slots;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < slotCount; ++i)
         if ((mask & (1 << i)) != 0 && request.slots[(size_t) i] != nullptr)
             slots.push_back (i);
     return slots;
@@ -159,11 +159,11 @@ std::optional<Recipe> recipeFromXml (const juce::XmlElement& element)
 
     for (auto* child : element.getChildIterator())
     {
-        if (child->hasTagName ("Source") && recipe.sources.size() < 8)
+        if (child->hasTagName ("Source") && recipe.sources.size() < (size_t) slotCount)
         {
             const auto slot = exactNumber<int> (child->getStringAttribute ("slot"));
             const auto hash = child->getStringAttribute ("hash");
-            if (! slot || *slot < 0 || *slot > 7 || ! isHashText (hash))
+            if (! slot || *slot < 0 || *slot >= slotCount || ! isHashText (hash))
                 continue;
             bool seen = false;
             for (const auto& s : recipe.sources)

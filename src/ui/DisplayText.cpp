@@ -1,17 +1,9 @@
 #include "ui/DisplayText.h"
+#include "model/NoteNames.h"
 #include <cmath>
 
 namespace tessilo
 {
-namespace
-{
-juce::String keyName (int root, bool minor)
-{
-    static const char* names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-    return juce::String (names[((root % 12) + 12) % 12]) + (minor ? " minor" : " major");
-}
-} // namespace
-
 juce::String secondsText (double seconds)
 {
     return juce::String (seconds, seconds < 10.0 ? 2 : 1) + " s";

@@ -1,5 +1,6 @@
 #include "ui/EnginePanel.h"
 #include "ui/GoldLook.h"
+#include "model/Limits.h"
 
 namespace tessilo
 {
@@ -29,7 +30,7 @@ EnginePanel::EnginePanel (juce::AudioProcessorValueTreeState& state, const LockF
         {
             auto items = spec.choices;
             if (items.isEmpty() && isSlotChoice (spec.id))
-                for (int n = 1; n <= 8; ++n)
+                for (int n = 1; n <= slotCount; ++n)
                     items.add (juce::String (n));
             choices.push_back (std::make_unique<Choice> (state, spec.id, spec.label, items, spec.tooltip, locks));
             component = choices.back().get();
@@ -123,7 +124,7 @@ void EnginePanel::updateSlotChoiceNames (const std::function<juce::String (int)>
             continue;
 
         auto& combo = choice->getComboBox();
-        for (int n = 1; n <= 8; ++n)
+        for (int n = 1; n <= slotCount; ++n)
         {
             const auto name = slotName != nullptr ? slotName (n - 1) : juce::String();
             combo.changeItemText (n, juce::String (n) + "   " + (name.isNotEmpty() ? name : juce::String ("(empty)")));

@@ -1,4 +1,5 @@
 #include "ui/SamplesPanel.h"
+#include "model/NoteNames.h"
 #include "model/ParameterLayout.h"
 #include "processor/TessiloProcessor.h"
 #include "ui/GoldLook.h"
@@ -10,8 +11,6 @@ namespace
 constexpr int firstRowY = 62;
 constexpr int rowPitch = 37;
 
-const char* const noteNames[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
-
 const char* const helpText =
     "TOP DOG is the main sample: it sets the detected key, plays the beats in Slicer and Arp, and leads in Chain "
     "and Weave. VOLUME is how loud it is in a mix, WEIGHT how often it's used (0 leaves it out). PITCH transposes "
@@ -20,7 +19,7 @@ const char* const helpText =
 
 SamplesPanel::SamplesPanel (TessiloProcessor& owner) : processor (owner)
 {
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < slotCount; ++i)
     {
         const int n = i + 1;
         setupSlider (volumeSliders[(size_t) i], slotVolumeId (n),
@@ -65,7 +64,7 @@ void SamplesPanel::setupSlider (juce::Slider& slider, const juce::String& parame
 
 bool SamplesPanel::isFilled (int slot) const
 {
-    return slot >= 0 && slot < 8 && processor.getSlots()[(size_t) slot] != nullptr;
+    return slot >= 0 && slot < slotCount && processor.getSlots()[(size_t) slot] != nullptr;
 }
 
 int SamplesPanel::topDogSlot() const
@@ -77,7 +76,7 @@ int SamplesPanel::topDogSlot() const
 
 void SamplesPanel::updateSlotStates()
 {
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < slotCount; ++i)
     {
         const bool filled = isFilled (i);
         for (auto* slider : { &volumeSliders[(size_t) i], &weightSliders[(size_t) i], &pitchSliders[(size_t) i] })
@@ -95,7 +94,7 @@ juce::Rectangle<int> SamplesPanel::markArea (int slot)
 
 void SamplesPanel::resized()
 {
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < slotCount; ++i)
     {
         const int y = 67 + rowPitch * i;
         volumeSliders[(size_t) i].setBounds (272, y, 136, 24);
@@ -127,7 +126,7 @@ void SamplesPanel::paint (juce::Graphics& g)
     const auto mouse = getMouseXYRelative();
     const bool mouseOver = isMouseOver();
 
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < slotCount; ++i)
     {
         const auto& sample = slots[(size_t) i];
         const bool filled = sample != nullptr;
@@ -152,7 +151,7 @@ void SamplesPanel::paint (juce::Graphics& g)
             {
                 g.setColour (juce::Colour (0xD9F6DE96));
                 const bool hasNote = sample->note >= 0 && sample->note < 12;
-                g.drawText (hasNote ? noteNames[sample->note] : "-", juce::Rectangle<int> (186, y, 44, 33),
+                g.drawText (hasNote ? noteName (sample->note) : juce::String ("-"), juce::Rectangle<int> (186, y, 44, 33),
                             juce::Justification::centredLeft, true);
             }
             else
@@ -193,7 +192,7 @@ void SamplesPanel::paint (juce::Graphics& g)
 void SamplesPanel::mouseUp (const juce::MouseEvent& e)
 {
     const auto point = e.getPosition();
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < slotCount; ++i)
     {
         const auto area = markArea (i);
         const bool inside = point.x >= area.getX() && point.x <= area.getRight() && point.y >= area.getY()

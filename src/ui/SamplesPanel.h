@@ -1,5 +1,6 @@
 #pragma once
 // The "2   SAMPLE SETTINGS" page: per slot its note, the top-dog mark and its volume, weight and pitch.
+#include "model/Limits.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
 #include <memory>
@@ -40,9 +41,9 @@ private:
                       double resetValue);
 
     TessiloProcessor& processor;
-    std::array<juce::Slider, 8> volumeSliders;
-    std::array<juce::Slider, 8> weightSliders;
-    std::array<juce::Slider, 8> pitchSliders;
+    std::array<juce::Slider, slotCount> volumeSliders;
+    std::array<juce::Slider, slotCount> weightSliders;
+    std::array<juce::Slider, slotCount> pitchSliders;
     std::vector<std::unique_ptr<juce::SliderParameterAttachment>> attachments;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplesPanel)

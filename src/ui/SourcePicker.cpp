@@ -1,4 +1,5 @@
 #include "ui/SourcePicker.h"
+#include "model/Limits.h"
 #include "ui/Choice.h"
 
 namespace tessilo
@@ -49,7 +50,7 @@ juce::PopupMenu SourcePicker::buildMenu() const
 
     juce::PopupMenu menu;
     menu.addSectionHeader ("Tick one or more samples");
-    for (int n = 1; n <= 8; ++n)
+    for (int n = 1; n <= slotCount; ++n)
     {
         const auto name = nameOf (n - 1);
         const bool filled = name.isNotEmpty();
@@ -95,7 +96,7 @@ void SourcePicker::handleMenuResult (int result)
         return;
 
     const int mask = sourcesMask();
-    if (result >= 1 && result <= 8)
+    if (result >= 1 && result <= slotCount)
     {
         const int bit = 1 << (result - 1);
         // At least one source always stays ticked.
@@ -105,7 +106,7 @@ void SourcePicker::handleMenuResult (int result)
     else if (result == useEveryLoadedSample)
     {
         int filled = 0;
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i < slotCount; ++i)
             if (nameOf (i).isNotEmpty())
                 filled |= 1 << i;
         if (filled != 0)
@@ -120,7 +121,7 @@ void SourcePicker::handleMenuResult (int result)
     if (onChange != nullptr)
         onChange();
 
-    if (result >= 1 && result <= 8)
+    if (result >= 1 && result <= slotCount)
     {
         // Reopened from the message loop so several slots can be ticked in a row.
         juce::Component::SafePointer<SourcePicker> safeThis (this);
@@ -147,7 +148,7 @@ void SourcePicker::updateSummary()
 {
     const int mask = sourcesMask();
     juce::StringArray entries;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < slotCount; ++i)
     {
         if ((mask & (1 << i)) == 0)
             continue;

@@ -72,7 +72,7 @@ TessiloView::TessiloView (TessiloProcessor& p) : processor (p), samplesPanel (p)
     addAndMakeVisible (slotList);
     slotList.onClear = [this] (int slot)
     {
-        if (slot >= 0 && slot < 8)
+        if (slot >= 0 && slot < slotCount)
             processor.clearSlot (slot);
     };
     slotList.onClick = [this] (int slot) { chooseSamples (slot); };
@@ -273,7 +273,7 @@ void TessiloView::chooseSamples (int slot)
 
 juce::String TessiloView::sampleName (int slot) const
 {
-    if (slot < 0 || slot >= 8)
+    if (slot < 0 || slot >= slotCount)
         return {};
     const auto& sample = processor.getSlots()[(size_t) slot];
     return sample != nullptr ? sample->name : juce::String();

@@ -1,5 +1,6 @@
 #pragma once
 // Where everything sits on the 1400 x 820 design canvas.
+#include "model/Limits.h"
 #include <juce_graphics/juce_graphics.h>
 
 namespace tessilo::ViewLayout
@@ -30,5 +31,5 @@ inline const juce::Rectangle<int> headerRegion { 0, 0, 1400, 64 };
 
 /** Slot rows in the slot list: a 54 px box every 60 px. */
 constexpr int slotRowPitch = 60;
-constexpr int slotRowCount = 8;
+constexpr int slotRowCount = slotCount;
 } // namespace tessilo::ViewLayout

@@ -88,11 +88,11 @@ TEST (ApplySweepFilter, TypesMatchOneStageAtAFixedCutoff)
         for (double f : { 250.0, 1000.0, 4000.0 })
         {
             const double expected = db (stagePower (type, f, cutoff, 1.0 / q));
-            const double got = measuredGainDb ([&] (Buffer& b) { applySweepFilter (b, type, rate, (float) q, [] (double) { return 1000.0; }); }, f);
+            const double got = measuredGainDb ([&] (Buffer& b) { applySweepFilter (b, (FilterType) type, rate, (float) q, [] (double) { return 1000.0; }); }, f);
             EXPECT_NEAR (got, expected, 0.1) << "type " << type << " at " << f << " Hz";
         }
     // Band-pass peaks at q at the cutoff.
-    EXPECT_NEAR (measuredGainDb ([] (Buffer& b) { applySweepFilter (b, 7, rate, 2.0f, [] (double) { return 1000.0; }); }, 1000.0),
+    EXPECT_NEAR (measuredGainDb ([] (Buffer& b) { applySweepFilter (b, FilterType::bandPass, rate, 2.0f, [] (double) { return 1000.0; }); }, 1000.0),
                  20.0 * std::log10 (2.0), 0.05);
 }
 
@@ -101,7 +101,7 @@ TEST (ApplySweepFilter, CutoffFollowsProgressThroughTheBuffer)
     // A 5 kHz sine through a low-pass that opens half way: muted before, passed after.
     auto b = testing_support::sine (5000.0, rate, 48001, 0.5f, 2);
     std::vector<double> progress;
-    applySweepFilter (b, 0, rate, 0.7f, [&] (double p) { progress.push_back (p); return p < 0.5 ? 100.0 : 20000.0; });
+    applySweepFilter (b, FilterType::lowPass, rate, 0.7f, [&] (double p) { progress.push_back (p); return p < 0.5 ? 100.0 : 20000.0; });
 
     ASSERT_EQ (progress.size(), (size_t) (48001 + 31) / 32);
     EXPECT_EQ (progress.front(), 0.0);
@@ -118,7 +118,7 @@ TEST (ApplySweepFilter, CutoffFollowsProgressThroughTheBuffer)
 TEST (ApplySweepFilter, WildCutoffsAndQStayFinite)
 {
     auto b = testing_support::noise (9600);
-    applySweepFilter (b, 2, rate, 0.0f, [] (double p) { return p < 0.3 ? std::nan ("") : p < 0.6 ? 1.0e9 : -5.0; });
+    applySweepFilter (b, FilterType::bandPass, rate, 0.0f, [] (double p) { return p < 0.3 ? std::nan ("") : p < 0.6 ? 1.0e9 : -5.0; });
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 9600; ++i)
             ASSERT_TRUE (std::isfinite (b.getSample (ch, i)));

@@ -1,25 +1,17 @@
 // Reverb in place and with a tail.
 #include "dsp/DspToolkit.h"
+#include "support/AudioMeasures.h"
 #include "support/TestHelpers.h"
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
 
 using namespace tessilo;
+using testing_support::identical;
 
 namespace
 {
 constexpr double rate = 48000.0;
-
-bool identical (const Buffer& a, const Buffer& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int ch = 0; ch < a.getNumChannels(); ++ch)
-        if (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-    return true;
-}
 
 Buffer impulse (int length)
 {

@@ -56,6 +56,32 @@ TEST (SpectralFrame, HoldsAPeriodicHannWindowAndAZeroedWorkBuffer)
         ASSERT_EQ (v, 0.0f);
 }
 
+TEST (SpectralFrame, QuarterHopOverlapAddRebuildsTheInputAndReadsASineAtItsBin)
+{
+    // Frames from three hops before the start cover every sample four times.
+    SpectralFrame frame (10);
+    const int hop = frame.size / 4, length = 8192;
+    const auto input = testing_support::noise (length, 0.5f, 1);
+    std::vector<float> out ((size_t) length, 0.0f);
+    for (int start = -3 * hop; start < length; start += hop)
+    {
+        frame.forward (input.getReadPointer (0), length, start);
+        frame.inverseFromHalfSpectrum();
+        frame.overlapAdd (out.data(), length, start);
+    }
+    for (int i = 0; i < length; ++i)
+        ASSERT_NEAR (out[(size_t) i], input.getSample (0, i), 1.0e-5f) << i;
+
+    // A sine at bin 64 of a 1024-point frame: its magnitude peaks there, at N/4 for a Hann window.
+    const auto sine = testing_support::sine (64.0 * rate / 1024.0, rate, 1024, 1.0f, 1);
+    frame.forward (sine.getReadPointer (0), 1024, 0);
+    std::vector<float> magnitudes ((size_t) 513);
+    frame.magnitudes (magnitudes.data());
+    EXPECT_NEAR (magnitudes[64], 256.0f, 0.5f);
+    EXPECT_EQ (magnitudes[64], frame.magnitude (64));
+    EXPECT_LT (magnitudes[70], 1.0e-3f);
+}
+
 TEST (SpectralResynth, OutputLengthsAndFiniteStereo)
 {
     const auto source = mixToMono (testing_support::noise (48000));

@@ -1,5 +1,6 @@
 // The Arp measured on its output: the pitch, timing and level of each note.
 #include "PatternMeasure.h"
+#include "support/AudioMeasures.h"
 #include "engines/Engines.h"
 #include "support/RequestBuilder.h"
 #include "support/TestHelpers.h"
@@ -10,7 +11,6 @@ using namespace tessilo;
 using namespace testing_support;
 using pattern_measure::frequency;
 using pattern_measure::noteOnsets;
-using pattern_measure::rms;
 
 namespace
 {
@@ -106,12 +106,12 @@ TEST (ArpEngine, AccentSetsTheGainsOfBeatAndOffBeatNotes)
     r.params["arpAccent"] = 1.0f;
     const auto accented = renderArp (r); // same seed, same draws: only the gains differ
 
-    const double first = rms (plain.audio, 0, 200, 3000);
+    const double first = windowRms (plain.audio, 0, 200, 3000);
     for (int i = 0; i < 32; ++i)
     {
-        const double level = rms (plain.audio, 0, i * 6000 + 200, 3000);
+        const double level = windowRms (plain.audio, 0, i * 6000 + 200, 3000);
         EXPECT_NEAR (level / first, 1.0, 0.03) << "step " << i;
-        const double gain = rms (accented.audio, 0, i * 6000 + 200, 3000) / level;
+        const double gain = windowRms (accented.audio, 0, i * 6000 + 200, 3000) / level;
         if (i % 4 == 0)
         {
             EXPECT_GE (gain, 0.85 - 1e-4) << "beat " << i;
@@ -216,8 +216,8 @@ TEST (ArpEngine, OddStepsSwingLateAndLeanRight)
                 << "step " << i;
 
             // pan = +-0.6 width plus up to +-0.15 width at random: odd steps lean right, even left.
-            const double left = rms (result.audio, 0, onsets[(size_t) i] + 200, 2000);
-            const double right = rms (result.audio, 1, onsets[(size_t) i] + 200, 2000);
+            const double left = windowRms (result.audio, 0, onsets[(size_t) i] + 200, 2000);
+            const double right = windowRms (result.audio, 1, onsets[(size_t) i] + 200, 2000);
             const double pan = std::atan2 (right, left) * 4.0 / juce::MathConstants<double>::pi - 1.0;
             const double lean = (odd ? 0.6 : -0.6) * c.width;
             EXPECT_NEAR (pan, lean, 0.15 * c.width + 0.01) << "step " << i;

@@ -1,4 +1,4 @@
-#include "AudioMeasures.h"
+#include "support/AudioMeasures.h"
 #include "engines/Engines.h"
 #include "engines/ImpactBlocks.h"
 #include "support/RequestBuilder.h"
@@ -40,15 +40,6 @@ tessilo::RenderRequest impactRequest (int type, const Buffer& source = hitFixtur
     return request;
 }
 
-bool identical (const Buffer& x, const Buffer& y)
-{
-    if (x.getNumSamples() != y.getNumSamples() || x.getNumChannels() != y.getNumChannels())
-        return false;
-    for (int c = 0; c < x.getNumChannels(); ++c)
-        if (std::memcmp (x.getReadPointer (c), y.getReadPointer (c), sizeof (float) * (size_t) x.getNumSamples()) != 0)
-            return false;
-    return true;
-}
 } // namespace
 
 TEST (ImpactEngine, EveryTypeRendersItsLengthPlusTailAndRepeatsPerSeed)

@@ -1,4 +1,4 @@
-#include "AudioMeasures.h"
+#include "support/AudioMeasures.h"
 #include "engines/Engines.h"
 #include "engines/MorphModes.h"
 #include "support/RequestBuilder.h"

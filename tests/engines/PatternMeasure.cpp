@@ -22,15 +22,6 @@ std::vector<int> noteOnsets (const juce::AudioBuffer<float>& audio, int minSilen
     return onsets;
 }
 
-double rms (const juce::AudioBuffer<float>& audio, int channel, int start, int count)
-{
-    double sum = 0.0;
-    const float* x = audio.getReadPointer (channel);
-    for (int i = start; i < start + count; ++i)
-        sum += (double) x[i] * x[i];
-    return std::sqrt (sum / count);
-}
-
 double frequency (const juce::AudioBuffer<float>& audio, int channel, int start, int count, double sampleRate)
 {
     const float* x = audio.getReadPointer (channel);

@@ -8,9 +8,6 @@ namespace pattern_measure
 /** First sounding frame of every note that follows at least minSilence silent frames (channel 0). */
 std::vector<int> noteOnsets (const juce::AudioBuffer<float>& audio, int minSilence = 64);
 
-/** Root mean square of channel over [start, start + count). */
-double rms (const juce::AudioBuffer<float>& audio, int channel, int start, int count);
-
 /** Frequency in Hz from the rising zero crossings of channel over [start, start + count). */
 double frequency (const juce::AudioBuffer<float>& audio, int channel, int start, int count, double sampleRate);
 

@@ -1,5 +1,6 @@
 // The Slicer measured on its output: where steps start, which slice they play and how loud.
 #include "PatternMeasure.h"
+#include "support/AudioMeasures.h"
 #include "engines/Engines.h"
 #include "support/RequestBuilder.h"
 #include "support/TestHelpers.h"
@@ -66,7 +67,7 @@ TEST (SlicerEngine, StepsFollowTheGridAndPlaySlicesInOrderWrapping)
         const auto onsets = noteOnsets (result.audio);
         ASSERT_EQ (onsets.size(), 32u); // 2 bars of 1/16 steps, every one playing
 
-        const double reference = pattern_measure::rms (result.audio, 0, onsets[0] + 300, 1500);
+        const double reference = windowRms (result.audio, 0, onsets[0] + 300, 1500);
         for (int g = 0; g < 32; ++g)
         {
             // The attack ramp starts at 0, so the first sounding frame is one after the note start.
@@ -74,7 +75,7 @@ TEST (SlicerEngine, StepsFollowTheGridAndPlaySlicesInOrderWrapping)
             EXPECT_NEAR (onsets[(size_t) g], std::lround (g * step + swingShift) + 1, 1) << "step " << g;
 
             // Segments double in level, so the level tells which slice a step played.
-            const double level = pattern_measure::rms (result.audio, 0, onsets[(size_t) g] + 300, 1500);
+            const double level = windowRms (result.audio, 0, onsets[(size_t) g] + 300, 1500);
             EXPECT_EQ ((int) std::lround (std::log2 (level / reference)), g % segments) << "step " << g;
         }
     }
@@ -148,12 +149,12 @@ TEST (SlicerEngine, StutterSplitsStepsEquallyWithFallingGains)
         counts.insert (k);
 
         const double sub = 6000.0 / k;
-        const double first = pattern_measure::rms (result.audio, 0, inStep[0], (int) (sub / 2) - 2);
+        const double first = windowRms (result.audio, 0, inStep[0], (int) (sub / 2) - 2);
         for (int i = 0; i < k; ++i)
         {
             EXPECT_NEAR (inStep[(size_t) i], std::lround (g * 6000 + i * sub) + 1, 1) << "step " << g;
             // Each sub-step replays the same slice start, so only the gain differs.
-            const double level = pattern_measure::rms (result.audio, 0, inStep[(size_t) i], (int) (sub / 2) - 2);
+            const double level = windowRms (result.audio, 0, inStep[(size_t) i], (int) (sub / 2) - 2);
             EXPECT_NEAR (level / first, 1.0 - 0.12 * i, 1.0e-4) << "step " << g << " sub-step " << i;
         }
     }
@@ -236,11 +237,11 @@ TEST (SlicerEngine, TopDogTakesMostBeatsAndAWeightlessSlotNoOthers)
 
     const auto onsets = noteOnsets (result.audio);
     ASSERT_EQ (onsets.size(), 128u);
-    const double loud = pattern_measure::rms (result.audio, 0, onsets[1] + 300, 1500); // an off-beat step
+    const double loud = windowRms (result.audio, 0, onsets[1] + 300, 1500); // an off-beat step
     int beatsFromTopDog = 0;
     for (int g = 0; g < 128; ++g)
     {
-        const bool fromTopDog = pattern_measure::rms (result.audio, 0, onsets[(size_t) g] + 300, 1500) < 0.5 * loud;
+        const bool fromTopDog = windowRms (result.audio, 0, onsets[(size_t) g] + 300, 1500) < 0.5 * loud;
         if (g % 4 != 0)
             EXPECT_FALSE (fromTopDog) << "off-beat step " << g;
         else if (fromTopDog)

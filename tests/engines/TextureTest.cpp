@@ -1,5 +1,6 @@
 #include "engines/Engines.h"
 #include "engines/Texture.h"
+#include "support/AudioMeasures.h"
 #include "support/RequestBuilder.h"
 #include "support/TestHelpers.h"
 #include <gtest/gtest.h>
@@ -39,26 +40,6 @@ double magnitudeAt (const juce::AudioBuffer<float>& b, int channel, int start, i
         im -= w * d[start + i] * std::sin (phase);
     }
     return std::sqrt (re * re + im * im);
-}
-
-bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-            if (a.getSample (c, i) != b.getSample (c, i))
-                return false;
-    return true;
-}
-
-bool allFinite (const juce::AudioBuffer<float>& b)
-{
-    for (int c = 0; c < b.getNumChannels(); ++c)
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            if (! std::isfinite (b.getSample (c, i)))
-                return false;
-    return true;
 }
 
 // Mean squared first difference over mean square: rises with the share of high frequencies.

@@ -1,10 +1,12 @@
 // Every offered format decodes from a file made by its standard encoder, and damaged or odd input
 // is refused with a message (or read as far as it is intact) without ever crashing.
 #include "support/AudioFixtures.h"
+#include "support/AudioMeasures.h"
 #include <gtest/gtest.h>
 #include <cmath>
 
 using namespace tessilo;
+using testing_support::allFinite;
 using testing_support::TempFolder;
 
 namespace
@@ -21,15 +23,6 @@ juce::File makeEncoded (const TempFolder& temp, const juce::String& name, const 
         return {};
     const auto target = temp.file (name + "." + ext);
     return pool_fixtures::encode (wav, target) ? target : juce::File();
-}
-
-bool allFinite (const juce::AudioBuffer<float>& audio)
-{
-    for (int c = 0; c < audio.getNumChannels(); ++c)
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            if (! std::isfinite (audio.getSample (c, i)))
-                return false;
-    return true;
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 // The finishing every render receives: clean-up, silence test, peak level and edge fades.
 #include "dsp/DspToolkit.h"
 #include "render/RenderThread.h"
+#include "support/AudioMeasures.h"
 #include "support/TestHelpers.h"
 #include <gtest/gtest.h>
 #include <cmath>
@@ -10,6 +11,7 @@ namespace
 {
 using tessilo::RenderRequest;
 using tessilo::RenderResult;
+using testing_support::peakFrom;
 
 RenderResult resultWith (juce::AudioBuffer<float> audio, bool loopable = false)
 {
@@ -25,15 +27,6 @@ RenderRequest requestAt (double rate)
     RenderRequest q;
     q.sampleRate = rate;
     return q;
-}
-
-float largestAbs (const juce::AudioBuffer<float>& b)
-{
-    float peak = 0.0f;
-    for (int c = 0; c < b.getNumChannels(); ++c)
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            peak = std::max (peak, std::abs (b.getSample (c, i)));
-    return peak;
 }
 
 TEST (Finishing, NonFiniteSamplesBecomeZeroAndThePeakIsExactly0891)
@@ -52,7 +45,7 @@ TEST (Finishing, NonFiniteSamplesBecomeZeroAndThePeakIsExactly0891)
     EXPECT_EQ (r.audio.getSample (0, 1000), 0.0f);
     EXPECT_EQ (r.audio.getSample (1, 2000), 0.0f);
     EXPECT_EQ (r.audio.getSample (0, 3000), 0.0f);
-    EXPECT_EQ (largestAbs (r.audio), 0.891f);
+    EXPECT_EQ (peakFrom (r.audio), 0.891f);
     EXPECT_EQ (r.audio.getSample (1, 2400), 0.891f);
     // Everything else is scaled by the same factor.
     EXPECT_FLOAT_EQ (r.audio.getSample (0, 1200), audio.getSample (0, 1200) * 0.891f / 0.6f);
@@ -87,7 +80,7 @@ TEST (Finishing, SilentResultsAreRefusedAndQuietOnesRaised)
         else
         {
             EXPECT_TRUE (r.error.isEmpty());
-            EXPECT_EQ (largestAbs (r.audio), 0.891f);
+            EXPECT_EQ (peakFrom (r.audio), 0.891f);
         }
     }
 

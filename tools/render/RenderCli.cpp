@@ -2,6 +2,7 @@
 #include "DemoSources.h"
 #include "TakeBatch.h"
 #include "model/Mutate.h"
+#include "model/NoteNames.h"
 #include "model/ParameterLayout.h"
 #include "processor/TessiloProcessor.h"
 #include "dsp/DspToolkit.h"
@@ -90,7 +91,7 @@ std::optional<Usage> parse (const juce::StringArray& args, Options& o)
         {
             const auto v = next();
             double n = 0;
-            if (! v || ! splitPair (*v, key, value) || ! parseNumber (key, n) || n != std::floor (n) || n < 1 || n > 8)
+            if (! v || ! splitPair (*v, key, value) || ! parseNumber (key, n) || n != std::floor (n) || n < 1 || n > slotCount)
                 return needs ("N=PATH with N from 1 to 8");
             o.slots.emplace_back ((int) n, value);
         }
@@ -263,7 +264,7 @@ juce::String jsonText (const juce::String& s) { return juce::JSON::toString (juc
 
 juce::String keyName (const RenderRequest& request)
 {
-    return noteName (request.keyTonic) + (request.keyMinor ? " minor" : " major");
+    return tessilo::keyName (request.keyTonic, request.keyMinor);
 }
 
 void printResult (std::ostream& out, const Options& o, const RenderRequest& request, const RenderOutcome& r)

@@ -1,7 +1,8 @@
 #pragma once
-// Measurements the engine tests make on rendered audio.
+// Measurements the tests make on audio, and the checks that compare it.
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <cmath>
+#include <cstring>
 
 namespace testing_support
 {
@@ -12,6 +13,16 @@ inline double windowRms (const juce::AudioBuffer<float>& b, int channel, int sta
     for (int i = start; i < start + count; ++i)
         sum += (double) b.getSample (channel, i) * b.getSample (channel, i);
     return std::sqrt (sum / count);
+}
+
+/** Largest absolute sample over all channels from frame start to the end, measured apart from the product's own peakLevel. */
+inline float peakFrom (const juce::AudioBuffer<float>& b, int start = 0)
+{
+    float peak = 0.0f;
+    for (int c = 0; c < b.getNumChannels(); ++c)
+        for (int i = start; i < b.getNumSamples(); ++i)
+            peak = std::max (peak, std::abs (b.getSample (c, i)));
+    return peak;
 }
 
 /** Largest absolute difference over both channels of [start, start + count). */
@@ -47,6 +58,17 @@ inline double dominantFrequency (const juce::AudioBuffer<float>& b, double rate,
         }
     }
     return best;
+}
+
+/** True when both buffers have the same shape and the same bits in every sample. */
+inline bool identical (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return false;
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
+            return false;
+    return true;
 }
 
 /** True when every sample is finite. */

@@ -1,0 +1,37 @@
+#include "engines/EngineFinish.h"
+#include "engines/Engines.h"
+
+namespace tessilo
+{
+RenderResult finishTake (Buffer audio, const EngineFinish& finish, double sampleRate, const juce::String& label)
+{
+    applyTone (audio, finish.tone, sampleRate);
+    if (finish.afterTone)
+        finish.afterTone (audio);
+
+    if (finish.ringsOut)
+    {
+        if (finish.shapeEnds)
+            finish.shapeEnds (audio);
+        if (finish.withSpace)
+            applySpaceWithTail (audio, finish.space, sampleRate, finish.room, finish.damping);
+    }
+    else
+    {
+        if (finish.withSpace)
+            applySpace (audio, finish.space, finish.room, finish.damping);
+        if (finish.shapeEnds)
+            finish.shapeEnds (audio);
+    }
+
+    RenderResult result;
+    if (juce::Thread::currentThreadShouldExit())
+    {
+        result.error = renderStoppedMessage();
+        return result;
+    }
+    result.audio = std::move (audio);
+    result.label = label;
+    return result;
+}
+} // namespace tessilo
