@@ -4,6 +4,7 @@
 #include "render/RenderFiles.h"
 #include "render/RenderThread.h"
 #include "render/TakeChunks.h"
+#include "support/AudioMeasures.h"
 #include <gtest/gtest.h>
 #include <cstring>
 
@@ -23,13 +24,8 @@ void restore (TessiloProcessor& p, const juce::MemoryBlock& block) { p.setStateI
 
 bool sameAudio (const juce::File& a, const juce::File& b)
 {
-    const auto x = testing_support::readAudio (a), y = testing_support::readAudio (b);
-    if (x.getNumSamples() == 0 || x.getNumChannels() != y.getNumChannels() || x.getNumSamples() != y.getNumSamples())
-        return false;
-    for (int c = 0; c < x.getNumChannels(); ++c)
-        if (std::memcmp (x.getReadPointer (c), y.getReadPointer (c), sizeof (float) * (size_t) x.getNumSamples()) != 0)
-            return false;
-    return true;
+    const auto x = testing_support::readAudio (a);
+    return x.getNumSamples() > 0 && testing_support::identical (x, testing_support::readAudio (b));
 }
 
 float plain (TessiloProcessor& p, const juce::String& id) { return p.makeRenderRequest().param (id); }

@@ -5,6 +5,7 @@
 #include "render/RenderThread.h"
 #include "render/SourceHash.h"
 #include "render/TakeChunks.h"
+#include "support/AudioMeasures.h"
 #include "support/RequestBuilder.h"
 #include "support/TestHelpers.h"
 #include <gtest/gtest.h>
@@ -15,16 +16,6 @@ namespace
 {
 using namespace tessilo;
 using testing_support::TempFolder;
-
-bool sameAudio (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-    return true;
-}
 
 RenderResult renderFinished (const RenderRequest& request)
 {
@@ -98,7 +89,7 @@ TEST (Recipe, RendersExactlyWhatTheTakesRequestDidAfterAnXmlRoundTrip)
             sources[(size_t) source.slot] = request.slots[(size_t) source.slot];
         const auto again = renderFinished (makeRequest (*read, sources));
         EXPECT_EQ (again.label, original.label);
-        EXPECT_TRUE (sameAudio (again.audio, original.audio));
+        EXPECT_TRUE (testing_support::identical (again.audio, original.audio));
     }
 }
 
@@ -195,7 +186,7 @@ TEST_F (TakeFile, CarriesItsRecipeAndReadsAsTheSameAudioInJuceAndSox)
 
         double rateA = 0, rateB = 0;
         int bitsA = 0, bitsB = 0;
-        EXPECT_TRUE (sameAudio (testing_support::readAudio (take, &rateA, &bitsA), testing_support::readAudio (plain, &rateB, &bitsB)));
+        EXPECT_TRUE (testing_support::identical (testing_support::readAudio (take, &rateA, &bitsA), testing_support::readAudio (plain, &rateB, &bitsB)));
         EXPECT_EQ (rateA, rateB);
         EXPECT_EQ (bitsA, bitsB);
 

@@ -3,6 +3,7 @@
 #include "ProcessorDrivingForTools.h"
 #include "render/RenderFiles.h"
 #include "render/TakeChunks.h"
+#include "support/AudioMeasures.h"
 #include <gtest/gtest.h>
 #include <cstring>
 #include <set>
@@ -41,13 +42,8 @@ Run runRenderer (const juce::StringArray& args, const juce::File& folder)
 
 bool sameAudio (const juce::File& a, const juce::File& b)
 {
-    const auto x = testing_support::readAudio (a), y = testing_support::readAudio (b);
-    if (x.getNumSamples() == 0 || x.getNumChannels() != y.getNumChannels() || x.getNumSamples() != y.getNumSamples())
-        return false;
-    for (int c = 0; c < x.getNumChannels(); ++c)
-        if (std::memcmp (x.getReadPointer (c), y.getReadPointer (c), sizeof (float) * (size_t) x.getNumSamples()) != 0)
-            return false;
-    return true;
+    const auto x = testing_support::readAudio (a);
+    return x.getNumSamples() > 0 && testing_support::identical (x, testing_support::readAudio (b));
 }
 
 /** A take made by the plug-in's own processor: Arp over two tones, one bar. */
