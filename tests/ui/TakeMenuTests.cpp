@@ -3,6 +3,7 @@
 #include "support/TestHelpers.h"
 #include "processor/TessiloProcessor.h"
 #include "render/RenderFiles.h"
+#include "ui/Dial.h"
 #include "ui/TessiloEditor.h"
 #include "ui/ViewLayout.h"
 #include <gtest/gtest.h>
@@ -162,5 +163,42 @@ TEST_F (TakeMenu, ATakeDroppedOnTheEnginePanelRestoresItsRecipeAndElsewhereIsASa
     ASSERT_TRUE (testing_support::writeWav (plain, testing_support::sine (300.0, 48000.0, 4800), 48000.0));
     view().filesDropped ({ plain.getFullPathName() }, panel.x, panel.y);
     EXPECT_EQ (processor.loadedMask(), 3);
+}
+TEST_F (TakeMenu, ADialDragAndAChoiceAreOneUndoStepEach)
+{
+    Dial* dial = nullptr;
+    for (auto& d : view().getEnginePanel (0).getDials())
+        if (d->getParameterId() == "texSpread")
+            dial = d.get();
+    ASSERT_NE (dial, nullptr);
+    dial->setBounds (0, 0, 80, 100);
+    auto& slider = dial->getSlider();
+    const float before = spread();
+
+    const auto event = [&slider] (juce::Point<float> at, juce::Point<float> down)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys::leftButtonModifier,
+                                 1.0f, 0, 0, 0, 0, &slider, &slider, now, down, now, 1, false);
+    };
+    const juce::Point<float> start { 40.0f, 40.0f };
+    slider.mouseDown (event (start, start));
+    for (int step = 1; step <= 6; ++step)
+        slider.mouseDrag (event (start.translated (0.0f, -10.0f * (float) step), start));
+    slider.mouseUp (event (start.translated (0.0f, -60.0f), start));
+    const float dragged = spread();
+    ASSERT_NE (dragged, before) << "the drag moved the dial";
+
+    auto& mode = view().getEnginePanel (0).getChoices().front()->getComboBox();
+    const int modeBefore = mode.getSelectedItemIndex();
+    mode.setSelectedItemIndex ((modeBefore + 1) % mode.getNumItems(), juce::sendNotificationSync);
+    ASSERT_NE (mode.getSelectedItemIndex(), modeBefore);
+
+    processor.undoEdit();
+    EXPECT_EQ (mode.getSelectedItemIndex(), modeBefore);
+    EXPECT_FLOAT_EQ (spread(), dragged);
+    processor.undoEdit();
+    EXPECT_FLOAT_EQ (spread(), before) << "six moves of one drag are one step";
+    EXPECT_FALSE (processor.getEditHistory().canUndo());
 }
 } // namespace
