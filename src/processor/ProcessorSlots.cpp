@@ -47,7 +47,12 @@ int TessiloProcessor::loadFiles (const juce::StringArray& paths, int slotIndex)
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
     const auto before = slotPool.slots();
     const auto report = slotPool.loadFiles (paths, slotIndex);
-    edits.beginStep ("Load samples"); // one drop of many files is one undo step
+    // One drop of many files is one undo step.
+    juce::StringArray names;
+    for (const auto& load : report.files)
+        if (load.outcome == SlotLoad::Outcome::loaded)
+            names.add (load.sample->name);
+    edits.beginStep (names.size() == 1 ? "Load " + names[0] : juce::String ("Load samples"));
     for (const auto& load : report.files)
         if (load.outcome == SlotLoad::Outcome::loaded)
             edits.recordSlotEdit (load.slot, before[(size_t) load.slot], load.sample);
