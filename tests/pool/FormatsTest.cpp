@@ -15,15 +15,6 @@ const char* const formats[] = { "wav", "aiff", "aif", "flac", "ogg", "mp3" };
 constexpr double rate = 44100.0;
 constexpr int frames = 88200;
 
-/** A 2 s stereo 440 Hz sine at 0.5, encoded into the given extension. */
-juce::File makeEncoded (const TempFolder& temp, const juce::String& name, const juce::String& ext)
-{
-    const auto wav = temp.file (name + "-source.wav");
-    if (! testing_support::writeWav (wav, testing_support::sine (440.0, rate, frames), rate, 16))
-        return {};
-    const auto target = temp.file (name + "." + ext);
-    return pool_fixtures::encode (wav, target) ? target : juce::File();
-}
 } // namespace
 
 TEST (SampleFormats, EveryFormatDecodesToTheSameTone)
@@ -32,7 +23,7 @@ TEST (SampleFormats, EveryFormatDecodesToTheSameTone)
     for (const char* ext : formats)
     {
         SCOPED_TRACE (ext);
-        const auto file = makeEncoded (temp, "tone", ext);
+        const auto file = pool_fixtures::encodedSine (temp, "tone", ext);
         ASSERT_TRUE (file.existsAsFile());
 
         juce::String error;
@@ -78,7 +69,7 @@ TEST (SampleFormats, DamagedFilesAreRefusedOrReadAsFarAsTheyAreIntact)
         for (const auto& damage : damages)
         {
             SCOPED_TRACE (juce::String (ext) + ": " + damage.what);
-            const auto file = makeEncoded (temp, "damaged" + juce::String (index++), ext);
+            const auto file = pool_fixtures::encodedSine (temp, "damaged" + juce::String (index++), ext);
             ASSERT_TRUE (file.existsAsFile());
             ASSERT_TRUE (damage.apply (file));
 
@@ -105,7 +96,7 @@ TEST (SampleFormats, WavHeaderClaimingMissingDataReadsOnlyWhatExists)
     for (const char* ext : { "wav", "aiff" })
     {
         SCOPED_TRACE (ext);
-        const auto file = makeEncoded (temp, "cut", ext);
+        const auto file = pool_fixtures::encodedSine (temp, "cut", ext);
         ASSERT_TRUE (file.existsAsFile());
         // Keep about a quarter of the audio; the header still announces all of it.
         ASSERT_TRUE (pool_fixtures::truncateTo (file, file.getSize() / 4));
@@ -121,8 +112,8 @@ TEST (SampleFormats, WavHeaderClaimingMissingDataReadsOnlyWhatExists)
 TEST (SampleFormats, OddPathsAreRefusedWithTheFileName)
 {
     TempFolder temp;
-    const auto mp3 = makeEncoded (temp, "song", "mp3");
-    const auto wav = makeEncoded (temp, "beat", "wav");
+    const auto mp3 = pool_fixtures::encodedSine (temp, "song", "mp3");
+    const auto wav = pool_fixtures::encodedSine (temp, "beat", "wav");
     ASSERT_TRUE (mp3.existsAsFile() && wav.existsAsFile());
 
     const auto mp3AsWav = temp.file ("song-renamed.wav");

@@ -43,24 +43,18 @@ bool writeWith (juce::AudioFormat& format, const juce::File& file, const juce::A
 
 juce::uint64 hashOf (const tessilo::Sample& s)
 {
-    juce::uint64 h = 1469598103934665603ull;
-    auto mix = [&h] (const void* data, size_t size)
-    {
-        const auto* bytes = static_cast<const unsigned char*> (data);
-        for (size_t i = 0; i < size; ++i)
-            h = (h ^ bytes[i]) * 1099511628211ull;
-    };
+    Fnv1a h;
     const int shape[4] = { s.audio.getNumChannels(), s.audio.getNumSamples(), s.tonal ? 1 : 0, s.note };
-    mix (shape, sizeof (shape));
-    mix (&s.sampleRate, sizeof (s.sampleRate));
+    h.add (shape, sizeof (shape));
+    h.add (&s.sampleRate, sizeof (s.sampleRate));
     for (int c = 0; c < shape[0]; ++c)
-        mix (s.audio.getReadPointer (c), sizeof (float) * (size_t) shape[1]);
-    mix (s.overview.data(), sizeof (s.overview[0]) * s.overview.size());
+        h.add (s.audio.getReadPointer (c), sizeof (float) * (size_t) shape[1]);
+    h.add (s.overview.data(), sizeof (s.overview[0]) * s.overview.size());
     double profile[12] = {};
     s.chroma (profile);
-    mix (profile, sizeof (profile));
-    mix (s.name.toRawUTF8(), s.name.getNumBytesAsUTF8());
-    return h;
+    h.add (profile, sizeof (profile));
+    h.add (s.name);
+    return h.value;
 }
 } // namespace
 

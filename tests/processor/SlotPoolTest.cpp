@@ -291,24 +291,11 @@ TEST (ProcessorKey, TimerLeavesTheKeyAloneWhileTopDogIsUnchanged)
     processor.removeChangeListener (&counter);
 }
 
-namespace
-{
-/** A 2 s 440 Hz sine encoded into the given extension. */
-juce::File encodedSine (const TempFolder& temp, const juce::String& name, const juce::String& ext)
-{
-    const auto wav = temp.file (name + "-source.wav");
-    if (! testing_support::writeWav (wav, testing_support::sine (440.0, 44100.0, 88200), 44100.0, 16))
-        return {};
-    const auto target = temp.file (name + "." + ext);
-    return pool_fixtures::encode (wav, target) ? target : juce::File();
-}
-} // namespace
-
 TEST (SlotPool, FailedLoadLeavesTheSlotAsItWas)
 {
     TempFolder temp;
-    const auto good = encodedSine (temp, "keep", "flac");
-    auto bad = encodedSine (temp, "broken", "ogg");
+    const auto good = pool_fixtures::encodedSine (temp, "keep", "flac");
+    auto bad = pool_fixtures::encodedSine (temp, "broken", "ogg");
     ASSERT_TRUE (good.existsAsFile() && bad.existsAsFile());
     ASSERT_TRUE (pool_fixtures::truncateTo (bad, 40));
 

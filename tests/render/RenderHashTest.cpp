@@ -2,6 +2,7 @@
 // A case may move only for a deliberate change of the sound; regenerate with
 // VANTOREL_PRINT_RENDER_HASHES=1 and say in the commit which cases moved and why.
 #include "support/RequestBuilder.h"
+#include "support/TestHelpers.h"
 #include "render/RenderThread.h"
 #include <gtest/gtest.h>
 #include <cmath>
@@ -123,22 +124,16 @@ tessilo::RenderRequest requestFor (const Case& c)
 // FNV-1a over the take's shape, every sample's bits, the loop flag, the label and the error.
 juce::uint64 hashOf (const tessilo::RenderResult& result)
 {
-    juce::uint64 h = 1469598103934665603ull;
-    auto mix = [&h] (const void* data, size_t size)
-    {
-        const auto* bytes = static_cast<const unsigned char*> (data);
-        for (size_t i = 0; i < size; ++i)
-            h = (h ^ bytes[i]) * 1099511628211ull;
-    };
+    Fnv1a h;
     const int shape[2] = { result.audio.getNumChannels(), result.audio.getNumSamples() };
-    mix (shape, sizeof (shape));
+    h.add (shape, sizeof (shape));
     for (int c = 0; c < shape[0]; ++c)
-        mix (result.audio.getReadPointer (c), sizeof (float) * (size_t) shape[1]);
+        h.add (result.audio.getReadPointer (c), sizeof (float) * (size_t) shape[1]);
     const char loop = result.loopable ? 1 : 0;
-    mix (&loop, 1);
-    mix (result.label.toRawUTF8(), result.label.getNumBytesAsUTF8());
-    mix (result.error.toRawUTF8(), result.error.getNumBytesAsUTF8());
-    return h;
+    h.add (&loop, 1);
+    h.add (result.label);
+    h.add (result.error);
+    return h.value;
 }
 
 tessilo::RenderResult renderCase (const Case& c)
@@ -195,6 +190,10 @@ const std::vector<Case>& cases()
         { "arp three sources rings out", 4, { { "arpSources", 7 }, { "spaceTail", 1 }, { "arpLength", 3 } }, 17 },
         { "arp swing echo at 96k", 4, { { "arpSwing", 0.6f }, { "arpEcho", 0.9f }, { "arpLength", 2 } }, 5, 96000.0 },
         { "silent source is refused", 0, { { "texSources", 0 } } },
+        // Slot volumes off 0 dB: the two families of engines round 10^(dB/20) differently.
+        { "texture slot volume -7.3 dB", 0, { { "slotVolume1", -7.3f }, { "texLength", 1 } } },
+        { "slicer slot volume -28.5 dB", 3, { { "slcSources", 2 }, { "slotVolume2", -28.5f }, { "slcLength", 1 } } },
+        { "arp slot volume +4.4 dB", 4, { { "slotVolume1", 4.4f }, { "arpLength", 1 } } },
     };
     return all;
 }
@@ -244,6 +243,9 @@ const std::map<std::string, juce::uint64>& expectedHashes()
         { "arp three sources rings out", 0xe76b75828a2ce531ull },
         { "arp swing echo at 96k", 0x7907645dbaac82a3ull },
         { "silent source is refused", 0xaa48807668e95897ull },
+        { "texture slot volume -7.3 dB", 0x9505b5aa94b9b158ull },
+        { "slicer slot volume -28.5 dB", 0x01bc6539ff471094ull },
+        { "arp slot volume +4.4 dB", 0xe2bb7116d9b8da43ull },
     };
     return table;
 }

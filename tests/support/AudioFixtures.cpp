@@ -41,6 +41,15 @@ bool encode (const juce::File& wav, const juce::File& target)
     return false;
 }
 
+juce::File encodedSine (const testing_support::TempFolder& temp, const juce::String& name, const juce::String& ext)
+{
+    const auto wav = temp.file (name + "-source.wav");
+    if (! testing_support::writeWav (wav, testing_support::sine (440.0, 44100.0, 88200), 44100.0, 16))
+        return {};
+    const auto target = temp.file (name + "." + ext);
+    return encode (wav, target) ? target : juce::File();
+}
+
 juce::AudioBuffer<float> progression (const std::vector<std::vector<int>>& chordsMidi, double sampleRate,
                                       double chordSeconds, int channels)
 {

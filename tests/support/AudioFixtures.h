@@ -12,6 +12,9 @@ bool runTool (const juce::StringArray& command);
 /** Encodes a WAV file into the format of target's extension (aiff, flac, ogg, mp3, or wav: a copy). */
 bool encode (const juce::File& wav, const juce::File& target);
 
+/** A 2 s stereo 440 Hz sine at 0.5 (44.1 kHz), encoded into the given extension; none on failure. */
+juce::File encodedSine (const testing_support::TempFolder& temp, const juce::String& name, const juce::String& ext);
+
 /** A buffer holding a chord progression of sines, each chord `chordSeconds` long. */
 juce::AudioBuffer<float> progression (const std::vector<std::vector<int>>& chordsMidi, double sampleRate,
                                       double chordSeconds, int channels = 2);

@@ -29,6 +29,19 @@ bool writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, do
 /** Reads a whole audio file; empty buffer when unreadable. rate receives its sample rate. */
 juce::AudioBuffer<float> readAudio (const juce::File& file, double* rate = nullptr, int* bits = nullptr);
 
+/** A 64-bit FNV-1a hash, fed piece by piece: the golden tables' fingerprint of audio and texts. */
+struct Fnv1a
+{
+    juce::uint64 value = 1469598103934665603ull;
+    void add (const void* data, size_t size)
+    {
+        const auto* bytes = static_cast<const unsigned char*> (data);
+        for (size_t i = 0; i < size; ++i)
+            value = (value ^ bytes[i]) * 1099511628211ull;
+    }
+    void add (const juce::String& text) { add (text.toRawUTF8(), text.getNumBytesAsUTF8()); }
+};
+
 /** Runs the message loop until the predicate holds or the time-out passes; returns the predicate. */
 bool runMessageLoopUntil (const std::function<bool()>& predicate, int timeoutMs);
 } // namespace testing_support
