@@ -95,7 +95,8 @@ Recipe makeRecipe (const RenderRequest& request, const juce::StringArray& locks)
 RenderRequest makeRequest (const Recipe& recipe, const SlotArray& slots)
 {
     RenderRequest request;
-    request.params = defaultParameterValues();
+    for (const auto& [id, range] : parameterRanges())
+        request.params[id] = range.defaultValue;
     for (const auto& [id, value] : recipe.params)
         request.params[id] = value;
     request.params["engine"] = (float) recipe.engine;
