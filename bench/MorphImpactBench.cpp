@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cmath>
 
+namespace ids = tessilo::ids;
+
 namespace
 {
 constexpr double rate = 48000.0;
@@ -59,31 +61,31 @@ void report (benchmark::State& state, double seconds)
 void morphCase (benchmark::State& state, int mode, int length, float detail)
 {
     auto request = benchRequest();
-    request.params["morMode"] = (float) mode;
+    request.params[ids::morMode] = (float) mode;
     if (length >= 0)
-        request.params["morLength"] = (float) length;
+        request.params[ids::morLength] = (float) length;
     if (detail >= 0.0f)
-        request.params["morDetail"] = detail;
+        request.params[ids::morDetail] = detail;
     for (auto _ : state)
     {
         auto result = tessilo::renderMorph (request);
         benchmark::DoNotOptimize (result.audio.getReadPointer (0));
     }
-    report (state, request.lengthSamples ("morLength") / rate);
+    report (state, request.lengthSamples (ids::morLength) / rate);
 }
 
 void impactCase (benchmark::State& state, int type, int length)
 {
     auto request = benchRequest();
-    request.params["impType"] = (float) type;
+    request.params[ids::impType] = (float) type;
     if (length >= 0)
-        request.params["impLength"] = (float) length;
+        request.params[ids::impLength] = (float) length;
     for (auto _ : state)
     {
         auto result = tessilo::renderImpact (request);
         benchmark::DoNotOptimize (result.audio.getReadPointer (0));
     }
-    report (state, request.lengthSamples ("impLength") / rate);
+    report (state, request.lengthSamples (ids::impLength) / rate);
 }
 
 // Direct convolution with the 1.5 s impulse of Smear at Detail 0, over a short stretch; the counter
@@ -114,8 +116,8 @@ void directSmearEstimate (benchmark::State& state)
         elapsed += std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
     }
     auto sixtyFour = request;
-    sixtyFour.params["morLength"] = (float) sixtyFourBars;
-    const double renderOutputs = 2.0 * sixtyFour.lengthSamples ("morLength");
+    sixtyFour.params[ids::morLength] = (float) sixtyFourBars;
+    const double renderOutputs = 2.0 * sixtyFour.lengthSamples (ids::morLength);
     state.counters["secondsFor64Bars"] = elapsed / (double) state.iterations() / outputs * renderOutputs;
 }
 } // namespace

@@ -73,9 +73,9 @@ void BM_SlicerDefault (benchmark::State& state)
 void BM_SlicerEightSlots64Bars (benchmark::State& state)
 {
     auto request = benchRequest (8, 60.0);
-    request.params["slcSources"] = 255;
-    request.params["slcSlice"] = (float) state.range (0);
-    request.params["slcLength"] = 8;
+    request.params[ids::slcSources] = 255;
+    request.params[ids::slcSlice] = (float) state.range (0);
+    request.params[ids::slcLength] = 8;
     reportRender (state, request, renderSlicer);
 }
 
@@ -88,9 +88,9 @@ void BM_ArpDefault (benchmark::State& state)
 void BM_ArpEightSlots64Bars (benchmark::State& state)
 {
     auto request = benchRequest (8, 60.0);
-    request.params["arpSources"] = 255;
-    request.params["arpLength"] = 8;
-    request.params["spaceTail"] = (float) state.range (0);
+    request.params[ids::arpSources] = 255;
+    request.params[ids::arpLength] = 8;
+    request.params[ids::spaceTail] = (float) state.range (0);
     reportRender (state, request, renderArp);
 }
 

@@ -6,6 +6,8 @@
 #include <sys/resource.h>
 #include <cmath>
 
+namespace ids = tessilo::ids;
+
 namespace
 {
 constexpr double rate = 48000.0;
@@ -38,12 +40,12 @@ tessilo::RenderRequest benchRequest (int mode, int length, float size, float den
     tessilo::RenderRequest request;
     request.params = params;
     request.sampleRate = rate;
-    request.params["texMode"] = (float) mode;
-    request.params["texLength"] = (float) length;
+    request.params[ids::texMode] = (float) mode;
+    request.params[ids::texLength] = (float) length;
     if (size >= 0.0f)
-        request.params["texSize"] = size;
+        request.params[ids::texSize] = size;
     if (density >= 0.0f)
-        request.params["texDensity"] = density;
+        request.params[ids::texDensity] = density;
     request.slots[0] = source;
     request.seed = 99;
     return request;
@@ -52,7 +54,7 @@ tessilo::RenderRequest benchRequest (int mode, int length, float size, float den
 void renderCase (benchmark::State& state, int mode, int length, float size, float density)
 {
     const auto request = benchRequest (mode, length, size, density);
-    const double seconds = request.lengthSamples ("texLength") / rate;
+    const double seconds = request.lengthSamples (ids::texLength) / rate;
     for (auto _ : state)
     {
         auto result = tessilo::renderTexture (request);

@@ -15,11 +15,13 @@ namespace
 {
 using fuzz_support::fail;
 
-const char* const lengthIds[] = { "texLength", "morLength", "impLength", "slcLength", "arpLength" };
+namespace ids = tessilo::ids;
+const tessilo::ParamId lengthIds[] = { ids::texLength, ids::morLength, ids::impLength, ids::slcLength,
+                                       ids::arpLength };
 const juce::String silentText = "That came out silent. Try another position or source.";
 
 /** Renders stay short so that one run is quick: the longest length choice under about 2 s. */
-void capLength (tessilo::RenderRequest& request, const juce::String& lengthId)
+void capLength (tessilo::RenderRequest& request, tessilo::ParamId lengthId)
 {
     while (request.choice (lengthId) > 0 && request.lengthSamples (lengthId) > (int) (2.0 * request.sampleRate))
         request.params[lengthId] = (float) (request.choice (lengthId) - 1);
@@ -62,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         request.params[p->getParameterID()] = p->convertFrom0to1 (in.ConsumeProbability<float>());
 
     request.engine = in.ConsumeIntegralInRange (0, 4);
-    request.params["engine"] = (float) request.engine;
+    request.params[ids::engine] = (float) request.engine;
     const double rates[] = { 22050.0, 44100.0, 48000.0, 96000.0 };
     request.sampleRate = rates[in.ConsumeIntegralInRange (0, 3)];
     request.bpm = in.ConsumeFloatingPointInRange (20.5, 300.0);
@@ -77,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         slot = pick >= 0 ? fixtures[(size_t) pick] : nullptr;
     }
 
-    const juce::String lengthId = lengthIds[request.engine];
+    const auto lengthId = lengthIds[request.engine];
     capLength (request, lengthId);
 
     auto result = tessilo::dispatchEngine (request);
@@ -96,8 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     // Length: exact without a ringing tail; otherwise bounded by the reverb's 12 s and Arp's echo.
     const int n = request.lengthSamples (lengthId);
     const int frames = result.audio.getNumSamples();
-    const bool ringsOut = request.choice ("spaceTail") == 1
-                       && ! (request.engine == 1 && request.choice ("morEnds") != 0); // Morph loops ignore it
+    // Morph's loops and ping-pongs ignore a ringing tail.
+    const bool morphLoops = request.engine == 1
+                            && request.choice<tessilo::MorphEnds> (ids::morEnds) != tessilo::MorphEnds::fade;
+    const bool ringsOut = ! morphLoops
+                          && request.choice<tessilo::SpaceTail> (ids::spaceTail) == tessilo::SpaceTail::ringsOut;
     if (! ringsOut)
     {
         if (frames != n)

@@ -1,5 +1,4 @@
 // The Arp: pitched notes cut from the sources, played as an arpeggio over a chord progression.
-#include "model/ParameterLayout.h"
 #include "engines/ArpNotes.h"
 #include "engines/EngineFinish.h"
 #include "engines/Engines.h"
@@ -13,10 +12,6 @@ namespace tessilo
 {
 namespace
 {
-const juce::StringArray patternNames { "Up", "Down", "Up-down", "Random", "Pedal" };
-const juce::StringArray progressionNames { "Hold", "i VI III VII", "i VII VI VII", "i iv VI v", "i VI iv v" };
-
-constexpr int randomPattern = 3;
 constexpr int echoRepeatsKept = 6; // silence added for the echo to ring out
 constexpr float swingShift = 0.33f;
 constexpr float spaceDamping = 0.45f;
@@ -39,7 +34,7 @@ bool isOnBeat (int i, double stepBeats)
 RenderResult renderArp (const RenderRequest& request)
 {
     RenderResult result;
-    const int mask = request.choice ("arpSources");
+    const int mask = request.choice (ids::arpSources);
     const auto slots = filledSlots (request, mask);
     if (slots.empty())
     {
@@ -49,47 +44,47 @@ RenderResult renderArp (const RenderRequest& request)
 
     const double rate = request.sampleRate;
     const double beat = 60.0 / request.bpm * rate;
-    const float position = request.param ("arpPosition");
+    const float position = request.param (ids::arpPosition);
 
     std::vector<ArpSource> sources;
     std::vector<float> weights;
     int topDogSource = -1;
     for (int s : slots)
     {
-        if (request.choice ("topDog") == s + 1)
+        if (request.choice (ids::topDog) == s + 1)
             topDogSource = (int) sources.size();
         ArpSource source;
         source.audio = preparedSource (request, s);
         source.start = (int) (0.95 * position * source.audio.getNumSamples());
         source.tune = tuneOffset (request.keyTonic, request.slots[(size_t) s]->note);
         sources.push_back (std::move (source));
-        weights.push_back (request.param (slotWeightId (s + 1)));
+        weights.push_back (request.param (ids::slotWeight (s + 1)));
     }
 
-    const double stepBeats = rateBeats[juce::jlimit (0, 5, request.choice ("arpRate"))];
+    const double stepBeats = rateBeats (request.choice<StepRate> (ids::arpRate));
     const double step = stepBeats * beat;
-    const int total = request.lengthSamples ("arpLength");
+    const int total = request.lengthSamples (ids::arpLength);
     const int steps = std::max (1, (int) std::ceil (total / step - 1.0e-6));
     const int perBar = std::max (1, (int) std::lround (4.0 / stepBeats));
 
-    const int pattern = juce::jlimit (0, 4, request.choice ("arpPattern"));
-    const auto shape = noteShape (request.choice ("arpNotes"), request.keyMinor);
-    const int octaves = juce::jlimit (1, 3, (int) std::lroundf (request.param ("arpOctaves")));
+    const auto pattern = request.choice<ArpPattern> (ids::arpPattern);
+    const auto shape = noteShape (request.choice<ArpNotes> (ids::arpNotes), request.keyMinor);
+    const int octaves = juce::jlimit (1, 3, (int) std::lroundf (request.param (ids::arpOctaves)));
     const auto notes = arpNotes (shape, octaves);
     const auto order = orderNotes (pattern, notes);
-    const int progression = juce::jlimit (0, 4, request.choice ("arpChords"));
+    const auto progression = request.choice<ArpChords> (ids::arpChords);
     const auto chords = chordDegrees (progression);
 
-    const float gate = request.param ("arpGate");
-    const float decay = request.param ("arpDecay");
+    const float gate = request.param (ids::arpGate);
+    const float decay = request.param (ids::arpDecay);
     const double decaySeconds = 2.0 * decay * decay + 0.04;
-    const float accent = request.param ("arpAccent");
+    const float accent = request.param (ids::arpAccent);
     const float offBeatBase = 1.0f - 0.45f * accent;
     const float wobble = 0.15f * accent;
-    const float density = request.param ("arpDensity");
-    const float swing = request.param ("arpSwing");
-    const float width = request.param ("arpWidth");
-    const float pitch = request.param ("arpPitch");
+    const float density = request.param (ids::arpDensity);
+    const float swing = request.param (ids::arpSwing);
+    const float width = request.param (ids::arpWidth);
+    const float pitch = request.param (ids::arpPitch);
 
     juce::Random random ((juce::int64) request.seed);
     juce::AudioBuffer<float> out (2, total);
@@ -108,7 +103,7 @@ RenderResult renderArp (const RenderRequest& request)
             continue;
 
         // The pattern restarts at every bar line, even when it is longer than a bar.
-        const int n = pattern == randomPattern ? notes[(size_t) random.nextInt ((int) notes.size())]
+        const int n = pattern == ArpPattern::random ? notes[(size_t) random.nextInt ((int) notes.size())]
                                                : order[(size_t) (within % (int) order.size())];
         const int chord = chords[(size_t) (bar % (int) chords.size())];
         const bool onBeat = isOnBeat (i, stepBeats);
@@ -129,23 +124,22 @@ RenderResult renderArp (const RenderRequest& request)
     }
 
     const int delay = (int) std::lround (0.75 * beat); // a dotted eighth
-    const float echo = request.param ("arpEcho");
-    const bool ringsOut = request.choice ("spaceTail") == 1;
+    const float echo = request.param (ids::arpEcho);
+    const bool ringsOut = request.choice<SpaceTail> (ids::spaceTail) == SpaceTail::ringsOut;
     if (ringsOut && echo > 0.005f)
         out.setSize (2, total + echoRepeatsKept * delay, true, true);
     pingPongEcho (out, delay, 0.3f + 0.35f * echo, 0.6f * echo);
 
     EngineFinish finish;
-    finish.tone = request.param ("arpTone");
-    finish.space = request.param ("arpSpace");
+    finish.tone = request.param (ids::arpTone);
+    finish.space = request.param (ids::arpSpace);
     finish.damping = spaceDamping;
     finish.ringsOut = ringsOut;
     // A take that rings out keeps its tail; one cut at its length gets a short fade-out instead.
     if (! ringsOut)
         finish.shapeEnds = [rate] (Buffer& audio) { applyFades (audio, 0, (int) (0.03 * rate)); };
     return finishTake (std::move (out), finish, rate,
-                       "Arp " + patternNames[pattern] + " - " + sourceNames (request, mask) + " - "
-                           + progressionNames[progression] + " - "
-                           + lengthItems()[juce::jlimit (0, 8, request.choice ("arpLength"))]);
+                       "Arp " + itemText (pattern) + " - " + sourceNames (request, mask) + " - " + itemText (progression)
+                           + " - " + itemText (request.choice<Length> (ids::arpLength)));
 }
 } // namespace tessilo

@@ -3,29 +3,31 @@
 
 namespace tessilo
 {
-NoteShape noteShape (int index, bool minor)
+NoteShape noteShape (ArpNotes notes, bool minor)
 {
-    switch (index)
+    switch (notes)
     {
-        case 1: return { { 0, 2, 4, 6 }, false };
-        case 2: return { { 0, 3, 4 }, false };
-        case 3: return { minor ? std::vector<int> { 0, 2, 3, 4, 6 } : std::vector<int> { 0, 1, 2, 4, 5 }, false };
-        case 4: return { { 0, 1, 2, 3, 4, 5, 6 }, false };
-        case 5: return { { 0, 3, 7 }, true };
-        case 6: return { { 0 }, true };
-        case 7: return { { 0, 7 }, true };
-        case 8: return { { 0, 4, 7 }, true };
-        case 9: return { { 0, 2, 4, 6, 8 }, false };
-        default: return { { 0, 2, 4 }, false };
+        case ArpNotes::seventh: return { { 0, 2, 4, 6 }, false };
+        case ArpNotes::sus4: return { { 0, 3, 4 }, false };
+        case ArpNotes::pentatonic:
+            return { minor ? std::vector<int> { 0, 2, 3, 4, 6 } : std::vector<int> { 0, 1, 2, 4, 5 }, false };
+        case ArpNotes::scale: return { { 0, 1, 2, 3, 4, 5, 6 }, false };
+        case ArpNotes::minorTriad: return { { 0, 3, 7 }, true };
+        case ArpNotes::octavesOnly: return { { 0 }, true };
+        case ArpNotes::fifthsAndOctaves: return { { 0, 7 }, true };
+        case ArpNotes::majorTriad: return { { 0, 4, 7 }, true };
+        case ArpNotes::seventhAndNinth: return { { 0, 2, 4, 6, 8 }, false };
+        case ArpNotes::triadInKey: break;
     }
+    return { { 0, 2, 4 }, false };
 }
 
-std::vector<int> chordDegrees (int index)
+std::vector<int> chordDegrees (ArpChords chords)
 {
     static const std::vector<int> progressions[] = {
         { 0 }, { 0, 5, 2, 6 }, { 0, 6, 5, 6 }, { 0, 3, 5, 4 }, { 0, 5, 3, 4 },
     };
-    auto degrees = progressions[std::clamp (index, 0, 4)];
+    auto degrees = progressions[(int) chords];
     // Degrees above 3 are taken from the octave below, so chords stay near the tonic.
     for (auto& d : degrees)
         if (d > 3)
@@ -45,20 +47,20 @@ std::vector<int> arpNotes (const NoteShape& shape, int octaves)
     return notes;
 }
 
-std::vector<int> orderNotes (int pattern, const std::vector<int>& sortedNotes)
+std::vector<int> orderNotes (ArpPattern pattern, const std::vector<int>& sortedNotes)
 {
     auto order = sortedNotes;
     const auto n = sortedNotes.size();
-    if (pattern == 1)
+    if (pattern == ArpPattern::down)
     {
         std::reverse (order.begin(), order.end());
     }
-    else if (pattern == 2 && n > 2)
+    else if (pattern == ArpPattern::upDown && n > 2)
     {
         for (size_t i = n - 2; i >= 1; --i)
             order.push_back (sortedNotes[i]);
     }
-    else if (pattern == 4 && n > 1)
+    else if (pattern == ArpPattern::pedal && n > 1)
     {
         order.clear();
         for (size_t i = 1; i < n; ++i)

@@ -1,5 +1,6 @@
 #pragma once
 // The Arp's note material: chord shapes, chord progressions, play orders and sample tuning.
+#include "model/ParameterKinds.h"
 #include <vector>
 
 namespace tessilo
@@ -14,18 +15,18 @@ struct NoteShape
     int span() const { return semitones ? 12 : 7; }
 };
 
-/** The shape of an arpNotes index (unknown indices give the triad); pentatonic follows the mode. */
-NoteShape noteShape (int index, bool minor);
+/** The shape of an arpNotes choice; pentatonic follows the mode. */
+NoteShape noteShape (ArpNotes notes, bool minor);
 
-/** Scale degree of the chord in each bar of an arpChords progression (index clamped to 0..4). */
-std::vector<int> chordDegrees (int index);
+/** Scale degree of the chord in each bar of an arpChords progression. */
+std::vector<int> chordDegrees (ArpChords chords);
 
 /** The shape over the octaves plus the top note, sorted ascending without duplicates. */
 std::vector<int> arpNotes (const NoteShape& shape, int octaves);
 
-/** Play order of sorted notes: 0 Up and 3 Random as they are, 1 Down reversed,
-    2 Up-down without repeats at the turns, 4 Pedal (lowest, 2nd, lowest, 3rd, ...). */
-std::vector<int> orderNotes (int pattern, const std::vector<int>& sortedNotes);
+/** Play order of sorted notes: Up and Random as they are, Down reversed, Up-down without repeats
+    at the turns, Pedal (lowest, 2nd, lowest, 3rd, ...). */
+std::vector<int> orderNotes (ArpPattern pattern, const std::vector<int>& sortedNotes);
 
 /** Semitones (-6..+5) that move a sample's own note onto the nearest key tonic; 0 without a note. */
 int tuneOffset (int keyTonic, int sampleNote);

@@ -2,29 +2,21 @@
 #include "engines/Engines.h"
 #include "engines/ImpactBlocks.h"
 #include "engines/Sources.h"
-#include "model/ParameterLayout.h"
 #include <cmath>
 
 namespace tessilo
 {
 namespace
 {
-enum ImpactType
-{
-    downlifter, reverseSwell, boom, whooshUp, whooshDown, subDrop, filterUp, filterDown
-};
-
-const char* const impactTypeNames[] = { "Downlifter", "Reverse swell", "Boom", "Whoosh up",
-                                        "Whoosh down", "Sub drop", "Filter up", "Filter down" };
-
 // Envelopes and pans shape float audio: single-precision exp, pow and trigonometry are precise
 // enough for them and several times faster per sample.
 double fastExp (double x) { return std::exp ((float) x); }
 double fastPow (double base, double exponent) { return std::pow ((float) base, (float) exponent); }
 
-bool isFalling (int type)
+bool isFalling (ImpactType type)
 {
-    return type == downlifter || type == boom || type == whooshDown || type == subDrop || type == filterDown;
+    return type == ImpactType::downlifter || type == ImpactType::boom || type == ImpactType::whooshDown
+           || type == ImpactType::subDrop || type == ImpactType::filterDown;
 }
 
 /** Everything a recipe reads, derived once per render. */
@@ -38,7 +30,7 @@ struct ImpactSetup
     double power;
     double root;
     float pitch, sub, noise, tail, space, resonance;
-    int filter;
+    ImpactFilter filter;
     juce::Random& random;
 
     // A straight curve (power exactly 1) skips pow: the result is the same, and it is the default.
@@ -141,7 +133,9 @@ Buffer makeWhoosh (const ImpactSetup& s, bool up)
     if (s.noise < 0.99f)
         mixMatched (body, sampleFrom (s.source, s.pos, s.n), 1.5f * (1.0f - s.noise));
 
-    const auto type = s.filter == 1 ? FilterType::lowPass : s.filter == 2 ? FilterType::highPass : FilterType::bandPass;
+    const auto type = s.filter == ImpactFilter::lowPass    ? FilterType::lowPass
+                      : s.filter == ImpactFilter::highPass ? FilterType::highPass
+                                                           : FilterType::bandPass;
     const auto q = (float) (0.7 * std::pow (10.0, s.resonance));
     const double octaves = 2.0 + 1.5 * s.pitch / 12.0;
     applySweepFilter (body, type, s.rate, q, [&] (double x)
@@ -188,7 +182,9 @@ Buffer makeFilterSweep (const ImpactSetup& s, bool up)
     if (s.noise > 0.01f)
         mixMatched (body, noiseLayer (s.source, s.n, s.pos, s.random), 0.8f * s.noise);
 
-    const auto type = s.filter == 2 ? FilterType::highPass : s.filter == 3 ? FilterType::bandPass : FilterType::lowPass;
+    const auto type = s.filter == ImpactFilter::highPass   ? FilterType::highPass
+                      : s.filter == ImpactFilter::bandPass ? FilterType::bandPass
+                                                           : FilterType::lowPass;
     const auto q = (float) (0.7 * std::pow (12.0, s.resonance));
     const double low = type == FilterType::highPass ? 20.0 : 150.0;
     const double octaves = type == FilterType::highPass ? 7.6 : type == FilterType::bandPass ? 5.7 : 6.9;
@@ -208,53 +204,54 @@ Buffer makeFilterSweep (const ImpactSetup& s, bool up)
     return body;
 }
 
-Buffer makeBody (int type, const ImpactSetup& s)
+Buffer makeBody (ImpactType type, const ImpactSetup& s)
 {
     switch (type)
     {
-        case downlifter:   return makeDownlifter (s);
-        case reverseSwell: return makeReverseSwell (s);
-        case boom:         return makeBoom (s);
-        case whooshUp:     return makeWhoosh (s, true);
-        case whooshDown:   return makeWhoosh (s, false);
-        case subDrop:      return makeSubDrop (s);
-        case filterUp:     return makeFilterSweep (s, true);
-        default:           return makeFilterSweep (s, false);
+        case ImpactType::downlifter:   return makeDownlifter (s);
+        case ImpactType::reverseSwell: return makeReverseSwell (s);
+        case ImpactType::boom:         return makeBoom (s);
+        case ImpactType::whooshUp:     return makeWhoosh (s, true);
+        case ImpactType::whooshDown:   return makeWhoosh (s, false);
+        case ImpactType::subDrop:      return makeSubDrop (s);
+        case ImpactType::filterUp:     return makeFilterSweep (s, true);
+        case ImpactType::filterDown:   break;
     }
+    return makeFilterSweep (s, false);
 }
 } // namespace
 
 RenderResult renderImpact (const RenderRequest& request)
 {
     RenderResult result;
-    const int type = juce::jlimit (0, 7, request.choice ("impType"));
-    const int slot = request.choice ("impSource");
+    const auto type = request.choice<ImpactType> (ids::impType);
+    const int slot = request.choice (ids::impSource);
     const auto source = slotAudio (request, slot);
     const bool hasSource = source.getNumChannels() > 0 && source.getNumSamples() > 0;
-    if (! hasSource && type != subDrop)
+    if (! hasSource && type != ImpactType::subDrop)
     {
-        result.error = juce::String (impactTypeNames[type]) + " needs a sample in slot " + juce::String (slot + 1);
+        result.error = itemText (type) + " needs a sample in slot " + juce::String (slot + 1);
         return result;
     }
 
-    const int n = request.lengthSamples ("impLength");
+    const int n = request.lengthSamples (ids::impLength);
     const double rate = request.sampleRate;
-    const float tail = request.param ("impTail");
+    const float tail = request.param (ids::impTail);
     juce::Random random ((juce::int64) request.seed);
     const ImpactSetup setup { source,
                               n,
                               rate,
                               n / rate,
-                              (int) (request.param ("impPosition") * std::max (0, source.getNumSamples() - 1)),
-                              curvePower (request.param ("impCurve")),
+                              (int) (request.param (ids::impPosition) * std::max (0, source.getNumSamples() - 1)),
+                              curvePower (request.param (ids::impCurve)),
                               subRoot (request.keyTonic),
-                              request.param ("impPitch"),
-                              request.param ("impSub"),
-                              request.param ("impNoise"),
+                              request.param (ids::impPitch),
+                              request.param (ids::impSub),
+                              request.param (ids::impNoise),
                               tail,
-                              request.param ("impSpace"),
-                              request.param ("impResonance"),
-                              request.choice ("impFilter"),
+                              request.param (ids::impSpace),
+                              request.param (ids::impResonance),
+                              request.choice<ImpactFilter> (ids::impFilter),
                               random };
 
     auto body = makeBody (type, setup);
@@ -264,26 +261,26 @@ RenderResult renderImpact (const RenderRequest& request)
         return result;
     }
 
-    const float drive = request.param ("impDrive");
-    applyDrive (body, type == subDrop ? std::max (drive, 0.12f) : drive);
+    const float drive = request.param (ids::impDrive);
+    applyDrive (body, type == ImpactType::subDrop ? std::max (drive, 0.12f) : drive);
 
     // Falling types fade out before a ringing tail is added, or after the space that stays within n.
     EngineFinish finish;
-    finish.tone = request.param ("impTone");
+    finish.tone = request.param (ids::impTone);
     finish.space = setup.space;
     finish.room = 0.6f + 0.39f * tail;
-    finish.withSpace = type != reverseSwell;
-    finish.ringsOut = request.choice ("spaceTail") == 1;
+    finish.withSpace = type != ImpactType::reverseSwell;
+    finish.ringsOut = request.choice<SpaceTail> (ids::spaceTail) == SpaceTail::ringsOut;
     if (isFalling (type))
     {
         const float tailFraction = 0.2f + 0.15f * tail;
         finish.shapeEnds = [tailFraction] (Buffer& audio) { fadeOutTail (audio, tailFraction); };
     }
 
-    juce::String label = impactTypeNames[type];
-    if (type != subDrop && hasSource && request.slots[(size_t) slot] != nullptr)
+    auto label = itemText (type);
+    if (type != ImpactType::subDrop && hasSource && request.slots[(size_t) slot] != nullptr)
         label += " - " + request.slots[(size_t) slot]->name;
     return finishTake (std::move (body), finish, rate,
-                       label + " - " + lengthItems()[juce::jlimit (0, 8, request.choice ("impLength"))]);
+                       label + " - " + itemText (request.choice<Length> (ids::impLength)));
 }
 } // namespace tessilo

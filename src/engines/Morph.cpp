@@ -2,17 +2,12 @@
 #include "engines/Engines.h"
 #include "engines/MorphModes.h"
 #include "engines/Sources.h"
-#include "model/ParameterLayout.h"
 #include <cmath>
 
 namespace tessilo
 {
 namespace
 {
-enum MorphEnds { fadeEnds = 0, pingPongEnds = 1, loopEnds = 2 };
-
-const char* const morphModeNames[] = { "Imprint", "Blend", "Gate", "Smear" };
-
 /** The work buffer forwards, then backwards, in n samples. */
 Buffer pingPong (const Buffer& work, int n)
 {
@@ -56,8 +51,8 @@ juce::String sampleName (const RenderRequest& request, int slot)
 RenderResult renderMorph (const RenderRequest& request)
 {
     RenderResult result;
-    const int slotA = request.choice ("morSourceA");
-    const int slotB = request.choice ("morSourceB");
+    const int slotA = request.choice (ids::morSourceA);
+    const int slotB = request.choice (ids::morSourceB);
     auto a = slotAudio (request, slotA);
     auto b = slotAudio (request, slotB);
     if (a.getNumSamples() == 0 || b.getNumSamples() == 0)
@@ -67,30 +62,30 @@ RenderResult renderMorph (const RenderRequest& request)
     }
 
     const double sampleRate = request.sampleRate;
-    const int mode = juce::jlimit (0, 3, request.choice ("morMode"));
-    const int n = request.lengthSamples ("morLength");
-    const int ends = juce::jlimit (0, 2, request.choice ("morEnds"));
-    const int reverse = request.choice ("morReverse");
-    const int w = ends == pingPongEnds ? (n + 1) / 2 : ends == loopEnds ? n + n / 8 : n;
+    const auto mode = request.choice<MorphMode> (ids::morMode);
+    const int n = request.lengthSamples (ids::morLength);
+    const auto ends = request.choice<MorphEnds> (ids::morEnds);
+    const auto reverse = request.choice<MorphReverse> (ids::morReverse);
+    const int w = ends == MorphEnds::pingPong ? (n + 1) / 2 : ends == MorphEnds::loop ? n + n / 8 : n;
 
-    const float pitchA = request.param ("morPitchA");
+    const float pitchA = request.param (ids::morPitchA);
     if (std::abs (pitchA) > 0.01f)
         a = resampleCubic (a, std::pow (2.0, pitchA / 12.0));
-    if (reverse == 1 || reverse == 3)
+    if (reverse == MorphReverse::reverseA || reverse == MorphReverse::both)
         a.reverse (0, a.getNumSamples());
-    if (reverse == 2 || reverse == 3)
+    if (reverse == MorphReverse::reverseB || reverse == MorphReverse::both)
         b.reverse (0, b.getNumSamples());
     a = tileToLength (a, w);
     b = tileToLength (b, w);
 
-    const MorphShape shape { request.param ("morAmount"), request.param ("morSweep"), request.param ("morDetail") };
+    const MorphShape shape { request.param (ids::morAmount), request.param (ids::morSweep), request.param (ids::morDetail) };
     Buffer out;
     switch (mode)
     {
-        case 0:  out = morphImprint (a, b, shape, sampleRate); break;
-        case 1:  out = morphBlend (a, b, shape); break;
-        case 2:  out = morphGate (a, b, shape, sampleRate); break;
-        default: out = morphSmear (a, b, shape, sampleRate); break;
+        case MorphMode::imprint: out = morphImprint (a, b, shape, sampleRate); break;
+        case MorphMode::blend:   out = morphBlend (a, b, shape); break;
+        case MorphMode::gate:    out = morphGate (a, b, shape, sampleRate); break;
+        case MorphMode::smear:   out = morphSmear (a, b, shape, sampleRate); break;
     }
     if (juce::Thread::currentThreadShouldExit())
     {
@@ -101,27 +96,25 @@ RenderResult renderMorph (const RenderRequest& request)
     // Only faded ends let the reverb ring on past them; a loop or a ping-pong is cut from the work
     // buffer after the space.
     EngineFinish finish;
-    finish.tone = request.param ("morTone");
-    finish.space = request.param ("morSpace");
-    finish.ringsOut = ends == fadeEnds && request.choice ("spaceTail") == 1;
-    const float width = request.param ("morWidth");
+    finish.tone = request.param (ids::morTone);
+    finish.space = request.param (ids::morSpace);
+    finish.ringsOut = ends == MorphEnds::fade && request.choice<SpaceTail> (ids::spaceTail) == SpaceTail::ringsOut;
+    const float width = request.param (ids::morWidth);
     finish.afterTone = [width] (Buffer& audio) { applyWidth (audio, width); };
     const int fadeIn = (int) std::min (n / 25.0, 0.25 * sampleRate);
     finish.shapeEnds = [ends, fadeIn, n] (Buffer& audio)
     {
-        if (ends == fadeEnds)
+        if (ends == MorphEnds::fade)
             applyFades (audio, fadeIn, n / 8);
         else
-            audio = ends == pingPongEnds ? pingPong (audio, n) : crossfadedLoop (audio, n);
+            audio = ends == MorphEnds::pingPong ? pingPong (audio, n) : crossfadedLoop (audio, n);
     };
 
-    const auto& lengths = lengthItems();
     auto finished = finishTake (std::move (out), finish, sampleRate,
-                                "Morph " + juce::String (morphModeNames[mode]) + " - " + sampleName (request, slotA)
-                                    + " x " + sampleName (request, slotB) + " - "
-                                    + lengths[juce::jlimit (0, 8, request.choice ("morLength"))]
-                                    + (ends == pingPongEnds ? " ping-pong" : ends == loopEnds ? " loop" : ""));
-    finished.loopable = ends != fadeEnds;
+                                "Morph " + itemText (mode) + " - " + sampleName (request, slotA) + " x "
+                                    + sampleName (request, slotB) + " - " + itemText (request.choice<Length> (ids::morLength))
+                                    + (ends == MorphEnds::pingPong ? " ping-pong" : ends == MorphEnds::loop ? " loop" : ""));
+    finished.loopable = ends != MorphEnds::fade;
     return finished;
 }
 } // namespace tessilo

@@ -1,5 +1,4 @@
 #include "engines/PreparedSource.h"
-#include "model/ParameterLayout.h"
 #include "engines/SlotLevel.h"
 #include "engines/Sources.h"
 #include "dsp/DspToolkit.h"
@@ -10,7 +9,7 @@ namespace tessilo
 juce::AudioBuffer<float> preparedSource (const RenderRequest& request, int slot)
 {
     auto audio = slotAudio (request, slot);
-    levelToSlotVolume (audio, request.param (slotVolumeId (slot + 1)), VolumeRounding::timesPointZeroFive);
+    levelToSlotVolume (audio, request.param (ids::slotVolume (slot + 1)), VolumeRounding::timesPointZeroFive);
     return audio;
 }
 

@@ -4,26 +4,26 @@
 
 namespace tessilo
 {
-float RenderRequest::param (const juce::String& id) const
+float RenderRequest::param (ParamId id) const
 {
     const auto it = params.find (id);
-    return it != params.end() ? it->second : 0.0f;
+    return it != params.end() ? it->second : describe (id).defaultValue;
 }
 
-int RenderRequest::choice (const juce::String& id) const
+int RenderRequest::choice (ParamId id) const
 {
     return (int) std::round (param (id)); // std::round takes halves away from zero
 }
 
-int RenderRequest::lengthSamples (const juce::String& id) const
+int RenderRequest::lengthSamples (ParamId id) const
 {
-    const int beats = lengthBeats[juce::jlimit (0, 8, choice (id))];
+    const int beats = lengthBeats (choice<Length> (id));
     return (int) std::round (beats * 60.0 / bpm * sampleRate);
 }
 
 int RenderRequest::topDogSlot() const
 {
-    const int dog = choice ("topDog");
+    const int dog = choice (ids::topDog);
     return dog >= 1 && dog <= slotCount && slots[(size_t) dog - 1] != nullptr ? dog - 1 : -1;
 }
 
@@ -33,7 +33,7 @@ juce::AudioBuffer<float> RenderRequest::slotAudio (int index) const
         return {};
 
     const auto& sample = *slots[(size_t) index];
-    const float pitch = param ("slotPitch" + juce::String (index + 1));
+    const float pitch = param (ids::slotPitch (index + 1));
     double step = sample.sampleRate / sampleRate;
     if (std::abs (pitch) >= 0.01f)
         step *= std::pow (2.0, pitch / 12.0);

@@ -1,5 +1,6 @@
 #pragma once
 // The snapshot a render works from, and the record every engine returns.
+#include "model/ParameterDescriptor.h"
 #include "pool/Sample.h"
 #include <map>
 
@@ -8,7 +9,7 @@ namespace tessilo
 struct RenderRequest
 {
     std::map<juce::String, float> params; // plain value of every parameter, by ID
-    int engine = 0;                        // 0 Texture, 1 Morph, 2 Impact, 3 Slicer, 4 Arp
+    int engine = 0;                        // an Engine index: 0 Texture .. 4 Arp
     double sampleRate = 48000.0;
     double bpm = 138.0;
     int keyTonic = 9;
@@ -16,14 +17,18 @@ struct RenderRequest
     SlotArray slots;
     juce::uint64 seed = 0;
 
-    /** The stored value of a parameter, or 0 when there is none. */
-    float param (const juce::String& id) const;
+    /** The stored value of a parameter; one missing from the snapshot reads as its default. */
+    float param (ParamId id) const;
 
     /** param rounded to the nearest integer, halves away from zero. */
-    int choice (const juce::String& id) const;
+    int choice (ParamId id) const;
+
+    /** A choice parameter as its enum, clamped into the enum's range. */
+    template <typename Enum>
+    Enum choice (ParamId id) const { return clampedChoice<Enum> (choice (id)); }
 
     /** Samples of a LENGTHS choice (1 beat .. 64 bars) at the request's tempo and rate. */
-    int lengthSamples (const juce::String& id) const;
+    int lengthSamples (ParamId id) const;
 
     /** The filled top-dog slot index 0..7, or -1. */
     int topDogSlot() const;
@@ -39,7 +44,4 @@ struct RenderResult
     juce::String error;
     bool loopable = false;
 };
-
-/** Beats of each LENGTHS item: 1 beat .. 64 bars. */
-constexpr int lengthBeats[9] = { 1, 2, 4, 8, 16, 32, 64, 128, 256 };
 } // namespace tessilo

@@ -1,5 +1,4 @@
 // The Slicer: sources cut into slices and played back as a rhythmic pattern.
-#include "model/ParameterLayout.h"
 #include "engines/EngineFinish.h"
 #include "engines/Engines.h"
 #include "engines/Onsets.h"
@@ -13,15 +12,13 @@ namespace tessilo
 {
 namespace
 {
-const juce::StringArray sliceModeNames { "Transients", "1/8 grid", "1/16 grid", "1/32 grid" };
-
 constexpr float spaceDamping = 0.45f;
 } // namespace
 
 RenderResult renderSlicer (const RenderRequest& request)
 {
     RenderResult result;
-    const int mask = request.choice ("slcSources");
+    const int mask = request.choice (ids::slcSources);
     const auto sources = filledSlots (request, mask);
     if (sources.empty())
     {
@@ -32,7 +29,7 @@ RenderResult renderSlicer (const RenderRequest& request)
     const double rate = request.sampleRate;
     const double beat = 60.0 / request.bpm * rate;
     const int topDog = topDogSlot (request);
-    const int sliceMode = juce::jlimit (0, 3, request.choice ("slcSlice"));
+    const auto sliceMode = request.choice<SlicerSlice> (ids::slcSlice);
 
     std::vector<juce::AudioBuffer<float>> audio;
     std::vector<float> sourceWeights;
@@ -42,8 +39,9 @@ RenderResult renderSlicer (const RenderRequest& request)
         const int p = (int) audio.size();
         audio.push_back (preparedSource (request, s));
         const auto& a = audio.back();
-        const auto cuts = sliceMode == 0 ? detectOnsets (a, rate) : gridCuts (a.getNumSamples(), beat, sliceMode);
-        const float weight = request.param (slotWeightId (s + 1));
+        const auto cuts = sliceMode == SlicerSlice::transients ? detectOnsets (a, rate)
+                                                              : gridCuts (a.getNumSamples(), beat, sliceMode);
+        const float weight = request.param (ids::slotWeight (s + 1));
         sourceWeights.push_back (weight);
         addSourceSlices (set, a, p, cuts, rate, weight, s == topDog);
     }
@@ -56,20 +54,20 @@ RenderResult renderSlicer (const RenderRequest& request)
     buildOrderList (set, sourceWeights);
 
     StepChances chances;
-    chances.stepBeats = stepBeatsOfRate (request.choice ("slcRate"));
-    chances.density = request.param ("slcDensity");
-    chances.shuffle = request.param ("slcShuffle");
-    chances.reverse = request.param ("slcReverse");
-    chances.stutter = request.param ("slcStutter");
-    chances.pitch = request.param ("slcPitch");
-    chances.width = request.param ("slcWidth");
+    chances.stepBeats = stepBeatsOfRate (request.choice<StepRate> (ids::slcRate));
+    chances.density = request.param (ids::slcDensity);
+    chances.shuffle = request.param (ids::slcShuffle);
+    chances.reverse = request.param (ids::slcReverse);
+    chances.stutter = request.param (ids::slcStutter);
+    chances.pitch = request.param (ids::slcPitch);
+    chances.width = request.param (ids::slcWidth);
     chances.minor = request.keyMinor;
 
-    const int total = request.lengthSamples ("slcLength");
-    const auto timing = slicerTiming (chances.stepBeats, beat, total, request.choice ("slcRepeat"));
-    const float variation = request.param ("slcVariation");
-    const float gate = request.param ("slcGate");
-    const float swing = request.param ("slcSwing");
+    const int total = request.lengthSamples (ids::slcLength);
+    const auto timing = slicerTiming (chances.stepBeats, beat, total, request.choice<SlicerRepeat> (ids::slcRepeat));
+    const float variation = request.param (ids::slcVariation);
+    const float gate = request.param (ids::slcGate);
+    const float swing = request.param (ids::slcSwing);
 
     juce::Random random ((juce::int64) request.seed);
     std::vector<SlicerStep> pattern;
@@ -98,14 +96,14 @@ RenderResult renderSlicer (const RenderRequest& request)
     }
 
     EngineFinish finish;
-    finish.tone = request.param ("slcTone");
-    finish.space = request.param ("slcSpace");
+    finish.tone = request.param (ids::slcTone);
+    finish.space = request.param (ids::slcSpace);
     finish.damping = spaceDamping;
-    finish.ringsOut = request.choice ("spaceTail") == 1;
-    const float drive = request.param ("slcDrive");
+    finish.ringsOut = request.choice<SpaceTail> (ids::spaceTail) == SpaceTail::ringsOut;
+    const float drive = request.param (ids::slcDrive);
     finish.afterTone = [drive] (Buffer& take) { applyDrive (take, drive); };
     return finishTake (std::move (out), finish, rate,
-                       "Slicer " + sliceModeNames[sliceMode] + " - " + sourceNames (request, mask) + " - "
-                           + lengthItems()[juce::jlimit (0, 8, request.choice ("slcLength"))]);
+                       "Slicer " + itemText (sliceMode) + " - " + sourceNames (request, mask) + " - "
+                           + itemText (request.choice<Length> (ids::slcLength)));
 }
 } // namespace tessilo

@@ -11,10 +11,11 @@ constexpr int shortestSlice = 64;
 constexpr double silentSlice = 1.0e-4; // RMS(left) + RMS(right) below this is a rest
 } // namespace
 
-std::vector<int> gridCuts (int length, double beatFrames, int sliceMode)
+std::vector<int> gridCuts (int length, double beatFrames, SlicerSlice grid)
 {
-    static constexpr double gridBeats[] = { 0.5, 0.25, 0.125 };
-    const double g = gridBeats[juce::jlimit (1, 3, sliceMode) - 1];
+    // Transients have no grid of their own; asked for one, they cut as the 1/8 grid does.
+    static constexpr double gridBeats[] = { 0.5, 0.5, 0.25, 0.125 };
+    const double g = gridBeats[(int) grid];
     const int step = std::max (shortestSlice, (int) std::lround (g * beatFrames));
 
     std::vector<int> cuts;

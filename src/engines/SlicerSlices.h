@@ -1,5 +1,6 @@
 #pragma once
 // The Slicer's cut of its sources into slices, and the weights and orders it draws them by.
+#include "model/ParameterKinds.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <vector>
 
@@ -23,8 +24,8 @@ struct SliceSet
     int soundingSlices = 0;          // slices that are not silent, whatever their weight
 };
 
-/** Grid cut points for a slice mode (1 = 1/8, 2 = 1/16, 3 = 1/32 grid) over audio of the given length. */
-std::vector<int> gridCuts (int length, double beatFrames, int sliceMode);
+/** Grid cut points of a slice grid over audio of the given length. */
+std::vector<int> gridCuts (int length, double beatFrames, SlicerSlice grid);
 
 /** Appends one source's slices between its cuts, weighted so that its sounding slices share slotWeight. */
 void addSourceSlices (SliceSet& set, const juce::AudioBuffer<float>& audio, int source, const std::vector<int>& cuts,

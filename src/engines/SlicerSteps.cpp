@@ -1,5 +1,4 @@
 #include "engines/SlicerSteps.h"
-#include "model/ParameterLayout.h"
 #include "engines/PreparedSource.h"
 #include "dsp/DspToolkit.h"
 #include <algorithm>
@@ -25,20 +24,20 @@ int stutterCount (float t)
 }
 } // namespace
 
-double stepBeatsOfRate (int rateIndex)
+double stepBeatsOfRate (StepRate rate)
 {
-    return rateBeats[juce::jlimit (0, 5, rateIndex)];
+    return rateBeats (rate);
 }
 
-SlicerTiming slicerTiming (double stepBeats, double beatFrames, int totalFrames, int repeatChoice)
+SlicerTiming slicerTiming (double stepBeats, double beatFrames, int totalFrames, SlicerRepeat repeat)
 {
     SlicerTiming t;
     t.stepFrames = stepBeats * beatFrames;
     t.steps = std::max (1, (int) std::ceil (totalFrames / t.stepFrames - 1.0e-6));
 
     static constexpr double repeatBeats[] = { 0.0, 1.0, 4.0, 8.0 };
-    const int repeat = juce::jlimit (0, 3, repeatChoice);
-    t.cycle = repeat == 0 ? t.steps : std::max (1, (int) std::lround (repeatBeats[repeat] / stepBeats));
+    t.cycle = repeat == SlicerRepeat::never ? t.steps
+                                            : std::max (1, (int) std::lround (repeatBeats[(int) repeat] / stepBeats));
     return t;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The Slicer's pattern: how many steps, how long its repeating cycle is, and what each step does.
 #include "engines/SlicerSlices.h"
+#include "model/ParameterKinds.h"
 #include <juce_core/juce_core.h>
 
 namespace tessilo
@@ -38,11 +39,11 @@ struct SlicerTiming
     int cycle = 1; // steps after which the pattern repeats (== steps when it never does)
 };
 
-/** Beats per step of a rate index (clamped to 0..5). */
-double stepBeatsOfRate (int rateIndex);
+/** Beats per step of a rate. */
+double stepBeatsOfRate (StepRate rate);
 
-/** Steps to fill total frames, and the cycle of a repeat choice (0 Never, 1 beat, 2 bar, 3 two bars). */
-SlicerTiming slicerTiming (double stepBeats, double beatFrames, int totalFrames, int repeatChoice);
+/** Steps to fill total frames, and the cycle of a repeat choice. */
+SlicerTiming slicerTiming (double stepBeats, double beatFrames, int totalFrames, SlicerRepeat repeat);
 
 /** Writes step g (its stutter sub-steps, swing and gate) from a slice of its source into the output. */
 void writeSlicerStep (juce::AudioBuffer<float>& out, const SlicerStep& step, int g, const SlicerTiming& timing,

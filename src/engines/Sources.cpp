@@ -29,10 +29,10 @@ LevelledSources levelledSources (const RenderRequest& request, const std::vector
         if (b.getNumSamples() == 0)
             continue;
 
-        levelToSlotVolume (b, request.param ("slotVolume" + juce::String (slot + 1)), VolumeRounding::overTwenty);
+        levelToSlotVolume (b, request.param (ids::slotVolume (slot + 1)), VolumeRounding::overTwenty);
 
         sources.audio.push_back (std::move (b));
-        sources.weights.push_back (request.param ("slotWeight" + juce::String (slot + 1)));
+        sources.weights.push_back (request.param (ids::slotWeight (slot + 1)));
         sources.slots.push_back (slot);
     }
     return sources;
@@ -231,7 +231,7 @@ juce::String sourceNames (const RenderRequest& request, int mask)
     return names.joinIntoString (" + ");
 }
 
-juce::AudioBuffer<float> combineSources (const RenderRequest& request, int mask, int mode)
+juce::AudioBuffer<float> combineSources (const RenderRequest& request, int mask, TextureCombine mode)
 {
     auto order = filledSlots (request, mask);
     const int topDog = topDogSlot (request);
@@ -246,7 +246,7 @@ juce::AudioBuffer<float> combineSources (const RenderRequest& request, int mask,
     if (*std::max_element (sources.weights.begin(), sources.weights.end()) < leftOutWeight)
         std::fill (sources.weights.begin(), sources.weights.end(), 1.0f);
 
-    if (mode != 2)
+    if (mode != TextureCombine::weave)
     {
         LevelledSources kept;
         for (size_t i = 0; i < sources.audio.size(); ++i)
@@ -263,9 +263,9 @@ juce::AudioBuffer<float> combineSources (const RenderRequest& request, int mask,
     if (sources.audio.size() == 1)
         return std::move (sources.audio.front());
 
-    if (mode == 1)
+    if (mode == TextureCombine::chain)
         return chain (sources.audio, request.sampleRate);
-    if (mode == 2)
+    if (mode == TextureCombine::weave)
         return weave (sources, request, topDog);
     return layer (sources.audio);
 }

@@ -17,8 +17,8 @@ int topDogSlot (const RenderRequest& request);
 /** Names of the filled slots in the mask, in slot order, joined with " + ". */
 juce::String sourceNames (const RenderRequest& request, int mask);
 
-/** One stereo source from the slots of the mask: 0 Layer, 1 Chain, 2 Weave. */
-juce::AudioBuffer<float> combineSources (const RenderRequest& request, int mask, int mode);
+/** One stereo source from the slots of the mask, layered, chained or woven. */
+juce::AudioBuffer<float> combineSources (const RenderRequest& request, int mask, TextureCombine mode);
 
 /** "<engine> needs a sample in slot(s) <list>" for a set of slots. */
 juce::String missingSourcesMessage (const juce::String& engineName, int mask);

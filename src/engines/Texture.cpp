@@ -1,5 +1,4 @@
 #include "engines/Texture.h"
-#include "model/ParameterLayout.h"
 #include "engines/EngineFinish.h"
 #include "engines/Engines.h"
 #include "engines/Sources.h"
@@ -9,8 +8,6 @@ namespace tessilo
 {
 namespace
 {
-const char* const modeNames[] = { "Grains", "Freeze", "Stretch" };
-
 // Only a render whose plug-in is going away stops early; nobody collects this result.
 RenderResult abandoned()
 {
@@ -32,14 +29,14 @@ void applyMovement (Buffer& out, const RenderRequest& request, float movement)
 /** Tone, space, and the attack and release fades over the take's peak-normalised sound. */
 EngineFinish textureFinish (const RenderRequest& request, int n)
 {
-    const int fadeIn = (int) (request.param ("texAttack") * 0.5 * n);
-    const int fadeOut = (int) (request.param ("texRelease") * 0.5 * n);
+    const int fadeIn = (int) (request.param (ids::texAttack) * 0.5 * n);
+    const int fadeOut = (int) (request.param (ids::texRelease) * 0.5 * n);
     constexpr float peak = 0.891f;
 
     EngineFinish finish;
-    finish.tone = request.param ("texTone");
-    finish.space = request.param ("texSpace");
-    finish.ringsOut = request.choice ("spaceTail") == 1;
+    finish.tone = request.param (ids::texTone);
+    finish.space = request.param (ids::texSpace);
+    finish.ringsOut = request.choice<SpaceTail> (ids::spaceTail) == SpaceTail::ringsOut;
     finish.shapeEnds = [fadeIn, fadeOut] (Buffer& audio)
     {
         normalisePeak (audio, peak);
@@ -52,8 +49,8 @@ EngineFinish textureFinish (const RenderRequest& request, int n)
 RenderResult renderTexture (const RenderRequest& request)
 {
     RenderResult result;
-    const int mask = request.choice ("texSources");
-    const auto src = combineSources (request, mask, request.choice ("texCombine"));
+    const int mask = request.choice (ids::texSources);
+    const auto src = combineSources (request, mask, request.choice<TextureCombine> (ids::texCombine));
     if (src.getNumSamples() == 0)
     {
         result.error = missingSourcesMessage ("Texture", mask);
@@ -61,32 +58,32 @@ RenderResult renderTexture (const RenderRequest& request)
     }
 
     const double sr = request.sampleRate;
-    const int mode = juce::jlimit (0, 2, request.choice ("texMode"));
-    const int n = request.lengthSamples ("texLength");
+    const auto mode = request.choice<TextureMode> (ids::texMode);
+    const int n = request.lengthSamples (ids::texLength);
     const int sourceLength = src.getNumSamples();
 
     // Never narrower than 50 ms on each side of the centre.
-    const TextureRegion region { request.param ("texPosition") * (sourceLength - 1.0),
-                                 std::max (request.param ("texSpread") * sourceLength * 0.5, 0.05 * sr) };
+    const TextureRegion region { request.param (ids::texPosition) * (sourceLength - 1.0),
+                                 std::max (request.param (ids::texSpread) * sourceLength * 0.5, 0.05 * sr) };
     const TextureJob job { src, region,
-                           harmonyVoices (request.choice ("texHarmony"), request.keyMinor, request.param ("texPitch"),
-                                          request.param ("texDetune")),
+                           harmonyVoices (request.choice<TextureHarmony> (ids::texHarmony), request.keyMinor, request.param (ids::texPitch),
+                                          request.param (ids::texDetune)),
                            n };
 
     juce::Random random ((juce::int64) request.seed);
-    auto out = mode == 0   ? renderGrains (request, job, random)
-               : mode == 1 ? renderFreeze (request, job, random)
-                           : renderStretch (request, job, random);
+    auto out = mode == TextureMode::grains   ? renderGrains (request, job, random)
+               : mode == TextureMode::freeze ? renderFreeze (request, job, random)
+                                             : renderStretch (request, job, random);
 
     if (juce::Thread::currentThreadShouldExit())
         return abandoned();
 
-    const float movement = request.param ("texMovement");
+    const float movement = request.param (ids::texMovement);
     if (movement > 0.01f)
         applyMovement (out, request, movement);
     const auto finish = textureFinish (request, out.getNumSamples());
     return finishTake (std::move (out), finish, sr,
-                       juce::String ("Texture ") + modeNames[mode] + " - " + sourceNames (request, mask) + " - "
-                           + lengthItems()[juce::jlimit (0, 8, request.choice ("texLength"))]);
+                       "Texture " + itemText (mode) + " - " + sourceNames (request, mask) + " - "
+                           + itemText (request.choice<Length> (ids::texLength)));
 }
 } // namespace tessilo

@@ -2,6 +2,7 @@
 // Texture's building parts, shared by the engine, its modes and their tests.
 #include "dsp/DspToolkit.h"
 #include "engines/RenderRequest.h"
+#include "model/ParameterKinds.h"
 #include <vector>
 
 namespace tessilo
@@ -10,11 +11,11 @@ namespace tessilo
     was made with this rounding, so it stays apart from the exact twoPi. */
 constexpr double textureCycle = 6.2832;
 
-/** Semitone offsets of a `texHarmony` choice; the in-key chords follow the minor flag. */
-std::vector<int> harmonyOffsets (int harmony, bool minor);
+/** Semitone offsets of a harmony choice; the in-key chords follow the minor flag. */
+std::vector<int> harmonyOffsets (TextureHarmony harmony, bool minor);
 
 /** The stacked voices of a harmony choice, transposed by pitch and spread by detune cents. */
-std::vector<Voice> harmonyVoices (int harmony, bool minor, float pitch, float detuneCents);
+std::vector<Voice> harmonyVoices (TextureHarmony harmony, bool minor, float pitch, float detuneCents);
 
 /** The region of the source a texture is made from: centre +- half, in source samples. */
 struct TextureRegion

@@ -34,16 +34,16 @@ Buffer renderGrains (const RenderRequest& request, const TextureJob& job, juce::
     auto* outLeft = out.getWritePointer (0);
     auto* outRight = out.getWritePointer (1);
 
-    const double size = request.param ("texSize");
-    const double detune = request.param ("texDetune");
-    const double reverse = request.param ("texReverse");
-    const double width = request.param ("texWidth");
+    const double size = request.param (ids::texSize);
+    const double detune = request.param (ids::texDetune);
+    const double reverse = request.param (ids::texReverse);
+    const double width = request.param (ids::texWidth);
 
     // 30 ms at size 0 up to 600 ms at size 1.
     const int g = juce::jmax (1, (int) ((std::pow (size, 1.5) * 0.57 + 0.03) * sr));
     const auto window = symmetricHann (g);
     // One grain per grain length at density 0, sixteen overlapping at density 1.
-    const double spacing = g / (request.param ("texDensity") * 15.0 + 1.0);
+    const double spacing = g / (request.param (ids::texDensity) * 15.0 + 1.0);
     const double sweepPeriod = n < 2 ? 1.0 : (double) n;
     const int voiceCount = (int) job.voices.size();
 
@@ -92,7 +92,7 @@ Buffer renderFreeze (const RenderRequest& request, const TextureJob& job, juce::
     const int n = job.length;
     // One wander cycle per 4 bars, plus a half.
     const double cycles = n / (16.0 * 60.0 / request.bpm * sr) + 0.5;
-    const double depth = request.param ("texDensity") * job.region.half;
+    const double depth = request.param (ids::texDensity) * job.region.half;
     const double centre = job.region.centre;
     const double sourceLength = job.source.getNumSamples();
 
@@ -103,9 +103,9 @@ Buffer renderFreeze (const RenderRequest& request, const TextureJob& job, juce::
         return juce::jlimit (0.0, sourceLength, pos);
     };
 
-    const int order = 11 + (int) std::nearbyint (3.0f * request.param ("texSize"));
+    const int order = 11 + (int) std::nearbyint (3.0f * request.param (ids::texSize));
     auto out = spectralResynth (mono, n, order, positionAt, job.voices, 3, random);
-    applyWidth (out, request.param ("texWidth"));
+    applyWidth (out, request.param (ids::texWidth));
     return out;
 }
 
@@ -115,8 +115,8 @@ Buffer renderStretch (const RenderRequest& request, const TextureJob& job, juce:
     const double start = std::max (job.region.centre - job.region.half, 0.0);
     const double end = std::min (job.region.centre + job.region.half, (double) job.source.getNumSamples());
     const double span = end - start;
-    const bool backwards = request.param ("texReverse") > 0.5f;
-    const double jitter = request.param ("texDensity") * 0.02 * span;
+    const bool backwards = request.param (ids::texReverse) > 0.5f;
+    const double jitter = request.param (ids::texDensity) * 0.02 * span;
 
     // Called once per analysis frame; every call draws its own jitter.
     auto positionAt = [&random, start, end, span, backwards, jitter] (double p)
@@ -125,9 +125,9 @@ Buffer renderStretch (const RenderRequest& request, const TextureJob& job, juce:
         return base + (random.nextDouble() - 0.5) * jitter;
     };
 
-    const int order = 12 + (int) std::nearbyint (3.0f * request.param ("texSize"));
+    const int order = 12 + (int) std::nearbyint (3.0f * request.param (ids::texSize));
     auto out = spectralResynth (mono, job.length, order, positionAt, job.voices, 1, random);
-    applyWidth (out, request.param ("texWidth"));
+    applyWidth (out, request.param (ids::texWidth));
     return out;
 }
 } // namespace tessilo

@@ -3,25 +3,27 @@
 
 namespace tessilo
 {
-std::vector<int> harmonyOffsets (int harmony, bool minor)
+std::vector<int> harmonyOffsets (TextureHarmony harmony, bool minor)
 {
     switch (harmony)
     {
-        case 1: return { 0, 12 };
-        case 2: return { 0, -12 };
-        case 3: return { 0, 7 };
-        case 4: return { -12, 0, 7, 12 };
-        case 5: return minor ? std::vector<int> { 0, 3, 7 } : std::vector<int> { 0, 4, 7 };
-        case 6: return { 0, 5, 7 };
-        case 7: return { -12, 0, 7, 12, 19 };
-        case 8: return { 0, 3, 7 };
-        case 9: return { 0, 4, 7 };
-        case 10: return minor ? std::vector<int> { 0, 3, 7, 10, 14 } : std::vector<int> { 0, 4, 7, 11, 14 };
-        default: return { 0 };
+        case TextureHarmony::octaveUp: return { 0, 12 };
+        case TextureHarmony::octaveDown: return { 0, -12 };
+        case TextureHarmony::fifth: return { 0, 7 };
+        case TextureHarmony::octavesAndFifth: return { -12, 0, 7, 12 };
+        case TextureHarmony::triadInKey: return minor ? std::vector<int> { 0, 3, 7 } : std::vector<int> { 0, 4, 7 };
+        case TextureHarmony::sus4: return { 0, 5, 7 };
+        case TextureHarmony::wide: return { -12, 0, 7, 12, 19 };
+        case TextureHarmony::minorTriad: return { 0, 3, 7 };
+        case TextureHarmony::majorTriad: return { 0, 4, 7 };
+        case TextureHarmony::seventhAndNinth:
+            return minor ? std::vector<int> { 0, 3, 7, 10, 14 } : std::vector<int> { 0, 4, 7, 11, 14 };
+        case TextureHarmony::unison: break;
     }
+    return { 0 };
 }
 
-std::vector<Voice> harmonyVoices (int harmony, bool minor, float pitch, float detuneCents)
+std::vector<Voice> harmonyVoices (TextureHarmony harmony, bool minor, float pitch, float detuneCents)
 {
     const auto offsets = harmonyOffsets (harmony, minor);
     const int k = (int) offsets.size();

@@ -1,5 +1,6 @@
 #pragma once
-// The 108 automatable parameters, their IDs, ranges and value texts.
+// What the parameter table gives the host, the defaults and the renderer's listing.
+#include "model/ParameterDescriptor.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <map>
 
@@ -8,17 +9,23 @@ namespace tessilo
 /** Every parameter of the plug-in, in the order the host sees them. */
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
 
-/** Every parameter's default plain value, by ID, as a render snapshot would store it. */
+/** The host's parameter of one description, unowned by any processor. */
+std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterDescriptor& descriptor);
+
+/** Every parameter's default plain value, by ID, exactly as the host's parameter reads it back. */
 std::map<juce::String, float> defaultParameterValues();
 
-/** The nine LENGTHS item texts, "1 beat" .. "64 bars". */
-const juce::StringArray& lengthItems();
+/** One parameter as the renderer lists it. */
+struct ParameterRow
+{
+    juce::String id, name, kind; // kind: "float", "choice" or "mask"
+    float low = 0.0f, high = 0.0f, step = 0.0f, defaultValue = 0.0f;
+    juce::String unit;           // "dB", "%", "st", "ct", "s", "oct" or empty
+    juce::StringArray choices;   // a choice's item texts
+};
 
-/** The six RATES item texts, "1/4" .. "1/16 triplet". */
-const juce::StringArray& rateItems();
-
-/** Beats per step of each RATES item. */
-constexpr double rateBeats[6] = { 1.0, 0.5, 0.25, 0.125, 1.0 / 3.0, 1.0 / 6.0 };
+/** Every parameter in host order, for the renderer's listing. */
+std::vector<ParameterRow> parameterListing();
 
 /** The engine names in `engine` order. */
 const juce::StringArray& engineNames();
@@ -33,9 +40,4 @@ juce::String cents (float v);
 juce::String octaves (float v);
 juce::String decibels (float v);
 } // namespace valueText
-
-/** Slot-suffixed parameter IDs, slot 1..8. */
-juce::String slotWeightId (int slotNumber);
-juce::String slotPitchId (int slotNumber);
-juce::String slotVolumeId (int slotNumber);
 } // namespace tessilo

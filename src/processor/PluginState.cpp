@@ -1,4 +1,5 @@
 #include "processor/TessiloProcessor.h"
+#include "model/ParameterDescriptor.h"
 #include "render/TakeChunks.h"
 #include <map>
 
@@ -178,8 +179,9 @@ void TessiloProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     if (auto* locks = root->getChildByName ("Locks"))
         lockedParameters = juce::StringArray::fromTokens (locks->getStringAttribute ("ids"), ",", "");
+    // A lock naming no parameter (an empty token, a stray ID) could never lock anything.
     for (int i = lockedParameters.size(); --i >= 0;)
-        if (lockedParameters[i].trim().isEmpty())
+        if (findParameter (lockedParameters[i]) == nullptr)
             lockedParameters.remove (i);
 
     history.clear();

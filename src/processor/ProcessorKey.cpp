@@ -4,7 +4,7 @@ namespace tessilo
 {
 namespace
 {
-int choiceIndex (const juce::AudioProcessorValueTreeState& parameters, const char* id)
+int choiceIndex (const juce::AudioProcessorValueTreeState& parameters, ParamId id)
 {
     return juce::roundToInt (parameters.getRawParameterValue (id)->load());
 }
@@ -13,7 +13,7 @@ int choiceIndex (const juce::AudioProcessorValueTreeState& parameters, const cha
 void TessiloProcessor::updateDetectedKey()
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
-    const int topDog = choiceIndex (parameters, "topDog");
+    const int topDog = choiceIndex (parameters, ids::topDog);
     lastTopDog = topDog - 1;
 
     std::vector<SamplePtr> sources;
@@ -32,7 +32,7 @@ void TessiloProcessor::updateDetectedKey()
 
 DetectedKey TessiloProcessor::effectiveKey() const
 {
-    const int k = choiceIndex (parameters, "key");
+    const int k = choiceIndex (parameters, ids::key);
     if (k != 0)
         return { (k - 1) % 12, k < 13 };
     if (detectedKey.tonic < 0)
@@ -44,7 +44,7 @@ juce::String TessiloProcessor::keyText() const
 {
     const auto key = effectiveKey();
     const auto text = keyName (key.tonic, key.minor);
-    if (choiceIndex (parameters, "key") != 0)
+    if (choiceIndex (parameters, ids::key) != 0)
         return text;
     if (detectedKey.tonic < 0)
         return "A minor (nothing tonal loaded yet)";

@@ -9,7 +9,7 @@ void TessiloProcessor::mutate()
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
     if (renderThread != nullptr)
         return;
-    const int engine = (int) parameters.getRawParameterValue ("engine")->load();
+    const int engine = (int) parameters.getRawParameterValue (ids::engine)->load();
     edits.recordParameterEdit ("Mutate", [&]
                                { randomiseEngine (parameters, engine, lockedParameters, random, loadedMask()); });
     startRender();

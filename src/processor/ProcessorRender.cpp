@@ -11,7 +11,7 @@ RenderRequest TessiloProcessor::makeRenderRequest()
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
             request.params[ranged->getParameterID()] = ranged->convertFrom0to1 (ranged->getValue());
 
-    request.engine = request.choice ("engine");
+    request.engine = request.choice (ids::engine);
     request.sampleRate = renderSampleRate();
     request.bpm = bpm.load();
 

@@ -85,7 +85,7 @@ void TessiloProcessor::timerCallback()
 {
     pollRender();
 
-    const int topDog = juce::roundToInt (parameters.getRawParameterValue ("topDog")->load()) - 1;
+    const int topDog = juce::roundToInt (parameters.getRawParameterValue (ids::topDog)->load()) - 1;
     if (topDog != lastTopDog)
         updateDetectedKey();
 }

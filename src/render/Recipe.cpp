@@ -38,7 +38,7 @@ std::optional<Number> exactNumber (const juce::String& text)
 
 bool isSourceMask (int engine) { return engine == 0 || engine == 3 || engine == 4; }
 
-const char* maskId (int engine) { return engine == 3 ? "slcSources" : engine == 4 ? "arpSources" : "texSources"; }
+ParamId maskId (int engine) { return engine == 3 ? ids::slcSources : engine == 4 ? ids::arpSources : ids::texSources; }
 
 bool isHashText (const juce::String& text) { return text.length() <= 32 && text.containsOnly ("0123456789abcdef"); }
 } // namespace
@@ -50,9 +50,10 @@ std::vector<int> usedSlots (const RenderRequest& request)
     if (isSourceMask (engine))
         mask = request.choice (maskId (engine));
     else if (engine == 1)
-        mask = (1 << juce::jlimit (0, 7, request.choice ("morSourceA"))) | (1 << juce::jlimit (0, 7, request.choice ("morSourceB")));
+        mask = (1 << juce::jlimit (0, slotCount - 1, request.choice (ids::morSourceA)))
+             | (1 << juce::jlimit (0, slotCount - 1, request.choice (ids::morSourceB)));
     else
-        mask = 1 << juce::jlimit (0, 7, request.choice ("impSource"));
+        mask = 1 << juce::jlimit (0, slotCount - 1, request.choice (ids::impSource));
 
     std::vector<int> slots;
     for (int i = 0; i < slotCount; ++i)
@@ -63,11 +64,16 @@ std::vector<int> usedSlots (const RenderRequest& request)
 
 juce::StringArray recipeParameterIds (int engine, const std::vector<int>& slots)
 {
-    auto ids = engineParameterIds (engine);
-    ids.addArray ({ "spaceTail", "topDog" });
+    auto list = engineParameterIds (engine);
+    list.add (ids::spaceTail);
+    list.add (ids::topDog);
     for (const int slot : slots)
-        ids.addArray ({ slotWeightId (slot + 1), slotPitchId (slot + 1), slotVolumeId (slot + 1) });
-    return ids;
+    {
+        list.add (ids::slotWeight (slot + 1));
+        list.add (ids::slotPitch (slot + 1));
+        list.add (ids::slotVolume (slot + 1));
+    }
+    return list;
 }
 
 Recipe makeRecipe (const RenderRequest& request, const juce::StringArray& locks)
@@ -83,7 +89,8 @@ Recipe makeRecipe (const RenderRequest& request, const juce::StringArray& locks)
 
     const auto slots = usedSlots (request);
     for (const auto& id : recipeParameterIds (recipe.engine, slots))
-        recipe.params[id] = request.param (id);
+        if (const auto* descriptor = findParameter (id))
+            recipe.params[id] = request.param (descriptor->id);
     for (const int slot : slots)
     {
         const auto& sample = request.slots[(size_t) slot];
@@ -99,7 +106,7 @@ RenderRequest makeRequest (const Recipe& recipe, const SlotArray& slots)
         request.params[id] = range.defaultValue;
     for (const auto& [id, value] : recipe.params)
         request.params[id] = value;
-    request.params["engine"] = (float) recipe.engine;
+    request.params[ids::engine] = (float) recipe.engine;
     request.engine = recipe.engine;
     request.sampleRate = recipe.sampleRate;
     request.bpm = recipe.bpm;

@@ -42,6 +42,16 @@ bool isCompleteWav (const juce::File& file, const juce::AudioBuffer<float>& audi
         && (int) reader->numChannels == audio.getNumChannels()
         && file.getSize() >= dataBytes;
 }
+
+// Instances finishing together create the same folders at once; each lost race (a folder made by the
+// other between the check and mkdir) is one level further on the next try.
+bool createFolder (const juce::File& folder)
+{
+    for (int attempt = 0; attempt < 8; ++attempt)
+        if (folder.createDirectory().wasOk() && folder.isDirectory())
+            return true;
+    return folder.isDirectory();
+}
 } // namespace
 
 void setRendersFolderOverride (const juce::File& folder)
@@ -89,7 +99,7 @@ juce::String writeRenderWav (const RenderResult& result, double sampleRate, cons
                              const juce::MemoryBlock& extraChunks)
 {
     const auto folder = file.getParentDirectory();
-    if (folder.createDirectory().failed() || ! folder.isDirectory())
+    if (! createFolder (folder))
         return "Couldn't create " + folder.getFullPathName();
 
     // Everything goes to a hidden partial file first; only a complete WAV takes the render's name.

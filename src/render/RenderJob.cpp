@@ -8,14 +8,15 @@ namespace tessilo
 {
 RenderResult dispatchEngine (const RenderRequest& request)
 {
-    switch (request.engine)
+    switch (engineOf (request.engine))
     {
-        case 1:  return renderMorph (request);
-        case 2:  return renderImpact (request);
-        case 3:  return renderSlicer (request);
-        case 4:  return renderArp (request);
-        default: return renderTexture (request); // 0 and any unknown value
+        case Engine::morph:   return renderMorph (request);
+        case Engine::impact:  return renderImpact (request);
+        case Engine::slicer:  return renderSlicer (request);
+        case Engine::arp:     return renderArp (request);
+        case Engine::texture: break;
     }
+    return renderTexture (request);
 }
 
 RenderOutcome runRenderJob (const RenderJob& job, const std::function<bool()>& shouldStop)

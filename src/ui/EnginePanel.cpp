@@ -1,5 +1,6 @@
 #include "ui/EnginePanel.h"
 #include "ui/GoldLook.h"
+#include "model/ParameterIds.h"
 #include "model/Limits.h"
 
 namespace tessilo
@@ -8,7 +9,7 @@ namespace
 {
 bool isSlotChoice (const juce::String& id)
 {
-    return id == "morSourceA" || id == "morSourceB" || id == "impSource";
+    return id == ids::morSourceA || id == ids::morSourceB || id == ids::impSource;
 }
 } // namespace
 

@@ -1,6 +1,6 @@
 #include "ui/SamplesPanel.h"
 #include "model/NoteNames.h"
-#include "model/ParameterLayout.h"
+#include "model/ParameterDescriptor.h"
 #include "processor/TessiloProcessor.h"
 #include "ui/GoldLook.h"
 
@@ -22,16 +22,9 @@ SamplesPanel::SamplesPanel (TessiloProcessor& owner) : processor (owner)
     for (int i = 0; i < slotCount; ++i)
     {
         const int n = i + 1;
-        setupSlider (volumeSliders[(size_t) i], slotVolumeId (n),
-                     "How loud this sample is when mixed with others (Layer, Chain, Weave, Slicer, Arp). All the way "
-                     "down is silent. Double-click for 0 dB",
-                     0.0);
-        setupSlider (weightSliders[(size_t) i], slotWeightId (n),
-                     "How often this sample is used in Weave, Slicer and Arp. At 0 it's left out everywhere. "
-                     "Double-click for 100 %",
-                     1.0);
-        setupSlider (pitchSliders[(size_t) i], slotPitchId (n),
-                     "Transposes this sample in every engine, in semitones. Double-click for 0", 0.0);
+        setupSlider (volumeSliders[(size_t) i], ids::slotVolume (n), 0.0);
+        setupSlider (weightSliders[(size_t) i], ids::slotWeight (n), 1.0);
+        setupSlider (pitchSliders[(size_t) i], ids::slotPitch (n), 0.0);
     }
     setWantsKeyboardFocus (false);
     setMouseClickGrabsKeyboardFocus (false);
@@ -40,8 +33,7 @@ SamplesPanel::SamplesPanel (TessiloProcessor& owner) : processor (owner)
 
 SamplesPanel::~SamplesPanel() = default;
 
-void SamplesPanel::setupSlider (juce::Slider& slider, const juce::String& parameterId, const juce::String& tooltip,
-                                double resetValue)
+void SamplesPanel::setupSlider (juce::Slider& slider, ParamId parameterId, double resetValue)
 {
     slider.setSliderStyle (juce::Slider::LinearHorizontal);
     slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 56, 22);
@@ -51,7 +43,7 @@ void SamplesPanel::setupSlider (juce::Slider& slider, const juce::String& parame
     slider.setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xFFF2F0EA));
     slider.setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (0xFF101013));
     slider.setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0xFF2A2A2E));
-    slider.setTooltip (tooltip);
+    slider.setTooltip (describe (parameterId).tooltip);
     slider.setWantsKeyboardFocus (false);
     slider.setMouseClickGrabsKeyboardFocus (false);
     addAndMakeVisible (slider);
@@ -69,7 +61,7 @@ bool SamplesPanel::isFilled (int slot) const
 
 int SamplesPanel::topDogSlot() const
 {
-    if (auto* value = processor.parameters.getRawParameterValue ("topDog"))
+    if (auto* value = processor.parameters.getRawParameterValue (ids::topDog))
         return juce::roundToInt (value->load()) - 1;
     return -1;
 }
@@ -200,7 +192,7 @@ void SamplesPanel::mouseUp (const juce::MouseEvent& e)
         if (! inside || ! isFilled (i))
             continue;
 
-        if (auto* parameter = processor.parameters.getParameter ("topDog"))
+        if (auto* parameter = processor.parameters.getParameter (ids::topDog))
         {
             // Choice index 0 is "None", index n is slot n.
             const int newIndex = topDogSlot() == i ? 0 : i + 1;

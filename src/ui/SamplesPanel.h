@@ -1,5 +1,6 @@
 #pragma once
 // The "2   SAMPLE SETTINGS" page: per slot its note, the top-dog mark and its volume, weight and pitch.
+#include "model/ParameterIds.h"
 #include "model/Limits.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <array>
@@ -37,8 +38,7 @@ public:
 
 private:
     bool isFilled (int slot) const;
-    void setupSlider (juce::Slider& slider, const juce::String& parameterId, const juce::String& tooltip,
-                      double resetValue);
+    void setupSlider (juce::Slider& slider, ParamId parameterId, double resetValue);
 
     TessiloProcessor& processor;
     std::array<juce::Slider, slotCount> volumeSliders;

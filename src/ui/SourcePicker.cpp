@@ -1,4 +1,5 @@
 #include "ui/SourcePicker.h"
+#include "model/ParameterKinds.h"
 #include "model/Limits.h"
 #include "ui/Choice.h"
 
@@ -167,7 +168,7 @@ void SourcePicker::updateSummary()
         if (entries.size() >= 2 && combineId.isNotEmpty())
         {
             static const char* const combineWords[] = { "layered", "chained", "woven" };
-            text << ", " << combineWords[juce::jlimit (0, 2, combineIndex())];
+            text << ", " << combineWords[(int) clampedChoice<TextureCombine> (combineIndex())];
         }
     }
 

@@ -25,12 +25,7 @@ bool isAudioFile (const juce::String& path)
     return extension.isNotEmpty() && juce::StringArray::fromTokens (audioFileExtensions, ";", "").contains (extension);
 }
 
-juce::StringArray choicesOf (juce::AudioProcessorValueTreeState& state, const juce::String& id)
-{
-    if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (id)))
-        return choice->choices;
-    return {};
-}
+const juce::StringArray& choicesOf (ParamId id) { return describe (id).items(); }
 
 juce::Rectangle<float> toFloat (juce::Rectangle<int> r) { return r.toFloat(); }
 } // namespace
@@ -42,7 +37,7 @@ TessiloView::TessiloView (TessiloProcessor& p) : processor (p), samplesPanel (p)
     locks.isLocked = [this] (const juce::String& id) { return processor.getLockedParameters().contains (id); };
     locks.toggleLock = [this] (const juce::String& id) { processor.toggleLock (id); };
 
-    const auto engineNames = choicesOf (processor.parameters, "engine");
+    const auto engineNames = choicesOf (ids::engine);
     const char* const subtitles[] = { "Pads and drones", "Two become one", "Risers and booms", "Chopped patterns",
                                       "Melodic patterns" };
     for (int i = 0; i < 5; ++i)
@@ -77,20 +72,20 @@ TessiloView::TessiloView (TessiloProcessor& p) : processor (p), samplesPanel (p)
     };
     slotList.onClick = [this] (int slot) { chooseSamples (slot); };
 
-    keyCombo.setComponentID ("key");
-    keyCombo.addItemList (choicesOf (processor.parameters, "key"), 1);
-    keyCombo.setTooltip ("Auto uses the key detected from the tonal samples. Used by the Arp and Slicer pitches and by the sub in Impact.");
+    keyCombo.setComponentID (ids::key);
+    keyCombo.addItemList (choicesOf (ids::key), 1);
+    keyCombo.setTooltip (describe (ids::key).tooltip);
     addAndMakeVisible (keyCombo);
     keyAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
-        processor.parameters, "key", keyCombo);
+        processor.parameters, ids::key, keyCombo);
     keyCombo.onChange = [this] { repaint(); };
 
-    reverbTailCombo.setComponentID ("spaceTail");
-    reverbTailCombo.addItemList (choicesOf (processor.parameters, "spaceTail"), 1);
-    reverbTailCombo.setTooltip ("Fades with sound: the reverb fades out with the sound, so the file is exactly the chosen length. Rings out: only the sound fades and the reverb carries on past the end, as long as it takes to die away.");
+    reverbTailCombo.setComponentID (ids::spaceTail);
+    reverbTailCombo.addItemList (choicesOf (ids::spaceTail), 1);
+    reverbTailCombo.setTooltip (describe (ids::spaceTail).tooltip);
     addAndMakeVisible (reverbTailCombo);
     reverbTailAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ComboBoxAttachment> (
-        processor.parameters, "spaceTail", reverbTailCombo);
+        processor.parameters, ids::spaceTail, reverbTailCombo);
 
     for (auto& panel : enginePanels)
         for (auto& choice : panel->getChoices())
@@ -148,7 +143,7 @@ TessiloView::~TessiloView()
 void TessiloView::selectEngine (int index)
 {
     showingSampleSettings = false;
-    if (auto* engine = processor.parameters.getParameter ("engine"))
+    if (auto* engine = processor.parameters.getParameter (ids::engine))
     {
         // A gesture, as for any control: the host sees a user's change, and it is one undo step.
         engine->beginChangeGesture();
@@ -166,7 +161,7 @@ void TessiloView::toggleSampleSettings()
 
 void TessiloView::refresh()
 {
-    const int engine = juce::roundToInt (processor.parameters.getRawParameterValue ("engine")->load());
+    const int engine = juce::roundToInt (processor.parameters.getRawParameterValue (ids::engine)->load());
 
     for (int i = 0; i < 5; ++i)
     {
@@ -194,7 +189,7 @@ void TessiloView::refresh()
         panel->update();
     }
 
-    const auto engines = choicesOf (processor.parameters, "engine");
+    const auto engines = choicesOf (ids::engine);
     sampleSettingsButton.setButtonText (showingSampleSettings ? "Back to " + engines[engine] : "Sample settings");
     sampleSettingsButton.setToggleState (showingSampleSettings, juce::dontSendNotification);
 
@@ -216,7 +211,7 @@ void TessiloView::refresh()
 
 void TessiloView::timerCallback()
 {
-    const int engine = juce::roundToInt (processor.parameters.getRawParameterValue ("engine")->load());
+    const int engine = juce::roundToInt (processor.parameters.getRawParameterValue (ids::engine)->load());
     if (engine != cachedEngine)
     {
         cachedEngine = engine;
@@ -392,7 +387,7 @@ void TessiloView::paintSectionOne (juce::Graphics& g)
 {
     Look::drawCard (g, { 14, 76, 330, 732 }, 10.0f);
     Look::drawSectionTitle (g, "1   SAMPLES", { 30, 84, 200, 24 }, juce::Justification::centredLeft, 14.0f);
-    Look::drawSectionTitle (g, "KEY", { 28, 604, 100, 16 }, juce::Justification::centredLeft, 10.5f);
+    Look::drawSectionTitle (g, describe (ids::key).label, { 28, 604, 100, 16 }, juce::Justification::centredLeft, 10.5f);
 
     const auto detected = processor.getDetectedKey();
     g.setFont (Look::makeFont (12.0f));

@@ -84,12 +84,12 @@ TEST (ApplyTone, CutoffIsClampedBelowNyquist)
 TEST (ApplySweepFilter, TypesMatchOneStageAtAFixedCutoff)
 {
     const double cutoff = 1000.0, q = 0.9;
-    for (int type : { 0, 1, 2 })
+    for (auto type : { FilterType::lowPass, FilterType::highPass, FilterType::bandPass })
         for (double f : { 250.0, 1000.0, 4000.0 })
         {
-            const double expected = db (stagePower (type, f, cutoff, 1.0 / q));
-            const double got = measuredGainDb ([&] (Buffer& b) { applySweepFilter (b, (FilterType) type, rate, (float) q, [] (double) { return 1000.0; }); }, f);
-            EXPECT_NEAR (got, expected, 0.1) << "type " << type << " at " << f << " Hz";
+            const double expected = db (stagePower ((int) type, f, cutoff, 1.0 / q));
+            const double got = measuredGainDb ([&] (Buffer& b) { applySweepFilter (b, type, rate, (float) q, [] (double) { return 1000.0; }); }, f);
+            EXPECT_NEAR (got, expected, 0.1) << "type " << (int) type << " at " << f << " Hz";
         }
     // Band-pass peaks at q at the cutoff.
     EXPECT_NEAR (measuredGainDb ([] (Buffer& b) { applySweepFilter (b, FilterType::bandPass, rate, 2.0f, [] (double) { return 1000.0; }); }, 1000.0),

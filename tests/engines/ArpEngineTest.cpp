@@ -24,18 +24,18 @@ RenderRequest plainArp (double sineHz, int note)
 {
     auto r = defaultRequest (rate, bpm);
     putInSlot (r, 0, makeSample (sine (sineHz, rate, 4 * (int) rate, 0.5f), rate, "Sine", note >= 0, note));
-    r.params["arpSources"] = 1;
-    r.params["arpPattern"] = 0;
-    r.params["arpNotes"] = 0;
-    r.params["arpOctaves"] = 1;
-    r.params["arpChords"] = 0;
-    r.params["arpRate"] = 0; // 1/4: long notes to measure
-    r.params["arpLength"] = 3;
-    r.params["arpDecay"] = 1.0f;
-    r.params["topDog"] = 0;
-    for (auto id : { "arpEcho", "arpSpace", "arpTone", "arpWidth", "arpSwing", "arpAccent" })
+    r.params[ids::arpSources] = 1;
+    r.params[ids::arpPattern] = 0;
+    r.params[ids::arpNotes] = 0;
+    r.params[ids::arpOctaves] = 1;
+    r.params[ids::arpChords] = 0;
+    r.params[ids::arpRate] = 0; // 1/4: long notes to measure
+    r.params[ids::arpLength] = 3;
+    r.params[ids::arpDecay] = 1.0f;
+    r.params[ids::topDog] = 0;
+    for (ParamId id : { ids::arpEcho, ids::arpSpace, ids::arpTone, ids::arpWidth, ids::arpSwing, ids::arpAccent })
         r.params[id] = 0.0f;
-    r.params["arpDensity"] = 1.0f;
+    r.params[ids::arpDensity] = 1.0f;
     return r;
 }
 
@@ -65,7 +65,7 @@ TEST (ArpEngine, NotesAreTunedToTheKeyAndFollowTheChords)
         auto r = plainArp (sourceHz, c.note);
         r.keyTonic = c.tonic;
         r.keyMinor = c.minor;
-        r.params["arpChords"] = (float) c.chords;
+        r.params[ids::arpChords] = (float) c.chords;
         const auto result = renderArp (r);
         ASSERT_TRUE (result.error.isEmpty()) << result.error;
         for (int i = 0; i < 8; ++i)
@@ -81,18 +81,18 @@ TEST (ArpEngine, BarsStartOnTimeAndRestartThePattern)
     {
         SCOPED_TRACE ("rate " + juce::String (c.rateIndex));
         auto r = plainArp (220.0, -1);
-        r.params["arpRate"] = (float) c.rateIndex;
-        r.params["arpNotes"] = 4;
-        r.params["arpOctaves"] = 3;
-        r.params["arpDecay"] = 0.0f;
-        r.params["arpLength"] = 4; // 4 bars
+        r.params[ids::arpRate] = (float) c.rateIndex;
+        r.params[ids::arpNotes] = 4;
+        r.params[ids::arpOctaves] = 3;
+        r.params[ids::arpDecay] = 0.0f;
+        r.params[ids::arpLength] = 4; // 4 bars
         const auto full = renderArp (r);
         EXPECT_NEAR (stepPitch (full.audio, 0, c.stepFrames, 220.0), 0.0, 0.05);
         EXPECT_NEAR (stepPitch (full.audio, c.perBar - 1, c.stepFrames, 220.0), c.lastInBar, 0.05);
         EXPECT_NEAR (stepPitch (full.audio, c.perBar, c.stepFrames, 220.0), 0.0, 0.05);
 
         // At density 0 only the first step of every bar plays.
-        r.params["arpDensity"] = 0.0f;
+        r.params[ids::arpDensity] = 0.0f;
         EXPECT_EQ (noteOnsets (renderArp (r).audio), (std::vector<int> { 1, 96001, 192001, 288001 }));
     }
 }
@@ -100,10 +100,10 @@ TEST (ArpEngine, BarsStartOnTimeAndRestartThePattern)
 TEST (ArpEngine, AccentSetsTheGainsOfBeatAndOffBeatNotes)
 {
     auto r = plainArp (220.0, -1);
-    r.params["arpRate"] = 2;
-    r.params["arpDecay"] = 0.0f;
+    r.params[ids::arpRate] = 2;
+    r.params[ids::arpDecay] = 0.0f;
     const auto plain = renderArp (r);
-    r.params["arpAccent"] = 1.0f;
+    r.params[ids::arpAccent] = 1.0f;
     const auto accented = renderArp (r); // same seed, same draws: only the gains differ
 
     const double first = windowRms (plain.audio, 0, 200, 3000);
@@ -130,12 +130,12 @@ TEST (ArpEngine, TopDogPlaysTheBeatsAndWeightsPickTheRest)
     // Slot 1 at 220 Hz with weight 1, slot 2 at 330 Hz with weight 0 as top dog; octaves only.
     auto r = plainArp (220.0, -1);
     putInSlot (r, 1, makeSample (sine (330.0, rate, 4 * (int) rate, 0.5f), rate, "High", false, -1));
-    r.params["arpSources"] = 3;
-    r.params["arpRate"] = 2;
-    r.params["arpNotes"] = 6;
-    r.params["topDog"] = 2;
-    r.params["slotWeight1"] = 1.0f;
-    r.params["slotWeight2"] = 0.0f;
+    r.params[ids::arpSources] = 3;
+    r.params[ids::arpRate] = 2;
+    r.params[ids::arpNotes] = 6;
+    r.params[ids::topDog] = 2;
+    r.params[ids::slotWeight (1)] = 1.0f;
+    r.params[ids::slotWeight (2)] = 0.0f;
     const auto result = renderArp (r);
     ASSERT_TRUE (result.error.isEmpty()) << result.error;
     for (int i = 0; i < 32; ++i)
@@ -153,10 +153,10 @@ TEST (ArpEngine, EchoRingingOutAddsSixDelays)
                           Case { 1, 0.006f, 6 * delay } })
     {
         auto r = plainArp (220.0, -1);
-        r.params["spaceTail"] = (float) c.tail;
-        r.params["arpEcho"] = c.echo;
+        r.params[ids::spaceTail] = (float) c.tail;
+        r.params[ids::arpEcho] = c.echo;
         const auto result = renderArp (r);
-        EXPECT_EQ (result.audio.getNumSamples(), r.lengthSamples ("arpLength") + c.extra)
+        EXPECT_EQ (result.audio.getNumSamples(), r.lengthSamples (ids::arpLength) + c.extra)
             << "tail " << c.tail << ", echo " << c.echo;
     }
 }
@@ -166,10 +166,10 @@ TEST (ArpEngine, SameSeedSameAudioAndMessages)
     auto r = defaultRequest (rate, 138.0);
     putInSlot (r, 0, makeSample (sine (261.63, rate, 96000), rate, "Sine", true, 0));
     putInSlot (r, 3, makeSample (noise (48000, 0.5f, 2, 2), rate, "Hat", false, -1));
-    r.params["arpSources"] = 9;
-    r.params["arpPattern"] = 3;
-    r.params["arpDensity"] = 0.7f;
-    r.params["topDog"] = 4;
+    r.params[ids::arpSources] = 9;
+    r.params[ids::arpPattern] = 3;
+    r.params[ids::arpDensity] = 0.7f;
+    r.params[ids::topDog] = 4;
     r.seed = 99;
     const auto first = renderArp (r);
     const auto again = renderArp (r);
@@ -187,9 +187,9 @@ TEST (ArpEngine, SameSeedSameAudioAndMessages)
         difference = std::max (difference, std::abs (first.audio.getSample (0, i) - other.audio.getSample (0, i)));
     EXPECT_GT (difference, 0.01f);
 
-    r.params["arpSources"] = 4;
+    r.params[ids::arpSources] = 4;
     EXPECT_EQ (renderArp (r).error, "Arp needs a sample in slot 3");
-    r.params["arpSources"] = 6;
+    r.params[ids::arpSources] = 6;
     EXPECT_EQ (renderArp (r).error, "Arp needs a sample in slots 2, 3");
 }
 
@@ -200,10 +200,10 @@ TEST (ArpEngine, OddStepsSwingLateAndLeanRight)
     {
         SCOPED_TRACE ("swing " + juce::String (c.swing) + ", width " + juce::String (c.width));
         auto r = plainArp (220.0, -1);
-        r.params["arpRate"] = 2; // 1/16 steps of 6000 frames
-        r.params["arpGate"] = 0.5f;
-        r.params["arpSwing"] = c.swing;
-        r.params["arpWidth"] = c.width;
+        r.params[ids::arpRate] = 2; // 1/16 steps of 6000 frames
+        r.params[ids::arpGate] = 0.5f;
+        r.params[ids::arpSwing] = c.swing;
+        r.params[ids::arpWidth] = c.width;
         const auto result = renderArp (r);
         ASSERT_TRUE (result.error.isEmpty()) << result.error;
 

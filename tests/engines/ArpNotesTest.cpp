@@ -7,31 +7,31 @@ using namespace tessilo;
 
 TEST (ArpNotes, PlayOrdersOfEveryPattern)
 {
-    struct Case { int pattern; std::vector<int> notes; std::vector<int> order; };
+    struct Case { ArpPattern pattern; std::vector<int> notes; std::vector<int> order; };
     const Case cases[] = {
-        { 0, { 0, 2, 4, 7 }, { 0, 2, 4, 7 } },
-        { 1, { 0, 2, 4, 7 }, { 7, 4, 2, 0 } },
-        { 2, { 0, 2, 4, 7 }, { 0, 2, 4, 7, 4, 2 } }, // no repeat at either turn
-        { 2, { 0, 2, 4 }, { 0, 2, 4, 2 } },
-        { 2, { 0, 7 }, { 0, 7 } },
-        { 3, { 0, 2, 4 }, { 0, 2, 4 } },
-        { 4, { 0, 2, 4 }, { 0, 2, 0, 4 } },
-        { 4, { 0, 3, 7, 12 }, { 0, 3, 0, 7, 0, 12 } },
-        { 4, { 5 }, { 5 } },
+        { ArpPattern::up, { 0, 2, 4, 7 }, { 0, 2, 4, 7 } },
+        { ArpPattern::down, { 0, 2, 4, 7 }, { 7, 4, 2, 0 } },
+        { ArpPattern::upDown, { 0, 2, 4, 7 }, { 0, 2, 4, 7, 4, 2 } }, // no repeat at either turn
+        { ArpPattern::upDown, { 0, 2, 4 }, { 0, 2, 4, 2 } },
+        { ArpPattern::upDown, { 0, 7 }, { 0, 7 } },
+        { ArpPattern::random, { 0, 2, 4 }, { 0, 2, 4 } },
+        { ArpPattern::pedal, { 0, 2, 4 }, { 0, 2, 0, 4 } },
+        { ArpPattern::pedal, { 0, 3, 7, 12 }, { 0, 3, 0, 7, 0, 12 } },
+        { ArpPattern::pedal, { 5 }, { 5 } },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (orderNotes (c.pattern, c.notes), c.order) << "pattern " << c.pattern;
+        EXPECT_EQ (orderNotes (c.pattern, c.notes), c.order) << "pattern " << itemText (c.pattern);
 }
 
 TEST (ArpNotes, ShapesSpanTheOctavesAndEndOnTheTopNote)
 {
-    EXPECT_EQ (arpNotes (noteShape (6, true), 1), (std::vector<int> { 0, 12 }));      // Octaves only
-    EXPECT_EQ (arpNotes (noteShape (0, true), 2), (std::vector<int> { 0, 2, 4, 7, 9, 11, 14 }));
-    EXPECT_EQ (arpNotes (noteShape (9, true), 1), (std::vector<int> { 0, 2, 4, 6, 7, 8 })); // 9th above the top
-    EXPECT_EQ (arpNotes (noteShape (3, false), 1), (std::vector<int> { 0, 1, 2, 4, 5, 7 })); // major pentatonic
-    EXPECT_EQ (arpNotes (noteShape (4, true), 3).size(), 22u);
-    EXPECT_EQ (chordDegrees (1), (std::vector<int> { 0, -2, 2, -1 }));
-    EXPECT_EQ (chordDegrees (9), (std::vector<int> { 0, -2, 3, -3 })); // clamped to the last progression
+    EXPECT_EQ (arpNotes (noteShape (ArpNotes::octavesOnly, true), 1), (std::vector<int> { 0, 12 }));
+    EXPECT_EQ (arpNotes (noteShape (ArpNotes::triadInKey, true), 2), (std::vector<int> { 0, 2, 4, 7, 9, 11, 14 }));
+    EXPECT_EQ (arpNotes (noteShape (ArpNotes::seventhAndNinth, true), 1), (std::vector<int> { 0, 2, 4, 6, 7, 8 })); // 9th above the top
+    EXPECT_EQ (arpNotes (noteShape (ArpNotes::pentatonic, false), 1), (std::vector<int> { 0, 1, 2, 4, 5, 7 })); // major pentatonic
+    EXPECT_EQ (arpNotes (noteShape (ArpNotes::scale, true), 3).size(), 22u);
+    EXPECT_EQ (chordDegrees (ArpChords::sixThreeSeven), (std::vector<int> { 0, -2, 2, -1 }));
+    EXPECT_EQ (chordDegrees (clampedChoice<ArpChords> (9)), (std::vector<int> { 0, -2, 3, -3 })); // clamped to the last progression
 }
 
 TEST (ArpEcho, RepeatsAlternateBetweenTheSides)

@@ -5,6 +5,8 @@
 #include "support/TestHelpers.h"
 #include <gtest/gtest.h>
 
+namespace ids = tessilo::ids;
+
 using namespace testing_support;
 using tessilo::Buffer;
 
@@ -35,8 +37,8 @@ tessilo::RenderRequest impactRequest (int type, const Buffer& source = hitFixtur
     auto request = defaultRequest (rate, 138.0);
     if (source.getNumSamples() > 0)
         putInSlot (request, 0, makeSample (source, rate, "Kick"));
-    request.params["impType"] = (float) type;
-    request.params["impLength"] = 2; // 1 bar
+    request.params[ids::impType] = (float) type;
+    request.params[ids::impLength] = 2; // 1 bar
     return request;
 }
 
@@ -62,12 +64,12 @@ TEST (ImpactEngine, EveryTypeRendersItsLengthPlusTailAndRepeatsPerSeed)
         EXPECT_EQ (identical (first.audio, tessilo::renderImpact (request).audio), type == 5);
 
         // Reverse swell has its own reverb and never gets the shared space or its tail.
-        request.params["spaceTail"] = 1;
+        request.params[ids::spaceTail] = 1;
         const auto ringing = tessilo::renderImpact (request).audio;
         if (type == 1)
         {
             // Nor the in-place shared space: both tail choices give the same audio.
-            request.params["spaceTail"] = 0;
+            request.params[ids::spaceTail] = 0;
             EXPECT_TRUE (identical (ringing, tessilo::renderImpact (request).audio));
         }
         else
@@ -113,7 +115,7 @@ TEST (ImpactEngine, SubDropNeedsNoSampleAndLabelsNameTheSampleOnlyWhenUsed)
     {
         SCOPED_TRACE (typeNames[c.type]);
         auto request = impactRequest (c.type, c.filled ? hitFixture() : Buffer());
-        request.params["impSource"] = (float) c.slot;
+        request.params[ids::impSource] = (float) c.slot;
         const auto result = tessilo::renderImpact (request);
         EXPECT_EQ (result.error, c.error);
         if (result.error.isEmpty())
@@ -132,8 +134,8 @@ TEST (ImpactEngine, SubRootIsTheKeysTonicInOctaveTwo)
     {
         auto request = impactRequest (5, Buffer());
         request.keyTonic = tonic;
-        request.params["impPitch"] = 0;
-        request.params["impSpace"] = 0;
+        request.params[ids::impPitch] = 0;
+        request.params[ids::impSpace] = 0;
         const auto out = tessilo::renderImpact (request).audio;
         EXPECT_NEAR (dominantFrequency (out, rate, 4000, 32768, hz - 10.0, hz + 10.0), hz, 0.5) << tonic;
     }
@@ -148,10 +150,10 @@ TEST (ImpactEngine, DownlifterFallsByItsPitchAndStaysPutAtZero)
     {
         SCOPED_TRACE (c.pitch);
         auto request = impactRequest (0, source);
-        request.params["impLength"] = 3;
-        request.params["impPitch"] = c.pitch;
-        request.params["impNoise"] = 0;
-        request.params["impSpace"] = 0;
+        request.params[ids::impLength] = 3;
+        request.params[ids::impPitch] = c.pitch;
+        request.params[ids::impNoise] = 0;
+        request.params[ids::impSpace] = 0;
         const auto out = tessilo::renderImpact (request).audio;
         const int window = 8192, start = out.getNumSamples() / 2 - window / 2;
         EXPECT_NEAR (dominantFrequency (out, rate, start, window, c.sampleHz - 40, c.sampleHz + 40), c.sampleHz, c.tolerance);
@@ -167,9 +169,9 @@ TEST (ImpactEngine, AutoFilterIsBandPassForWhooshAndLowPassForFilterSweeps)
         SCOPED_TRACE (typeNames[c.type]);
         auto request = impactRequest (c.type);
         const auto automatic = tessilo::renderImpact (request).audio;
-        request.params["impFilter"] = (float) c.autoMeans;
+        request.params[ids::impFilter] = (float) c.autoMeans;
         EXPECT_TRUE (identical (automatic, tessilo::renderImpact (request).audio));
-        request.params["impFilter"] = (float) c.other;
+        request.params[ids::impFilter] = (float) c.other;
         EXPECT_FALSE (identical (automatic, tessilo::renderImpact (request).audio));
     }
 }
@@ -180,7 +182,7 @@ TEST (ImpactEngine, WhooshPansAcrossInItsDirection)
     {
         SCOPED_TRACE (typeNames[type]);
         auto request = impactRequest (type);
-        request.params["impSpace"] = 0;
+        request.params[ids::impSpace] = 0;
         const auto out = tessilo::renderImpact (request).audio;
         const int n = out.getNumSamples(), edge = n / 10;
         const double startBalance = windowRms (out, 1, edge, edge) / windowRms (out, 0, edge, edge);
@@ -223,9 +225,9 @@ TEST (ImpactEngine, ShortSourceIsReadFromItsStartWhateverThePosition)
     // centred on the position by design, is left out).
     const auto tiny = noise (40, 0.5f, 2, 4);
     auto request = impactRequest (6, tiny);
-    request.params["impNoise"] = 0;
+    request.params[ids::impNoise] = 0;
     const auto fromStart = tessilo::renderImpact (request).audio;
-    request.params["impPosition"] = 1.0f;
+    request.params[ids::impPosition] = 1.0f;
     EXPECT_TRUE (identical (fromStart, tessilo::renderImpact (request).audio));
 }
 
@@ -282,7 +284,7 @@ TEST (ImpactEngine, SubDropIsDrivenAtLeastByPointTwelve)
         auto request = impactRequest (c.type);
         auto renderAtDrive = [&] (float drive)
         {
-            request.params["impDrive"] = drive;
+            request.params[ids::impDrive] = drive;
             return tessilo::renderImpact (request).audio;
         };
         const auto atFloor = renderAtDrive (0.12f);

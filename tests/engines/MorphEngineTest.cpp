@@ -5,6 +5,8 @@
 #include "support/TestHelpers.h"
 #include <gtest/gtest.h>
 
+namespace ids = tessilo::ids;
+
 using namespace testing_support;
 using tessilo::Buffer;
 
@@ -45,14 +47,14 @@ tessilo::RenderRequest neutralRequest (int mode, float amount, int ends = 0, dou
     auto request = defaultRequest (rate, bpm);
     putInSlot (request, 0, makeSample (a, rate, "Alpha"));
     putInSlot (request, 1, makeSample (b, rate, "Beta"));
-    request.params["morMode"] = (float) mode;
-    request.params["morAmount"] = amount;
-    request.params["morEnds"] = (float) ends;
-    request.params["morLength"] = 0; // 1 beat
-    request.params["morTone"] = 0;
-    request.params["morWidth"] = 1;
-    request.params["morSpace"] = 0;
-    request.params["spaceTail"] = 0;
+    request.params[ids::morMode] = (float) mode;
+    request.params[ids::morAmount] = amount;
+    request.params[ids::morEnds] = (float) ends;
+    request.params[ids::morLength] = 0; // 1 beat
+    request.params[ids::morTone] = 0;
+    request.params[ids::morWidth] = 1;
+    request.params[ids::morSpace] = 0;
+    request.params[ids::spaceTail] = 0;
     return request;
 }
 
@@ -136,11 +138,11 @@ TEST (MorphEngine, SweepStartsOrEndsWithPureA)
     for (int mode = 0; mode < 4; ++mode)
     {
         auto request = neutralRequest (mode, 1.0f, 1, 138.0, a, b);
-        request.params["morLength"] = 4; // 4 bars
+        request.params[ids::morLength] = 4; // 4 bars
         for (float sweep : { 1.0f, -1.0f })
         {
             SCOPED_TRACE (juce::String (modeNames[mode]) + " sweep " + juce::String (sweep));
-            request.params["morSweep"] = sweep;
+            request.params[ids::morSweep] = sweep;
             const auto out = tessilo::renderMorph (request).audio;
             const int w = (out.getNumSamples() + 1) / 2;
             const int pureStart = sweep > 0 ? 0 : w - 512;
@@ -172,7 +174,7 @@ TEST (MorphEngine, LoopStartsWithTheSampleAfterItsEnd)
 TEST (MorphEngine, LoopSeamIsNoLargerThanAnyOtherStep)
 {
     auto request = neutralRequest (1, 0.8f, 2);
-    request.params["morSpace"] = 0.4f;
+    request.params[ids::morSpace] = 0.4f;
     const auto out = tessilo::renderMorph (request).audio;
     const int n = out.getNumSamples();
     for (int c = 0; c < 2; ++c)
@@ -191,7 +193,7 @@ TEST (MorphEngine, PingPongTurnsAroundOnceAtOddLengthsAndTwiceAtEven)
     {
         SCOPED_TRACE (n);
         auto request = neutralRequest (1, 0.8f, 1, bpm);
-        request.params["morSpace"] = 0.3f;
+        request.params[ids::morSpace] = 0.3f;
         const auto result = tessilo::renderMorph (request);
         ASSERT_EQ (result.audio.getNumSamples(), n);
         EXPECT_TRUE (result.loopable);
@@ -216,8 +218,8 @@ TEST (MorphEngine, LengthFollowsTheEndsAndTheReverbTail)
     {
         SCOPED_TRACE ("ends " + juce::String (c.ends) + " tail " + juce::String (c.tail));
         auto request = neutralRequest (0, 0.8f, c.ends);
-        request.params["morSpace"] = 0.5f;
-        request.params["spaceTail"] = (float) c.tail;
+        request.params[ids::morSpace] = 0.5f;
+        request.params[ids::spaceTail] = (float) c.tail;
         const auto result = tessilo::renderMorph (request);
         if (c.longer)
         {
@@ -242,7 +244,7 @@ TEST (MorphEngine, GateAtDetailOneClosesWithinAboutTwentyMilliseconds)
     auto levelAfter = [&] (float detail, double ms)
     {
         auto request = neutralRequest (2, 1.0f, 0, 60.0, a, b);
-        request.params["morDetail"] = detail;
+        request.params[ids::morDetail] = detail;
         const auto out = tessilo::renderMorph (request).audio;
         return windowRms (out, 0, (int) ((0.4 + ms / 1000.0) * rate), window) / windowRms (out, 0, open, window);
     };
@@ -272,8 +274,8 @@ TEST (MorphEngine, PitchAndReverseChangeOnlyTheirSource)
     {
         SCOPED_TRACE ("pitch " + juce::String (c.pitch) + " reverse " + juce::String (c.reverse));
         auto request = neutralRequest (2, 0.0f, 1); // Gate at amount 0, unfaded
-        request.params["morPitchA"] = c.pitch;
-        request.params["morReverse"] = (float) c.reverse;
+        request.params[ids::morPitchA] = c.pitch;
+        request.params[ids::morReverse] = (float) c.reverse;
         const auto out = tessilo::renderMorph (request).audio;
         Buffer right (1, out.getNumSamples());
         right.copyFrom (0, 0, out, 1, 0, out.getNumSamples());
@@ -291,7 +293,7 @@ TEST (MorphEngine, SameSlotCanBeBothSources)
     {
         SCOPED_TRACE (modeNames[mode]);
         auto request = neutralRequest (mode, 1.0f);
-        request.params["morSourceB"] = 0;
+        request.params[ids::morSourceB] = 0;
         const auto result = tessilo::renderMorph (request);
         ASSERT_TRUE (result.error.isEmpty());
         EXPECT_GT (tessilo::peakLevel (result.audio), 0.05f);
@@ -303,18 +305,18 @@ TEST (MorphEngine, SameSlotCanBeBothSources)
 TEST (MorphEngine, LabelNamesEndsAndMissingSourcesNameBothSlots)
 {
     auto request = neutralRequest (3, 0.5f, 1);
-    request.params["morLength"] = 2;
+    request.params[ids::morLength] = 2;
     EXPECT_EQ (tessilo::renderMorph (request).label, "Morph Smear - Alpha x Beta - 1 bar ping-pong");
-    request.params["morEnds"] = 2;
-    request.params["morMode"] = 7; // above 3 behaves as Smear
+    request.params[ids::morEnds] = 2;
+    request.params[ids::morMode] = 7; // above 3 behaves as Smear
     EXPECT_EQ (tessilo::renderMorph (request).label, "Morph Smear - Alpha x Beta - 1 bar loop");
 
     struct Case { int a, b; const char* message; };
     for (const auto& c : { Case { 2, 0, "Morph needs samples in slots 3 and 1" },
                            Case { 0, 5, "Morph needs samples in slots 1 and 6" } })
     {
-        request.params["morSourceA"] = (float) c.a;
-        request.params["morSourceB"] = (float) c.b;
+        request.params[ids::morSourceA] = (float) c.a;
+        request.params[ids::morSourceB] = (float) c.b;
         const auto result = tessilo::renderMorph (request);
         EXPECT_EQ (result.error, c.message);
         EXPECT_EQ (result.audio.getNumSamples(), 0);
@@ -338,8 +340,8 @@ TEST (MorphEngine, AbandonedRenderStopsEarly)
     {
         Renderer renderer;
         renderer.request = neutralRequest (mode, 1.0f);
-        renderer.request.params["morLength"] = 8; // 64 bars
-        renderer.request.params["morDetail"] = 0.0f;
+        renderer.request.params[ids::morLength] = 8; // 64 bars
+        renderer.request.params[ids::morDetail] = 0.0f;
         renderer.startThread();
         ASSERT_TRUE (renderer.waitForThreadToExit (60000));
         EXPECT_FALSE (renderer.result.error.isEmpty()) << modeNames[mode];

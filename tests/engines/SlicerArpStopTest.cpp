@@ -32,8 +32,8 @@ TEST (PatternEngines, AStoppedRenderReturnsAnErrorInsteadOfAudio)
 {
     auto request = defaultRequest (48000.0, 138.0);
     putInSlot (request, 0, makeSample (noise (48000, 0.5f, 2, 1), 48000.0, "Noise", true, 0));
-    request.params["slcSources"] = 1;
-    request.params["arpSources"] = 1;
+    request.params[ids::slcSources] = 1;
+    request.params[ids::arpSources] = 1;
 
     for (auto engine : { renderSlicer, renderArp })
     {

@@ -32,17 +32,17 @@ RenderRequest plainSlicer (double bpm, const juce::AudioBuffer<float>& audio)
 {
     auto r = defaultRequest (rate, bpm);
     putInSlot (r, 0, makeSample (audio, rate, "Noise"));
-    r.params["slcSources"] = 1;
-    r.params["slcSlice"] = 2;
-    r.params["slcRate"] = 2;
-    r.params["slcRepeat"] = 0;
-    r.params["slcLength"] = 3;
-    r.params["topDog"] = 0;
-    for (auto id : { "slcShuffle", "slcReverse", "slcStutter", "slcPitch", "slcWidth", "slcSpace", "slcTone",
-                     "slcDrive", "slcVariation", "slcSwing" })
+    r.params[ids::slcSources] = 1;
+    r.params[ids::slcSlice] = 2;
+    r.params[ids::slcRate] = 2;
+    r.params[ids::slcRepeat] = 0;
+    r.params[ids::slcLength] = 3;
+    r.params[ids::topDog] = 0;
+    for (ParamId id : { ids::slcShuffle, ids::slcReverse, ids::slcStutter, ids::slcPitch, ids::slcWidth, ids::slcSpace, ids::slcTone,
+                     ids::slcDrive, ids::slcVariation, ids::slcSwing })
         r.params[id] = 0.0f;
-    r.params["slcDensity"] = 1.0f;
-    r.params["slcGate"] = 0.5f;
+    r.params[ids::slcDensity] = 1.0f;
+    r.params[ids::slcGate] = 0.5f;
     return r;
 }
 
@@ -58,10 +58,10 @@ TEST (SlicerEngine, StepsFollowTheGridAndPlaySlicesInOrderWrapping)
     {
         SCOPED_TRACE (juce::String (c.bpm) + " bpm, swing " + juce::String (c.swing));
         auto r = plainSlicer (c.bpm, steppedNoise (gridFrames (c.bpm)));
-        r.params["slcSwing"] = c.swing;
+        r.params[ids::slcSwing] = c.swing;
         const auto result = renderSlicer (r);
         ASSERT_TRUE (result.error.isEmpty()) << result.error;
-        ASSERT_EQ (result.audio.getNumSamples(), r.lengthSamples ("slcLength"));
+        ASSERT_EQ (result.audio.getNumSamples(), r.lengthSamples (ids::slcLength));
 
         const double step = stepFrames (r, 0.25);
         const auto onsets = noteOnsets (result.audio);
@@ -88,9 +88,9 @@ TEST (SlicerEngine, WithoutDensityOnlyTheFirstPatternStepPlays)
     for (const auto& c : { Case { 0.0f, { 0, 16 } }, Case { 1.0f, { 0 } } })
     {
         auto r = plainSlicer (120.0, steppedNoise (gridFrames (120.0)));
-        r.params["slcDensity"] = 0.0f;
-        r.params["slcRepeat"] = 2;
-        r.params["slcVariation"] = c.variation;
+        r.params[ids::slcDensity] = 0.0f;
+        r.params[ids::slcRepeat] = 2;
+        r.params[ids::slcVariation] = c.variation;
         const auto onsets = noteOnsets (renderSlicer (r).audio);
         ASSERT_EQ (onsets.size(), c.playingSteps.size()) << "variation " << c.variation;
         for (size_t i = 0; i < onsets.size(); ++i)
@@ -106,12 +106,12 @@ TEST (SlicerEngine, RepeatCycleLengthFollowsRateAndRepeat)
         SCOPED_TRACE ("rate " + juce::String (c.rateIndex) + ", repeat " + juce::String (c.repeat));
         auto r = defaultRequest (rate, 120.0); // 1/16 = 6000 frames, 1/8 triplet = 8000
         putInSlot (r, 0, makeSample (noise (96000, 0.5f, 2, 3), rate, "Noise"));
-        r.params["slcSources"] = 1;
-        r.params["slcRate"] = (float) c.rateIndex;
-        r.params["slcRepeat"] = (float) c.repeat;
-        r.params["slcShuffle"] = 1.0f; // random slices, so a wrong period cannot match by chance
-        r.params["slcVariation"] = 0.0f;
-        r.params["slcSpace"] = 0.0f;
+        r.params[ids::slcSources] = 1;
+        r.params[ids::slcRate] = (float) c.rateIndex;
+        r.params[ids::slcRepeat] = (float) c.repeat;
+        r.params[ids::slcShuffle] = 1.0f; // random slices, so a wrong period cannot match by chance
+        r.params[ids::slcVariation] = 0.0f;
+        r.params[ids::slcSpace] = 0.0f;
         const auto result = renderSlicer (r);
         ASSERT_TRUE (result.error.isEmpty()) << result.error;
 
@@ -132,7 +132,7 @@ TEST (SlicerEngine, RepeatCycleLengthFollowsRateAndRepeat)
 TEST (SlicerEngine, StutterSplitsStepsEquallyWithFallingGains)
 {
     auto r = plainSlicer (120.0, steppedNoise (gridFrames (120.0)));
-    r.params["slcStutter"] = 1.0f;
+    r.params[ids::slcStutter] = 1.0f;
     const auto result = renderSlicer (r);
     ASSERT_TRUE (result.error.isEmpty()) << result.error;
 
@@ -181,9 +181,9 @@ TEST (SlicerEngine, ShortSlotsAndSilenceAreRefusedWithTheirMessages)
                       + juce::String (c.mask));
         auto r = defaultRequest (rate, 138.0);
         putInSlot (r, 0, makeSample (noise (c.frames, c.amplitude, 2, 5), rate, "Noise"));
-        r.params["slcSources"] = (float) c.mask;
-        r.params["slcSlice"] = (float) c.sliceMode;
-        r.params["slotVolume1"] = c.volume;
+        r.params[ids::slcSources] = (float) c.mask;
+        r.params[ids::slcSlice] = (float) c.sliceMode;
+        r.params[ids::slotVolume (1)] = c.volume;
         const auto result = renderSlicer (r);
         EXPECT_EQ (result.error, c.error);
         if (c.error.isEmpty())
@@ -198,10 +198,10 @@ TEST (SlicerEngine, SameSeedSameAudioAndLabel)
     auto r = defaultRequest (rate, 138.0);
     putInSlot (r, 0, makeSample (noise (96000, 0.5f, 2, 3), rate, "Kick"));
     putInSlot (r, 2, makeSample (sine (330.0, rate, 72000), rate, "Pad"));
-    r.params["slcSources"] = 5;
-    r.params["topDog"] = 3;
-    r.params["slcPitch"] = 0.5f;
-    r.params["spaceTail"] = 1;
+    r.params[ids::slcSources] = 5;
+    r.params[ids::topDog] = 3;
+    r.params[ids::slcPitch] = 0.5f;
+    r.params[ids::spaceTail] = 1;
     r.seed = 42;
 
     const auto first = renderSlicer (r);
@@ -227,11 +227,11 @@ TEST (SlicerEngine, TopDogTakesMostBeatsAndAWeightlessSlotNoOthers)
     const int grid = gridFrames (120.0);
     auto r = plainSlicer (120.0, noise (8 * grid, 0.5f, 2, 11));
     putInSlot (r, 1, makeSample (noise (8 * grid, 0.5f, 2, 12), rate, "Quiet"));
-    r.params["slcSources"] = 3;
-    r.params["topDog"] = 2;
-    r.params["slotVolume2"] = -12.0f;
-    r.params["slotWeight2"] = 0.0f;
-    r.params["slcLength"] = 5; // 8 bars: 32 beats
+    r.params[ids::slcSources] = 3;
+    r.params[ids::topDog] = 2;
+    r.params[ids::slotVolume (2)] = -12.0f;
+    r.params[ids::slotWeight (2)] = 0.0f;
+    r.params[ids::slcLength] = 5; // 8 bars: 32 beats
     const auto result = renderSlicer (r);
     ASSERT_TRUE (result.error.isEmpty()) << result.error;
 
@@ -265,10 +265,10 @@ TEST (SlicerEngine, PitchedStepsMoveByScaleStepsOfTheKeysMode)
 
         auto r = plainSlicer (120.0, sine (440.0, rate, 2 * (int) rate, 0.5f));
         r.keyMinor = minor;
-        r.params["slcSlice"] = 1;  // 1/8 grid: slices of 12000 frames
-        r.params["slcRate"] = 0;   // 1/4 steps of 24000 frames
-        r.params["slcLength"] = 5; // 8 bars: 32 steps
-        r.params["slcPitch"] = 1.0f;
+        r.params[ids::slcSlice] = 1;  // 1/8 grid: slices of 12000 frames
+        r.params[ids::slcRate] = 0;   // 1/4 steps of 24000 frames
+        r.params[ids::slcLength] = 5; // 8 bars: 32 steps
+        r.params[ids::slcPitch] = 1.0f;
         const auto result = renderSlicer (r);
         ASSERT_TRUE (result.error.isEmpty()) << result.error;
 

@@ -40,11 +40,11 @@ TEST (SlicerOnsets, TransientsCloserThan70msToTheLastOneAreDropped)
 TEST (SlicerGrid, CutsStopShortOfTheLast64Frames)
 {
     const double beat = 24000.0; // 1/16 grid = 6000 frames
-    EXPECT_TRUE (gridCuts (64, beat, 2).empty());
-    EXPECT_EQ (gridCuts (65, beat, 2), std::vector<int> { 0 });
-    EXPECT_EQ (gridCuts (12064, beat, 2), (std::vector<int> { 0, 6000 }));
-    EXPECT_EQ (gridCuts (12065, beat, 2), (std::vector<int> { 0, 6000, 12000 }));
-    EXPECT_EQ (gridCuts (100, 100.0, 3), (std::vector<int> { 0 })); // spacing never below 64 frames
+    EXPECT_TRUE (gridCuts (64, beat, SlicerSlice::sixteenthGrid).empty());
+    EXPECT_EQ (gridCuts (65, beat, SlicerSlice::sixteenthGrid), std::vector<int> { 0 });
+    EXPECT_EQ (gridCuts (12064, beat, SlicerSlice::sixteenthGrid), (std::vector<int> { 0, 6000 }));
+    EXPECT_EQ (gridCuts (12065, beat, SlicerSlice::sixteenthGrid), (std::vector<int> { 0, 6000, 12000 }));
+    EXPECT_EQ (gridCuts (100, 100.0, SlicerSlice::thirtySecondGrid), (std::vector<int> { 0 })); // spacing never below 64 frames
 }
 
 TEST (SlicerNotes, TranspositionShortensTheNoteAndTheOutputEndCutsIt)

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 #include <cmath>
 
+namespace ids = tessilo::ids;
+
 using namespace testing_support;
 using tessilo::combineSources;
 
 namespace
 {
-constexpr int layer = 0, chain = 1, weave = 2;
+constexpr auto layer = tessilo::TextureCombine::layer, chain = tessilo::TextureCombine::chain,
+               weave = tessilo::TextureCombine::weave;
 
 // A constant (DC) buffer: after the 0.7 peak levelling its level and sign tell which source sounds.
 juce::AudioBuffer<float> constant (int frames, float value)
@@ -54,13 +57,13 @@ TEST (SourceSelection, FilledSlotsNamesAndMessages)
     auto request = defaultRequest();
     putInSlot (request, 1, makeSample (constant (100, 0.5f), 48000.0, "Pad"));
     putInSlot (request, 4, makeSample (constant (100, 0.5f), 48000.0, "Kick"));
-    request.params["topDog"] = 5.0f; // slot 5: names stay in slot order anyway
+    request.params[ids::topDog] = 5.0f; // slot 5: names stay in slot order anyway
 
     EXPECT_EQ (tessilo::filledSlots (request, 0xFF), (std::vector<int> { 1, 4 }));
     EXPECT_EQ (tessilo::filledSlots (request, 0b10001), (std::vector<int> { 4 }));
     EXPECT_EQ (tessilo::sourceNames (request, 0xFF), "Pad + Kick");
     EXPECT_EQ (tessilo::topDogSlot (request), 4);
-    request.params["topDog"] = 1.0f; // an empty slot is no top dog
+    request.params[ids::topDog] = 1.0f; // an empty slot is no top dog
     EXPECT_EQ (tessilo::topDogSlot (request), -1);
 
     EXPECT_EQ (tessilo::missingSourcesMessage ("Texture", 0b10010), "Texture needs a sample in slots 2, 5");
@@ -80,7 +83,7 @@ TEST (SourceSelection, SlotAudioConvertsRateAndPitch)
     for (int i = 0; i < 4801; ++i)
         ASSERT_EQ (same.getSample (1, i), tone.getSample (1, i));
 
-    request.params["slotPitch1"] = 12.0f;
+    request.params[ids::slotPitch (1)] = 12.0f;
     EXPECT_EQ (tessilo::slotAudio (request, 0).getNumSamples(), 2400); // an octave up: half as long
 
     EXPECT_EQ (tessilo::slotAudio (request, 1).getNumSamples(), 9600); // 24 kHz read at 48 kHz
@@ -92,7 +95,7 @@ TEST (SourceSelection, SlotAudioConvertsRateAndPitch)
 // when its weight is 0 (all weights below 0.01 read as 1) or others are weighted out.
 TEST (CombineSources, SingleUsableSourceIsReturnedAlone)
 {
-    struct Case { const char* what; std::vector<float> weights; int mode; float volumeDb; };
+    struct Case { const char* what; std::vector<float> weights; tessilo::TextureCombine mode; float volumeDb; };
     const Case cases[] = {
         { "only slot, weight 0, Layer", { 0.0f }, layer, 0.0f },
         { "only slot, weight 0, Chain", { 0.0f }, chain, 0.0f },
@@ -107,8 +110,8 @@ TEST (CombineSources, SingleUsableSourceIsReturnedAlone)
         if (c.weights.size() == 1)
             request.slots[1] = nullptr;
         for (size_t i = 0; i < c.weights.size(); ++i)
-            request.params["slotWeight" + juce::String ((int) i + 1)] = c.weights[i];
-        request.params["slotVolume1"] = c.volumeDb;
+            request.params[ids::slotWeight ((int) i + 1)] = c.weights[i];
+        request.params[ids::slotVolume (1)] = c.volumeDb;
 
         const auto out = combineSources (request, 0b11, c.mode);
         ASSERT_EQ (out.getNumSamples(), 1000);
@@ -129,8 +132,8 @@ TEST (CombineSources, EmptyMaskOrEmptySlotsGiveNothing)
 TEST (CombineSources, LayerAddsKeptSourcesFromTheStart)
 {
     auto request = withConstants ({ { 2000, 0.5f }, { 1000, 0.5f }, { 9000, 0.5f } });
-    request.params["slotVolume2"] = -30.0f; // silent but still counted
-    request.params["slotWeight3"] = 0.0f;   // left out, so its length does not count either
+    request.params[ids::slotVolume (2)] = -30.0f; // silent but still counted
+    request.params[ids::slotWeight (3)] = 0.0f;   // left out, so its length does not count either
 
     const auto out = combineSources (request, 0b111, layer);
     ASSERT_EQ (out.getNumSamples(), 2000);
@@ -175,8 +178,8 @@ TEST (CombineSources, TopDogPlaysFirstInChain)
     {
         SCOPED_TRACE (c.what);
         auto request = withConstants ({ { 4800, 0.5f }, { 4800, 0.5f }, { 4800, -0.5f } });
-        request.params["slotVolume3"] = -6.0206f; // half the level, so slot 3 is recognisable
-        request.params["topDog"] = c.topDog;
+        request.params[ids::slotVolume (3)] = -6.0206f; // half the level, so slot 3 is recognisable
+        request.params[ids::topDog] = c.topDog;
         const auto out = combineSources (request, c.mask, chain);
         EXPECT_NEAR (out.getSample (0, 0), c.firstLevel, 1e-4f);
         EXPECT_NEAR (out.getSample (1, 100), c.firstLevel, 1e-4f);
@@ -191,7 +194,7 @@ TEST (CombineSources, WeaveIsAsLongAsTheLongestAndWrapsShortSources)
     {
         SCOPED_TRACE (juce::String ((juce::int64) seed));
         auto request = withConstants ({ { 500, 0.5f }, { 48000 * 6, -0.5f } });
-        request.params["slotWeight2"] = 0.0f;
+        request.params[ids::slotWeight (2)] = 0.0f;
         request.seed = seed;
         const auto out = combineSources (request, 0b11, weave);
         ASSERT_EQ (out.getNumSamples(), 48000 * 6);
@@ -207,11 +210,11 @@ TEST (CombineSources, WeaveTopDogLeadsTheFirstSegment)
     for (juce::uint64 seed = 1; seed <= 12; ++seed)
     {
         auto request = withConstants ({ { 48000 * 4, 0.5f }, { 48000 * 4, -0.5f } });
-        request.params["slotWeight2"] = 0.0f;
+        request.params[ids::slotWeight (2)] = 0.0f;
         request.seed = seed;
         EXPECT_NEAR (combineSources (request, 0b11, weave).getSample (0, 0), 0.7f, 1e-6f);
 
-        request.params["topDog"] = 2.0f;
+        request.params[ids::topDog] = 2.0f;
         const auto out = combineSources (request, 0b11, weave);
         // Lead alone (-0.7) or layered with slot 1 (0); slot 1 alone would be +0.7.
         EXPECT_LE (out.getSample (0, 0), 1e-6f);

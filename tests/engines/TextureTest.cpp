@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <cmath>
 
+namespace ids = tessilo::ids;
+
 using namespace testing_support;
 using tessilo::renderTexture;
 
@@ -20,9 +22,10 @@ tessilo::RenderRequest plainRequest (const juce::AudioBuffer<float>& source, int
 {
     auto request = defaultRequest (rate);
     putInSlot (request, 0, makeSample (source, rate, "Pad"));
-    request.params["texMode"] = (float) mode;
-    request.params["texLength"] = (float) length;
-    for (const char* id : { "texMovement", "texTone", "texSpace", "texAttack", "texRelease", "texDetune" })
+    request.params[ids::texMode] = (float) mode;
+    request.params[ids::texLength] = (float) length;
+    for (tessilo::ParamId id :
+         { ids::texMovement, ids::texTone, ids::texSpace, ids::texAttack, ids::texRelease, ids::texDetune })
         request.params[id] = 0.0f;
     return request;
 }
@@ -70,10 +73,10 @@ TEST (TextureRender, SameRequestRendersTheSameAudioAndTheSeedMatters)
         SCOPED_TRACE (c.what);
         auto request = defaultRequest (rate);
         putInSlot (request, 0, makeSample (source, rate, "Noise"));
-        request.params["texMode"] = (float) c.mode;
-        request.params["texLength"] = (float) oneBar;
-        request.params["texPosition"] = c.position;
-        request.params["texHarmony"] = (float) c.harmony;
+        request.params[ids::texMode] = (float) c.mode;
+        request.params[ids::texLength] = (float) oneBar;
+        request.params[ids::texPosition] = c.position;
+        request.params[ids::texHarmony] = (float) c.harmony;
         request.seed = 0x123456789abcull;
 
         const auto first = renderTexture (request);
@@ -100,15 +103,15 @@ TEST (TextureRender, LengthFollowsTheReverbTailChoice)
         SCOPED_TRACE (mode);
         auto request = defaultRequest (rate);
         putInSlot (request, 0, makeSample (source, rate));
-        request.params["texMode"] = (float) mode;
-        request.params["texLength"] = (float) oneBar;
+        request.params[ids::texMode] = (float) mode;
+        request.params[ids::texLength] = (float) oneBar;
         const int n = (int) std::round (4 * 60.0 / request.bpm * rate);
 
         const auto fades = renderTexture (request);
         EXPECT_EQ (fades.audio.getNumSamples(), n);
         EXPECT_EQ (fades.audio.getNumChannels(), 2);
 
-        request.params["spaceTail"] = 1.0f;
+        request.params[ids::spaceTail] = 1.0f;
         const auto rings = renderTexture (request);
         EXPECT_GT (rings.audio.getNumSamples(), n + (int) (0.2 * rate));
         EXPECT_LE (rings.audio.getNumSamples(), n + (int) (12 * rate));
@@ -118,16 +121,16 @@ TEST (TextureRender, LengthFollowsTheReverbTailChoice)
 TEST (TextureRender, MissingSourcesAndLabels)
 {
     auto request = defaultRequest (rate);
-    request.params["texSources"] = 5.0f;
+    request.params[ids::texSources] = 5.0f;
     EXPECT_EQ (renderTexture (request).error, "Texture needs a sample in slots 1, 3");
-    request.params["texSources"] = 2.0f;
+    request.params[ids::texSources] = 2.0f;
     putInSlot (request, 0, makeSample (sine (220.0, rate, 9600), rate, "Pad"));
     const auto missing = renderTexture (request);
     EXPECT_EQ (missing.error, "Texture needs a sample in slot 2");
     EXPECT_EQ (missing.audio.getNumSamples(), 0);
 
     putInSlot (request, 2, makeSample (noise (9600), rate, "Air"));
-    request.params["texSources"] = 7.0f; // slot 2 stays empty and unnamed
+    request.params[ids::texSources] = 7.0f; // slot 2 stays empty and unnamed
     struct Case { int mode, length; const char* label; };
     const Case cases[] = { { grains, 0, "Texture Grains - Pad + Air - 1 beat" },
                            { freeze, 3, "Texture Freeze - Pad + Air - 2 bars" },
@@ -135,8 +138,8 @@ TEST (TextureRender, MissingSourcesAndLabels)
                            { 9, 0, "Texture Stretch - Pad + Air - 1 beat" } };
     for (const auto& c : cases)
     {
-        request.params["texMode"] = (float) c.mode;
-        request.params["texLength"] = (float) c.length;
+        request.params[ids::texMode] = (float) c.mode;
+        request.params[ids::texLength] = (float) c.length;
         EXPECT_EQ (renderTexture (request).label, c.label);
     }
 }
@@ -159,10 +162,10 @@ TEST (TextureGrains, SpreadZeroStillReadsFiftyMillisecondsAroundThePosition)
             source.copyFrom (ch, from, burst, ch, from, to - from);
 
         auto request = plainRequest (source, grains);
-        request.params["texPosition"] = 0.5f;
-        request.params["texSpread"] = 0.0f;
-        request.params["texSize"] = 0.0f; // 30 ms grains
-        request.params["texReverse"] = 0.0f;
+        request.params[ids::texPosition] = 0.5f;
+        request.params[ids::texSpread] = 0.0f;
+        request.params[ids::texSize] = 0.0f; // 30 ms grains
+        request.params[ids::texReverse] = 0.0f;
         const auto out = renderTexture (request);
         ASSERT_TRUE (out.error.isEmpty());
         EXPECT_EQ (tessilo::peakLevel (out.audio) > 0.5f, c.heard);
@@ -186,11 +189,11 @@ TEST (TextureStretch, ReverseThresholdIsAboveOneHalf)
     {
         SCOPED_TRACE (reverse);
         auto request = plainRequest (source, stretch, twoBars);
-        request.params["texPosition"] = 0.5f;
-        request.params["texSpread"] = 1.0f;
-        request.params["texDensity"] = 0.0f;
-        request.params["texSize"] = 0.0f;
-        request.params["texReverse"] = reverse;
+        request.params[ids::texPosition] = 0.5f;
+        request.params[ids::texSpread] = 1.0f;
+        request.params[ids::texDensity] = 0.0f;
+        request.params[ids::texSize] = 0.0f;
+        request.params[ids::texReverse] = reverse;
         const auto out = renderTexture (request);
         const int n = out.audio.getNumSamples(), window = n / 4;
 
@@ -206,7 +209,8 @@ TEST (TextureStretch, ReverseThresholdIsAboveOneHalf)
 
 TEST (TextureHarmony, VoicesStackOffsetsWithDetuneAndGains)
 {
-    const auto wide = tessilo::harmonyVoices (7, true, 2.0f, 10.0f); // -12, 0, 7, 12, 19 up 2 semitones
+    // -12, 0, 7, 12, 19 up 2 semitones
+    const auto wide = tessilo::harmonyVoices (tessilo::TextureHarmony::wide, true, 2.0f, 10.0f);
     const double offsets[] = { -12, 0, 7, 12, 19 };
     const float shapes[] = { 0.8f, 1.0f, 1.0f, 1.0f, 0.6f };
     ASSERT_EQ (wide.size(), 5u);
@@ -216,14 +220,16 @@ TEST (TextureHarmony, VoicesStackOffsetsWithDetuneAndGains)
         EXPECT_NEAR (wide[(size_t) i].ratio, std::pow (2.0, (offsets[i] + 2.0 + cents / 100.0) / 12.0), 1e-12);
         EXPECT_NEAR (wide[(size_t) i].gain, shapes[i] / std::sqrt (5.0f), 1e-6f);
     }
-    const auto unison = tessilo::harmonyVoices (0, true, 0.0f, 50.0f); // a lone voice is never detuned
+    // A lone voice is never detuned.
+    const auto unison = tessilo::harmonyVoices (tessilo::TextureHarmony::unison, true, 0.0f, 50.0f);
     ASSERT_EQ (unison.size(), 1u);
     EXPECT_EQ (unison[0].ratio, 1.0);
-    EXPECT_EQ (tessilo::harmonyVoices (42, false, 0.0f, 0.0f).size(), 1u);
+    EXPECT_EQ (tessilo::harmonyVoices ((tessilo::TextureHarmony) 42, false, 0.0f, 0.0f).size(), 1u);
 
     // Only "Triad (in key)" and "7th + 9th" follow the key's mode.
     for (int harmony = 0; harmony <= 10; ++harmony)
-        EXPECT_EQ (tessilo::harmonyOffsets (harmony, true) != tessilo::harmonyOffsets (harmony, false),
+        EXPECT_EQ (tessilo::harmonyOffsets ((tessilo::TextureHarmony) harmony, true)
+                       != tessilo::harmonyOffsets ((tessilo::TextureHarmony) harmony, false),
                    harmony == 5 || harmony == 10)
             << harmony;
 }
@@ -238,9 +244,9 @@ TEST (TextureHarmony, InKeyTriadFollowsTheKeyInTheAudio)
     {
         SCOPED_TRACE (juce::String (c.harmony) + (c.minorKey ? " minor" : " major"));
         auto request = plainRequest (source, freeze);
-        request.params["texHarmony"] = (float) c.harmony;
-        request.params["texDensity"] = 0.0f;
-        request.params["texSize"] = 1.0f;
+        request.params[ids::texHarmony] = (float) c.harmony;
+        request.params[ids::texDensity] = 0.0f;
+        request.params[ids::texSize] = 1.0f;
         request.keyMinor = c.minorKey;
         const auto out = renderTexture (request);
         const int n = out.audio.getNumSamples();
@@ -259,10 +265,10 @@ TEST (TextureMovement, AtOrBelowOnePercentIsUnfiltered)
     const auto source = noise (48000 * 3, 0.5f);
     auto request = plainRequest (source, stretch, twoBars);
     const auto dry = renderTexture (request).audio;
-    request.params["texMovement"] = 0.01f;
+    request.params[ids::texMovement] = 0.01f;
     EXPECT_TRUE (identical (dry, renderTexture (request).audio));
 
-    request.params["texMovement"] = 1.0f;
+    request.params[ids::texMovement] = 1.0f;
     const auto moved = renderTexture (request).audio;
     const int n = moved.getNumSamples(), w = n / 10;
     EXPECT_FALSE (identical (dry, moved));

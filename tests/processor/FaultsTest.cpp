@@ -7,6 +7,8 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+namespace ids = tessilo::ids;
+
 namespace
 {
 using namespace processor_driving;
@@ -153,7 +155,7 @@ TEST_F (Faults, TakeFileDeletedWhileItPlays)
 TEST_F (Faults, SampleReplacedByGarbageBetweenSaveAndRestore)
 {
     render();
-    setPlain (p, "slcGate", 0.37f);
+    setPlain (p, ids::slcGate, 0.37f);
     juce::MemoryBlock saved;
     p.getStateInformation (saved);
 
@@ -176,7 +178,7 @@ TEST_F (Faults, SampleReplacedByGarbageBetweenSaveAndRestore)
         EXPECT_EQ (target.getSlots()[1]->name, "high");
         ASSERT_EQ (target.getHistory().size(), 1u);
         EXPECT_EQ (target.getCurrentTake(), 0);
-        EXPECT_NEAR (target.parameters.getRawParameterValue ("slcGate")->load(), 0.37f, 1.0e-6f);
+        EXPECT_NEAR (target.parameters.getRawParameterValue (ids::slcGate)->load(), 0.37f, 1.0e-6f);
         EXPECT_TRUE (spoiled.existsAsFile()) << "the user's file is never touched";
     }
     EXPECT_GT (playedPeak(), 0.5f);

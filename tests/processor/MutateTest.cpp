@@ -20,22 +20,22 @@ TEST (Mutate, SourceMaskIsANonEmptySubsetOfTheFilledSlots)
 {
     TessiloProcessor p;
     juce::Random random (7);
-    const auto locks = without (defaultLockedParameters(), "texSources");
+    const auto locks = without (defaultLockedParameters(), ids::texSources);
     randomiseEngine (p.parameters, 0, locks, random, 0b100); // only slot 3 filled
-    EXPECT_EQ (plain (p, "texSources"), 4.0f);
+    EXPECT_EQ (plain (p, ids::texSources), 4.0f);
 
     for (int i = 0; i < 50; ++i)
     {
         randomiseEngine (p.parameters, 0, locks, random, 0b10110);
-        const int mask = (int) plain (p, "texSources");
+        const int mask = (int) plain (p, ids::texSources);
         EXPECT_NE (mask, 0);
         EXPECT_EQ (mask & ~0b10110, 0);
     }
 
     // With nothing loaded the mask is left as it was.
-    p.parameters.getParameter ("texSources")->setValueNotifyingHost (p.parameters.getParameter ("texSources")->convertTo0to1 (9.0f));
+    p.parameters.getParameter (ids::texSources)->setValueNotifyingHost (p.parameters.getParameter (ids::texSources)->convertTo0to1 (9.0f));
     randomiseEngine (p.parameters, 0, locks, random, 0);
-    EXPECT_EQ (plain (p, "texSources"), 9.0f);
+    EXPECT_EQ (plain (p, ids::texSources), 9.0f);
 }
 
 TEST (Mutate, DefaultLocksAreNeverTouched)
@@ -51,9 +51,9 @@ TEST (Mutate, DefaultLocksAreNeverTouched)
     for (const auto& [id, value] : before)
         EXPECT_EQ (plain (p, id), value) << id;
     // Shared and per-slot settings belong to no engine's list.
-    EXPECT_EQ (plain (p, "engine"), 0.0f);
-    EXPECT_EQ (plain (p, "slotVolume1"), 0.0f);
-    EXPECT_EQ (plain (p, "topDog"), 0.0f);
+    EXPECT_EQ (plain (p, ids::engine), 0.0f);
+    EXPECT_EQ (plain (p, ids::slotVolume (1)), 0.0f);
+    EXPECT_EQ (plain (p, ids::topDog), 0.0f);
 }
 
 TEST (Mutate, DrawnValuesStayInTheirMusicalRanges)
@@ -62,7 +62,7 @@ TEST (Mutate, DrawnValuesStayInTheirMusicalRanges)
     juce::Random random (3);
     const juce::StringArray noLocks;
     float lowest[3] = { 2, 2, 2 }, highest[3] = { -2, -2, -2 };
-    const char* fullRange[3] = { "morSweep", "impCurve", "texPosition" };
+    const ParamId fullRange[3] = { ids::morSweep, ids::impCurve, ids::texPosition };
     std::set<float> texPitches;
 
     for (int i = 0; i < 400; ++i)
@@ -70,20 +70,20 @@ TEST (Mutate, DrawnValuesStayInTheirMusicalRanges)
         for (int engine = 0; engine < 5; ++engine)
             randomiseEngine (p.parameters, engine, noLocks, random, 0xFF);
 
-        for (auto id : { "texLength", "morLength", "impLength", "slcLength", "arpLength" })
+        for (auto id : { ids::texLength, ids::morLength, ids::impLength, ids::slcLength, ids::arpLength })
             EXPECT_LE (plain (p, id), 6.0f) << id; // never 32 or 64 bars
 
-        const float impPitch = plain (p, "impPitch");
+        const float impPitch = plain (p, ids::impPitch);
         EXPECT_EQ (impPitch, std::round (impPitch));
         EXPECT_GE (impPitch, 5.0f);
         EXPECT_LE (impPitch, 30.0f);
 
-        const float detune = plain (p, "texDetune");
+        const float detune = plain (p, ids::texDetune);
         EXPECT_GE (detune, 0.0f);
         EXPECT_LT (detune, 25.0f);
 
-        texPitches.insert (plain (p, "texPitch"));
-        EXPECT_EQ (plain (p, "arpOctaves"), std::round (plain (p, "arpOctaves")));
+        texPitches.insert (plain (p, ids::texPitch));
+        EXPECT_EQ (plain (p, ids::arpOctaves), std::round (plain (p, ids::arpOctaves)));
 
         for (int k = 0; k < 3; ++k)
         {
@@ -114,17 +114,17 @@ TEST (Mutate, ToggleLockRemovesOrAppends)
 {
     TessiloProcessor p;
     const auto defaults = p.getLockedParameters();
-    p.toggleLock ("texTone");
-    EXPECT_TRUE (p.isLocked ("texTone"));
-    p.toggleLock ("texTone");
+    p.toggleLock (ids::texTone);
+    EXPECT_TRUE (p.isLocked (ids::texTone));
+    p.toggleLock (ids::texTone);
     EXPECT_EQ (p.getLockedParameters(), defaults);
 
-    p.toggleLock ("texLength");
-    EXPECT_FALSE (p.isLocked ("texLength"));
-    p.toggleLock ("texLength");
+    p.toggleLock (ids::texLength);
+    EXPECT_FALSE (p.isLocked (ids::texLength));
+    p.toggleLock (ids::texLength);
     auto expected = defaults;
-    expected.removeString ("texLength");
-    expected.add ("texLength");
+    expected.removeString (ids::texLength);
+    expected.add (ids::texLength);
     EXPECT_EQ (p.getLockedParameters(), expected);
 }
 
@@ -142,7 +142,7 @@ TEST (Mutate, ASecondPressWhileRenderingDoesNothing)
         r.error = "stopped";
         return r;
     });
-    p.toggleLock ("texSources");
+    p.toggleLock (ids::texSources);
     p.mutate();
     ASSERT_TRUE (p.isRendering());
     std::map<juce::String, float> during;

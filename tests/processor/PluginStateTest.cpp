@@ -131,6 +131,10 @@ TEST (PluginState, LocksAttributeEmptyVersusAbsent)
 
     restore (q, blobOf ("<Tessilo><Locks ids=\",texTone,, ,arpEcho,\"/></Tessilo>"));
     EXPECT_EQ (q.getLockedParameters(), juce::StringArray ({ "texTone", "arpEcho" }));
+
+    // IDs that name no parameter are dropped, so they are not written back either.
+    restore (q, blobOf ("<Tessilo><Locks ids=\"texTone,texTon,nonsense,arpEcho\"/></Tessilo>"));
+    EXPECT_EQ (q.getLockedParameters(), juce::StringArray ({ "texTone", "arpEcho" }));
 }
 
 TEST (PluginState, HistoryDropsMissingTakesAndChecksTheSelectionAgainstTheRebuiltList)

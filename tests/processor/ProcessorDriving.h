@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+namespace ids = tessilo::ids;
+
 namespace processor_driving
 {
 /** Sets a parameter to a plain value (choice index, mask, 0..1 amount) as the host or editor would. */
@@ -31,8 +33,8 @@ inline void prepareRender (tessilo::TessiloProcessor& p, const juce::File& folde
 {
     ASSERT_TRUE (p.loadIntoSlot (0, writeTone (folder, "low", 220.0)));
     ASSERT_TRUE (p.loadIntoSlot (1, writeTone (folder, "high", 330.0)));
-    setPlain (p, "engine", (float) engine);
-    for (auto* id : { "texLength", "morLength", "impLength", "slcLength", "arpLength" })
+    setPlain (p, ids::engine, (float) engine);
+    for (tessilo::ParamId id : { ids::texLength, ids::morLength, ids::impLength, ids::slcLength, ids::arpLength })
         setPlain (p, id, (float) lengthChoice);
 }
 

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <memory>
 
+namespace ids = tessilo::ids;
+
 namespace
 {
 using tessilo::RenderRequest;
@@ -112,12 +114,12 @@ TEST_F (RenderPath, RequestSnapshotAndRenderRate)
 
     // Every ranged parameter travels as its plain value; each request draws a new seed.
     TessiloProcessor p;
-    auto* engine = p.parameters.getParameter ("engine");
+    auto* engine = p.parameters.getParameter (ids::engine);
     engine->setValueNotifyingHost (engine->convertTo0to1 (3.0f));
     const auto first = p.makeRenderRequest();
     const auto second = p.makeRenderRequest();
     EXPECT_EQ (first.params.size(), (size_t) p.getParameters().size());
-    EXPECT_EQ (first.param ("engine"), 3.0f);
+    EXPECT_EQ (first.param (ids::engine), 3.0f);
     EXPECT_EQ (first.engine, 3);
     EXPECT_NE (first.seed, second.seed);
     EXPECT_EQ (first.keyTonic, 9);

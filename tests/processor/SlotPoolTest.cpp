@@ -48,7 +48,7 @@ std::vector<juce::String> slotNames (const TessiloProcessor& processor)
     return names;
 }
 
-void setChoice (TessiloProcessor& processor, const char* id, int index)
+void setChoice (TessiloProcessor& processor, ParamId id, int index)
 {
     auto* parameter = processor.parameters.getParameter (id);
     parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) index));
@@ -142,16 +142,16 @@ TEST (SlotPool, ClearingKeepsTheStatusAndTheSlotsOwnSettings)
     PoolFiles files;
     TessiloProcessor processor;
     ASSERT_TRUE (processor.loadIntoSlot (2, files.path ("a1.wav")));
-    setChoice (processor, "topDog", 3);
-    auto* pitch = processor.parameters.getParameter ("slotPitch3");
+    setChoice (processor, ids::topDog, 3);
+    auto* pitch = processor.parameters.getParameter (ids::slotPitch (3));
     pitch->setValueNotifyingHost (pitch->convertTo0to1 (7.0f));
     const auto held = processor.getSlots()[2];
 
     processor.clearSlot (2);
     EXPECT_EQ (processor.getSlots()[2], nullptr);
     EXPECT_EQ (processor.getStatusMessage(), "Loaded a1 into slot 3");
-    EXPECT_EQ (processor.parameters.getRawParameterValue ("slotPitch3")->load(), 7.0f);
-    EXPECT_EQ (processor.parameters.getRawParameterValue ("topDog")->load(), 3.0f);
+    EXPECT_EQ (processor.parameters.getRawParameterValue (ids::slotPitch (3))->load(), 7.0f);
+    EXPECT_EQ (processor.parameters.getRawParameterValue (ids::topDog)->load(), 3.0f);
     EXPECT_EQ (processor.keyText(), nothingTonal);
     // Whoever still holds the sample (a running render) keeps it intact.
     EXPECT_EQ (held->name, "a1");
@@ -215,13 +215,13 @@ TEST (ProcessorKey, KeyTextFollowsTheChoiceAndTheDetection)
     for (const auto& c : chosen)
     {
         SCOPED_TRACE (c.text);
-        setChoice (processor, "key", c.choice);
+        setChoice (processor, ids::key, c.choice);
         EXPECT_EQ (processor.effectiveKey().tonic, c.tonic);
         EXPECT_EQ (processor.effectiveKey().minor, c.minor);
         EXPECT_EQ (processor.keyText(), c.text);
     }
 
-    setChoice (processor, "key", 0);
+    setChoice (processor, ids::key, 0);
     processor.clearSlot (1);
     EXPECT_EQ (processor.keyText(), nothingTonal);
 }
@@ -251,7 +251,7 @@ TEST (ProcessorKey, TonalTopDogSetsTheKeyAloneAndTheTimerFollowsItsChanges)
     for (const auto& step : steps)
     {
         SCOPED_TRACE (step.topDog);
-        setChoice (processor, "topDog", step.topDog);
+        setChoice (processor, ids::topDog, step.topDog);
         // Only the timer reacts to the parameter.
         EXPECT_TRUE (testing_support::runMessageLoopUntil ([&] { return keyOf (processor) == step.key; }, 2000))
             << keyOf (processor);
@@ -259,11 +259,11 @@ TEST (ProcessorKey, TonalTopDogSetsTheKeyAloneAndTheTimerFollowsItsChanges)
     EXPECT_NE (together, "F# minor");
 
     // Clearing the top-dog slot falls back to all slots; topDog keeps its value.
-    setChoice (processor, "topDog", 2);
+    setChoice (processor, ids::topDog, 2);
     ASSERT_TRUE (testing_support::runMessageLoopUntil ([&] { return keyOf (processor) == "F# minor"; }, 2000));
     processor.clearSlot (1);
     EXPECT_EQ (keyOf (processor), "C major");
-    EXPECT_EQ (processor.parameters.getRawParameterValue ("topDog")->load(), 2.0f);
+    EXPECT_EQ (processor.parameters.getRawParameterValue (ids::topDog)->load(), 2.0f);
 }
 
 TEST (ProcessorKey, TimerLeavesTheKeyAloneWhileTopDogIsUnchanged)
@@ -281,11 +281,11 @@ TEST (ProcessorKey, TimerLeavesTheKeyAloneWhileTopDogIsUnchanged)
         int count = 0;
     } counter;
     processor.addChangeListener (&counter);
-    setChoice (processor, "topDog", 0);
+    setChoice (processor, ids::topDog, 0);
     letTimerRun();
     EXPECT_EQ (counter.count, 0);
 
-    setChoice (processor, "topDog", 1);
+    setChoice (processor, ids::topDog, 1);
     letTimerRun();
     EXPECT_EQ (counter.count, 1);
     processor.removeChangeListener (&counter);

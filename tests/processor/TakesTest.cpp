@@ -28,7 +28,7 @@ bool sameAudio (const juce::File& a, const juce::File& b)
     return x.getNumSamples() > 0 && testing_support::identical (x, testing_support::readAudio (b));
 }
 
-float plain (TessiloProcessor& p, const juce::String& id) { return p.makeRenderRequest().param (id); }
+float plain (TessiloProcessor& p, const juce::String& id) { return p.makeRenderRequest().params.at (id); }
 
 /** The host's tempo, reported through a play head on the next block. */
 struct TempoHead : juce::AudioPlayHead

@@ -6,6 +6,8 @@
 #include "render/RenderFiles.h"
 #include <gtest/gtest.h>
 
+namespace ids = tessilo::ids;
+
 namespace
 {
 using namespace processor_driving;
@@ -49,7 +51,7 @@ TEST_F (Threads, RendersTakeSwapsAndStatusReadsMeetWhilePlaying)
     int rendered = 0;
     for (int round = 0; round < 8; ++round)
     {
-        setPlain (p, "engine", (float) engines[round]);
+        setPlain (p, ids::engine, (float) engines[round]);
         p.startRender();
         p.setPreview (true);
         ASSERT_TRUE (collect (p)) << "round " << round;

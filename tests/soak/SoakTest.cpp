@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+namespace ids = tessilo::ids;
+
 namespace
 {
 /** Resident set size in bytes, from /proc/self/statm (its second field, in pages). */
@@ -37,7 +39,7 @@ TEST (Soak, ThreeHundredRendersKeepResidentMemoryFlat)
         ASSERT_TRUE (testing_support::writeWav (file, testing_support::sine (180.0 + 70.0 * slot, 44100.0, 22050, 0.5f), 44100.0));
         ASSERT_TRUE (p.loadIntoSlot (slot, file));
     }
-    for (auto* id : { "texLength", "morLength", "impLength", "slcLength", "arpLength" })
+    for (tessilo::ParamId id : { ids::texLength, ids::morLength, ids::impLength, ids::slcLength, ids::arpLength })
         setPlain (p, id, 0.0f); // one beat
 
     constexpr int renders = 300, historyFull = 60, every = 30;
@@ -47,7 +49,7 @@ TEST (Soak, ThreeHundredRendersKeepResidentMemoryFlat)
     int failed = 0;
     for (int r = 1; r <= renders; ++r)
     {
-        setPlain (p, "engine", (float) (r % 5));
+        setPlain (p, ids::engine, (float) (r % 5));
         p.startRender();
         ASSERT_TRUE (p.waitForRender (60000));
         failed += p.getStatusIsError() ? 1 : 0;

@@ -169,4 +169,33 @@ TEST (RenderCli, DemoRendersOneTakeOfEveryEngine)
         EXPECT_GT (audio.getMagnitude (0, audio.getNumSamples()), 0.5f) << engine;
     }
 }
+TEST (RenderCli, ParamsListsEveryParameterInHostOrder)
+{
+    const auto run = runRenderer ({ "params" });
+    ASSERT_EQ (run.status, 0) << run.output;
+    const auto lines = juce::StringArray::fromLines (run.output.trim());
+    ASSERT_EQ (lines.size(), 108);
+
+    TessiloProcessor p;
+    const auto& parameters = p.getParameters();
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        const auto row = juce::JSON::parse (lines[i]);
+        auto& host = *dynamic_cast<juce::RangedAudioParameter*> (parameters[i]);
+        ASSERT_EQ (row["id"].toString(), host.getParameterID()) << i;
+        EXPECT_EQ (row["name"].toString(), host.getName (100));
+        EXPECT_NEAR ((double) row["low"], host.getNormalisableRange().start, 1e-6);
+        EXPECT_NEAR ((double) row["high"], host.getNormalisableRange().end, 1e-6);
+        EXPECT_NEAR ((double) row["default"], host.convertFrom0to1 (host.getDefaultValue()), 1e-6);
+        if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&host))
+        {
+            EXPECT_EQ (row["kind"].toString(), "choice");
+            ASSERT_EQ (row["choices"].size(), choice->choices.size());
+            for (int k = 0; k < choice->choices.size(); ++k)
+                EXPECT_EQ (row["choices"][k].toString(), choice->choices[k]);
+        }
+    }
+    EXPECT_TRUE (lines[0].startsWith ("{\"id\": \"engine\"")) << lines[0];
+    EXPECT_TRUE (lines[0].contains (R"("choices": ["Texture", "Morph", "Impact", "Slicer", "Arp"])")) << lines[0];
+}
 } // namespace

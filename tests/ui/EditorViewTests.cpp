@@ -143,7 +143,7 @@ TEST_F (EditorFixture, ComponentsSitWhereTheLayoutPutsThem)
 {
     const std::pair<const char*, juce::Rectangle<int>> table[] = {
         { "add", { 252, 84, 80, 26 } },           { "key", { 26, 624, 150, 28 } },
-        { "spaceTail", { 852, 592, 212, 24 } },   { "sampleSettings", { 900, 154, 160, 26 } },
+        { "spaceTail", { 852, 592, 212, 24 } },           { "sampleSettings", { 900, 154, 160, 26 } },
         { "wave", { 368, 620, 696, 122 } },       { "render", { 368, 754, 250, 42 } },
         { "mutate", { 628, 754, 200, 42 } },      { "play", { 838, 754, 226, 42 } },
         { "history", { 1104, 116, 266, 632 } },   { "openRenders", { 1100, 762, 274, 34 } },
@@ -159,16 +159,16 @@ TEST_F (EditorFixture, ComponentsSitWhereTheLayoutPutsThem)
 
 TEST_F (EditorFixture, KeyAndReverbTailCombosFollowTheirParameters)
 {
-    auto& key = dynamic_cast<juce::ComboBox&> (child ("key"));
-    auto& tail = dynamic_cast<juce::ComboBox&> (child ("spaceTail"));
+    auto& key = dynamic_cast<juce::ComboBox&> (child (ids::key));
+    auto& tail = dynamic_cast<juce::ComboBox&> (child (ids::spaceTail));
     EXPECT_EQ (key.getNumItems(), 25);
     EXPECT_EQ (key.getText(), "Auto");
     EXPECT_EQ (tail.getItemText (1), "Reverb rings out");
 
     key.setSelectedId (2, juce::sendNotificationSync); // "C minor"
     tail.setSelectedId (2, juce::sendNotificationSync);
-    EXPECT_EQ (juce::roundToInt (processor.parameters.getRawParameterValue ("key")->load()), 1);
-    EXPECT_EQ (juce::roundToInt (processor.parameters.getRawParameterValue ("spaceTail")->load()), 1);
+    EXPECT_EQ (juce::roundToInt (processor.parameters.getRawParameterValue (ids::key)->load()), 1);
+    EXPECT_EQ (juce::roundToInt (processor.parameters.getRawParameterValue (ids::spaceTail)->load()), 1);
     EXPECT_EQ (processor.effectiveKey().tonic, 0);
 }
 
@@ -180,7 +180,7 @@ TEST_F (EditorFixture, HostAutomationOfTheEngineShowsWithinOneTick)
     EXPECT_EQ (button ("sampleSettings").getButtonText(), "Back to Texture");
     EXPECT_TRUE (button ("sampleSettings").getToggleState());
 
-    auto* engine = processor.parameters.getParameter ("engine");
+    auto* engine = processor.parameters.getParameter (ids::engine);
     engine->setValueNotifyingHost (engine->convertTo0to1 (3.0f));
     view().timerCallback();
     EXPECT_EQ (view().getShownEngine(), 3);
@@ -188,7 +188,7 @@ TEST_F (EditorFixture, HostAutomationOfTheEngineShowsWithinOneTick)
 
     view().selectEngine (1); // a tile click: back to the engine page on Morph
     EXPECT_FALSE (view().isShowingSampleSettings());
-    EXPECT_EQ (juce::roundToInt (processor.parameters.getRawParameterValue ("engine")->load()), 1);
+    EXPECT_EQ (juce::roundToInt (processor.parameters.getRawParameterValue (ids::engine)->load()), 1);
     EXPECT_EQ (button ("sampleSettings").getButtonText(), "Sample settings");
 }
 

@@ -98,22 +98,22 @@ TEST (EnginePanel, ModeChoicesGreyTheDialsTheyDoNotUseAndChangeTheHelpAtOnce)
     struct Case
     {
         int engine;
-        const char* choiceId;
+        ParamId choiceId;
         int index;
-        std::vector<const char*> greyed, enabled;
+        std::vector<ParamId> greyed, enabled;
         const char* helpStart;
     };
     const std::vector<Case> cases {
-        { 2, "impType", 6, { "impPitch", "impSub", "impTail" }, { "impResonance", "impNoise", "impCurve" },
-          "FILTER UP:" },
-        { 2, "impType", 0, { "impResonance" }, { "impPitch", "impSub", "impTail" }, "DOWNLIFTER:" },
-        { 2, "impType", 3, { "impSub" }, { "impResonance", "impPitch", "impTail" }, "WHOOSH UP:" },
-        { 2, "impType", 1, { "impPitch", "impSub", "impResonance" }, { "impTail" }, "REVERSE SWELL" },
-        { 0, "texMode", 1, { "texReverse" }, { "texDensity" }, "FREEZE" },
-        { 0, "texMode", 2, {}, { "texReverse" }, "STRETCH" },
-        { 1, "morMode", 1, { "morDetail" }, { "morAmount" }, "BLEND" },
-        { 1, "morMode", 2, {}, { "morDetail" }, "GATE" },
-        { 3, "slcRepeat", 0, { "slcVariation" }, { "slcShuffle" }, "SLICER cuts the samples on a grid" },
+        { 2, ids::impType, 6, { ids::impPitch, ids::impSub, ids::impTail },
+          { ids::impResonance, ids::impNoise, ids::impCurve }, "FILTER UP:" },
+        { 2, ids::impType, 0, { ids::impResonance }, { ids::impPitch, ids::impSub, ids::impTail }, "DOWNLIFTER:" },
+        { 2, ids::impType, 3, { ids::impSub }, { ids::impResonance, ids::impPitch, ids::impTail }, "WHOOSH UP:" },
+        { 2, ids::impType, 1, { ids::impPitch, ids::impSub, ids::impResonance }, { ids::impTail }, "REVERSE SWELL" },
+        { 0, ids::texMode, 1, { ids::texReverse }, { ids::texDensity }, "FREEZE" },
+        { 0, ids::texMode, 2, {}, { ids::texReverse }, "STRETCH" },
+        { 1, ids::morMode, 1, { ids::morDetail }, { ids::morAmount }, "BLEND" },
+        { 1, ids::morMode, 2, {}, { ids::morDetail }, "GATE" },
+        { 3, ids::slcRepeat, 0, { ids::slcVariation }, { ids::slcShuffle }, "SLICER cuts the samples on a grid" },
     };
 
     for (const auto& c : cases)
@@ -122,13 +122,13 @@ TEST (EnginePanel, ModeChoicesGreyTheDialsTheyDoNotUseAndChangeTheHelpAtOnce)
         PanelFixture f (c.engine);
         f.choose (c.choiceId, c.index);
 
-        for (auto* id : c.greyed)
+        for (auto id : c.greyed)
         {
             ASSERT_NE (f.panel->findDial (id), nullptr) << id;
             EXPECT_FALSE (f.panel->findDial (id)->isEnabled()) << id;
             EXPECT_TRUE (f.panel->findDial (id)->isVisible()) << id;
         }
-        for (auto* id : c.enabled)
+        for (auto id : c.enabled)
             EXPECT_TRUE (f.panel->findDial (id)->isEnabled()) << id;
         EXPECT_TRUE (f.panel->currentHelpText().startsWith (c.helpStart)) << f.panel->currentHelpText();
     }
@@ -137,8 +137,8 @@ TEST (EnginePanel, ModeChoicesGreyTheDialsTheyDoNotUseAndChangeTheHelpAtOnce)
 TEST (EnginePanel, GreyedDialsComeBackWhenTheModeChangesAgain)
 {
     PanelFixture f (2);
-    f.choose ("impType", 6);
-    f.choose ("impType", 2);
+    f.choose (ids::impType, 6);
+    f.choose (ids::impType, 2);
     for (auto& dial : f.panel->getDials())
         EXPECT_EQ (dial->isEnabled(), dial->getParameterId() != "impResonance") << dial->getParameterId();
     EXPECT_TRUE (f.panel->currentHelpText().startsWith ("BOOM:"));
@@ -147,7 +147,7 @@ TEST (EnginePanel, GreyedDialsComeBackWhenTheModeChangesAgain)
 TEST (EnginePanel, SlicerHelpJoinsTheCutDescriptionToTheCommonEnding)
 {
     PanelFixture f (3);
-    f.choose ("slcSlice", 0);
+    f.choose (ids::slcSlice, 0);
     EXPECT_EQ (f.panel->currentHelpText(),
                "SLICER cuts the samples where each hit starts, then plays the slices as a pattern at Rate. Shuffle 0 "
                "plays them in order; turn it up to mix them up. Stutter repeats a step, Pitch moves steps up or down "
@@ -157,13 +157,13 @@ TEST (EnginePanel, SlicerHelpJoinsTheCutDescriptionToTheCommonEnding)
 TEST (EnginePanel, SlotChoicesShowTheSampleNamesAndKeepTheParameter)
 {
     PanelFixture f (1);
-    f.choose ("morSourceB", 2);
+    f.choose (ids::morSourceB, 2);
     f.panel->updateSlotChoiceNames ([] (int slot) { return slot == 2 ? juce::String ("Pad") : juce::String(); });
 
-    auto& combo = f.panel->findChoice ("morSourceB")->getComboBox();
+    auto& combo = f.panel->findChoice (ids::morSourceB)->getComboBox();
     EXPECT_EQ (combo.getText(), "3   Pad");
     EXPECT_EQ (combo.getItemText (0), "1   (empty)");
-    EXPECT_EQ (juce::roundToInt (f.processor.parameters.getRawParameterValue ("morSourceB")->load()), 2);
+    EXPECT_EQ (juce::roundToInt (f.processor.parameters.getRawParameterValue (ids::morSourceB)->load()), 2);
 }
 
 TEST (EnginePanel, PadlocksOfDialsAndChoicesToggleTheirOwnParameter)
@@ -179,8 +179,8 @@ TEST (EnginePanel, PadlocksOfDialsAndChoicesToggleTheirOwnParameter)
             locked.add (id);
     };
 
-    auto* dial = f.panel->findDial ("texSpread");
-    auto* choice = f.panel->findChoice ("texHarmony");
+    auto* dial = f.panel->findDial (ids::texSpread);
+    auto* choice = f.panel->findChoice (ids::texHarmony);
     ui_testing::clickAt (*dial, { dial->getWidth() - 9, 8 });
     ui_testing::clickAt (*choice, { choice->getWidth() - 8, 6 });
     EXPECT_EQ (locked, juce::StringArray ({ "texSpread", "texHarmony" }));

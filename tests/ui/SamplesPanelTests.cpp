@@ -23,7 +23,7 @@ struct PanelFixture
         panel.updateSlotStates();
     }
 
-    int topDog() { return juce::roundToInt (processor.parameters.getRawParameterValue ("topDog")->load()); }
+    int topDog() { return juce::roundToInt (processor.parameters.getRawParameterValue (ids::topDog)->load()); }
     void clickMark (int slot) { ui_testing::clickAt (panel, SamplesPanel::markArea (slot).getCentre()); }
 
     testing_support::TempFolder temp;
@@ -82,10 +82,10 @@ TEST (SamplesPanel, SlidersDriveTheirSlotsParametersAndResetOnDoubleClick)
     PanelFixture f;
     auto& pitch = f.panel.pitchSlider (4);
     pitch.setValue (7.4, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (f.processor.parameters.getRawParameterValue ("slotPitch5")->load(), 7.0f);
+    EXPECT_FLOAT_EQ (f.processor.parameters.getRawParameterValue (ids::slotPitch (5))->load(), 7.0f);
 
     f.panel.volumeSlider (1).setValue (-12.0, juce::sendNotificationSync);
-    EXPECT_FLOAT_EQ (f.processor.parameters.getRawParameterValue ("slotVolume2")->load(), -12.0f);
+    EXPECT_FLOAT_EQ (f.processor.parameters.getRawParameterValue (ids::slotVolume (2))->load(), -12.0f);
 
     for (auto [slider, reset] : { std::pair (&f.panel.volumeSlider (1), 0.0), std::pair (&f.panel.weightSlider (1), 1.0),
                                   std::pair (&f.panel.pitchSlider (4), 0.0) })

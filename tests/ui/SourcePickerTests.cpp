@@ -39,7 +39,7 @@ struct PickerFixture
 
     void setCombine (int index)
     {
-        auto* parameter = processor.parameters.getParameter ("texCombine");
+        auto* parameter = processor.parameters.getParameter (ids::texCombine);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 ((float) index));
         picker.updateSummary();
     }
@@ -133,7 +133,7 @@ TEST (SourcePicker, SummaryNamesOneSampleOrCountsSeveralWithTheCombineWord)
     f.setMask (0b1000);
     EXPECT_EQ (f.picker.getSummary(), "4  (empty)");
 
-    PickerFixture slicer ("slcSources", "");
+    PickerFixture slicer (ids::slcSources, "");
     slicer.setMask (0b11);
     EXPECT_EQ (slicer.picker.getSummary(), "2 samples");
     EXPECT_EQ (slicer.picker.combineIndex(), -1);
@@ -143,11 +143,11 @@ TEST (SourcePicker, CombineItemsSetTheCombineChoice)
 {
     PickerFixture f;
     f.picker.handleMenuResult (SourcePicker::weave);
-    EXPECT_EQ (juce::roundToInt (f.processor.parameters.getRawParameterValue ("texCombine")->load()), 2);
+    EXPECT_EQ (juce::roundToInt (f.processor.parameters.getRawParameterValue (ids::texCombine)->load()), 2);
     EXPECT_EQ (f.item (SourcePicker::weave), std::make_pair (true, true));
     EXPECT_EQ (f.item (SourcePicker::layer), std::make_pair (true, false));
 
-    PickerFixture slicer ("slcSources", "");
+    PickerFixture slicer (ids::slcSources, "");
     const auto menu = slicer.picker.buildMenu();
     for (juce::PopupMenu::MenuItemIterator it (menu); it.next();)
         EXPECT_LT (it.getItem().itemID, (int) SourcePicker::layer);
@@ -159,28 +159,28 @@ TEST (SourcePicker, PadlockKeepsSourcesAndCombineLocksEqual)
     const auto padlock = f.picker.padlockArea().getCentre();
 
     ui_testing::clickAt (f.picker, padlock);
-    EXPECT_TRUE (f.locked.contains ("texSources"));
-    EXPECT_TRUE (f.locked.contains ("texCombine"));
+    EXPECT_TRUE (f.locked.contains (ids::texSources));
+    EXPECT_TRUE (f.locked.contains (ids::texCombine));
 
     ui_testing::clickAt (f.picker, padlock);
-    EXPECT_FALSE (f.locked.contains ("texSources"));
-    EXPECT_FALSE (f.locked.contains ("texCombine"));
+    EXPECT_FALSE (f.locked.contains (ids::texSources));
+    EXPECT_FALSE (f.locked.contains (ids::texCombine));
 
     // Out of step beforehand (combine alone locked): one click brings them together.
-    f.locked.add ("texCombine");
+    f.locked.add (ids::texCombine);
     ui_testing::clickAt (f.picker, padlock);
-    EXPECT_TRUE (f.locked.contains ("texSources"));
-    EXPECT_TRUE (f.locked.contains ("texCombine"));
+    EXPECT_TRUE (f.locked.contains (ids::texSources));
+    EXPECT_TRUE (f.locked.contains (ids::texCombine));
 
     // A click away from the padlock leaves the locks alone.
     ui_testing::clickAt (f.picker, { 10, 30 });
-    EXPECT_TRUE (f.locked.contains ("texSources"));
+    EXPECT_TRUE (f.locked.contains (ids::texSources));
 }
 
 TEST (SourcePicker, TheReopenPostedAfterATickDoesNothingOnceThePickerIsGone)
 {
     PickerFixture f;
-    auto picker = std::make_unique<SourcePicker> (f.processor.parameters, "texSources", "texCombine", "SOURCES", "",
+    auto picker = std::make_unique<SourcePicker> (f.processor.parameters, ids::texSources, ids::texCombine, "SOURCES", "",
                                                   f.locks);
     picker->slotName = [] (int) { return juce::String ("Pad"); };
     picker->handleMenuResult (2);

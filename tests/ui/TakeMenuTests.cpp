@@ -16,7 +16,7 @@ namespace
 RenderResult toneOfSpread (const RenderRequest& request)
 {
     RenderResult result;
-    result.audio = testing_support::sine (200.0 + 400.0 * request.param ("texSpread"), request.sampleRate,
+    result.audio = testing_support::sine (200.0 + 400.0 * request.param (ids::texSpread), request.sampleRate,
                                           (int) request.sampleRate / 4, 0.5f);
     result.label = "Tone";
     return result;

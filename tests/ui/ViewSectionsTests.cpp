@@ -67,11 +67,11 @@ TEST_F (ViewFixture, ChangingAModeInTheViewGreysDialsAndRewritesTheHelp)
 {
     view().selectEngine (2);
     auto& panel = view().getEnginePanel (2);
-    panel.findChoice ("impType")->getComboBox().setSelectedId (7, juce::sendNotificationSync); // Filter up
+    panel.findChoice (ids::impType)->getComboBox().setSelectedId (7, juce::sendNotificationSync); // Filter up
 
-    for (auto* id : { "impPitch", "impSub", "impTail" })
+    for (ParamId id : { ids::impPitch, ids::impSub, ids::impTail })
         EXPECT_FALSE (panel.findDial (id)->isEnabled()) << id;
-    EXPECT_TRUE (panel.findDial ("impResonance")->isEnabled());
+    EXPECT_TRUE (panel.findDial (ids::impResonance)->isEnabled());
     EXPECT_TRUE (panel.currentHelpText().startsWith ("FILTER UP:"));
 }
 
@@ -88,8 +88,8 @@ TEST_F (ViewFixture, LoadedSamplesReachTheSlotListTheChoicesThePickersAndTheSlid
     EXPECT_NEAR (rows[2].seconds, 1.0, 1e-9);
     EXPECT_FALSE (rows[1].filled);
 
-    EXPECT_EQ (view().getEnginePanel (1).findChoice ("morSourceA")->getComboBox().getText(), "1   Warm pad");
-    EXPECT_EQ (view().getEnginePanel (1).findChoice ("morSourceB")->getComboBox().getText(), "2   (empty)");
+    EXPECT_EQ (view().getEnginePanel (1).findChoice (ids::morSourceA)->getComboBox().getText(), "1   Warm pad");
+    EXPECT_EQ (view().getEnginePanel (1).findChoice (ids::morSourceB)->getComboBox().getText(), "2   (empty)");
     EXPECT_EQ (view().getEnginePanel (0).getPickers()[0]->getSummary(), "1  Warm pad");
 
     auto& samples = view().getSamplesPanel();

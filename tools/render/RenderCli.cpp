@@ -1,5 +1,6 @@
 #include "RenderCli.h"
 #include "DemoSources.h"
+#include "ParamsCommand.h"
 #include "TakeBatch.h"
 #include "model/Mutate.h"
 #include "model/NoteNames.h"
@@ -283,7 +284,7 @@ void printResult (std::ostream& out, const Options& o, const RenderRequest& requ
       << ", \"peak\": " << peakLevel (audio) << ", \"seed\": " << juce::String (request.seed)
       << ", \"seedText\": " << jsonText (juce::String (request.seed))
       << ", \"bpm\": " << request.bpm << ", \"key\": " << jsonText (keyName (request))
-      << ", \"engine\": " << jsonText (engineNames()[juce::jlimit (0, 4, request.engine)])
+      << ", \"engine\": " << jsonText (itemText (clampedChoice<Engine> (request.engine)))
       << ", \"loopable\": " << (r.result.loopable ? "true" : "false") << ", \"renderMs\": " << r.renderMilliseconds << "}";
     out << s.toStdString() << "\n";
 }
@@ -461,7 +462,7 @@ int renderCommand (const Options& o, std::ostream& out, std::ostream& err)
         if (mutateIt)
         {
             juce::Random mutateRandom ((juce::int64) takeSeed);
-            const int engine = (int) p.parameters.getRawParameterValue ("engine")->load();
+            const int engine = (int) p.parameters.getRawParameterValue (ids::engine)->load();
             randomiseEngine (p.parameters, engine, p.getLockedParameters(), mutateRandom, p.loadedMask());
         }
         auto request = p.makeRenderRequest();
@@ -608,7 +609,8 @@ juce::String usage()
            "                  [--seed N] [--mutate] [--lock ID]... [--unlock ID]... [--out PATH [--force]]\n"
            "                  [--json] [--progress] [--bench N]\n"
            "                  [--recipe TAKE.wav] [--count N [--jobs J]]\n"
-           "  vantorel-render demo [--out DIR]\n";
+           "  vantorel-render demo [--out DIR]\n"
+           "  vantorel-render params\n";
 }
 
 int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
@@ -618,6 +620,8 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
         out << usage().toStdString();
         return success;
     }
+    if (args.size() == 1 && args[0] == "params")
+        return paramsCommand (out);
     if (! args.isEmpty() && args[0] == "demo")
     {
         juce::StringArray rest (args);

@@ -1,6 +1,7 @@
 #include "TakeBatch.h"
 #include "render/SourceHash.h"
 #include <atomic>
+#include <optional>
 #include <ostream>
 #include <thread>
 
@@ -74,8 +75,13 @@ juce::String applyRecipe (TessiloProcessor& p, const Recipe& recipe, const std::
 
 void keepExactValues (RenderRequest& request, const RenderRequest& applied, const std::map<juce::String, float>& exact)
 {
+    const auto held = [] (const RenderRequest& r, const juce::String& id)
+    {
+        const auto it = r.params.find (id);
+        return it != r.params.end() ? std::optional<float> (it->second) : std::nullopt;
+    };
     for (const auto& [id, value] : exact)
-        if (request.param (id) == applied.param (id))
+        if (held (request, id) == held (applied, id))
             request.params[id] = value;
 }
 } // namespace tessilo::cli

@@ -39,10 +39,10 @@ struct Page
 bool writeSectionTwoPages (TessiloEditor& editor, TessiloProcessor& processor, const juce::File& outFolder)
 {
     // Several sources, so the pickers show a count and the slot choices show names.
-    setPlain (processor, "texSources", 7.0f);
-    setPlain (processor, "texCombine", 2.0f);
-    setPlain (processor, "morSourceB", 1.0f);
-    setPlain (processor, "slcSources", 3.0f);
+    setPlain (processor, ids::texSources, 7.0f);
+    setPlain (processor, ids::texCombine, 2.0f);
+    setPlain (processor, ids::morSourceB, 1.0f);
+    setPlain (processor, ids::slcSources, 3.0f);
 
     const std::vector<Page> pages {
         { 0, "texture-grains", { { "texMode", 0.0f } } },
@@ -76,8 +76,8 @@ bool writeSectionTwoPages (TessiloEditor& editor, TessiloProcessor& processor, c
         ok = writeEditorPng (editor, outFolder.getChildFile ("page-" + juce::String (page.name) + ".png")) && ok;
     }
 
-    setPlain (processor, "topDog", 1.0f);
-    setPlain (processor, "slotVolume2", -6.0f);
+    setPlain (processor, ids::topDog, 1.0f);
+    setPlain (processor, ids::slotVolume (2), -6.0f);
     if (! view.isShowingSampleSettings())
         view.toggleSampleSettings();
     ok = writeEditorPng (editor, outFolder.getChildFile ("page-sample-settings.png")) && ok;
