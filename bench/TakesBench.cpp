@@ -34,7 +34,7 @@ struct FullHistory
             result.label = "Take";
             return result;
         });
-        auto* sources = processor.parameters.getParameter ("texSources");
+        auto* sources = processor.parameters.getParameter (ids::texSources);
         sources->setValueNotifyingHost (sources->convertTo0to1 (3.0f));
         for (int i = 0; i < 30; ++i)
         {

@@ -7,9 +7,16 @@ namespace tessilo
 {
 namespace
 {
-const char* maskIdOf (int engine)
+/** The source-mask parameter of an engine that takes a set of slots; none for Morph and Impact. */
+std::optional<ParamId> maskIdOf (int engine)
 {
-    return engine == 0 ? "texSources" : engine == 3 ? "slcSources" : engine == 4 ? "arpSources" : nullptr;
+    if (engine == 0)
+        return ids::texSources;
+    if (engine == 3)
+        return ids::slcSources;
+    if (engine == 4)
+        return ids::arpSources;
+    return std::nullopt;
 }
 
 /** True when the sample is the audio, or at least the file, that the source names. */
@@ -35,7 +42,7 @@ void TessiloProcessor::restoreSettings (int index)
 void TessiloProcessor::restoreRecipe (const Recipe& recipe, const juce::String& takeName)
 {
     auto values = recipe.params;
-    values["engine"] = (float) recipe.engine;
+    values[ids::engine] = (float) recipe.engine;
 
     juce::StringArray missing;
     int missingMask = 0;
@@ -47,9 +54,9 @@ void TessiloProcessor::restoreRecipe (const Recipe& recipe, const juce::String& 
         }
 
     // Sources are ticked again only where their files are loaded; a mask can't be empty.
-    if (const auto* maskId = maskIdOf (recipe.engine); maskId != nullptr && values.count (maskId) != 0)
-        if (const int mask = juce::roundToInt (values[maskId]) & ~missingMask; mask != 0)
-            values[maskId] = (float) mask;
+    if (const auto maskId = maskIdOf (recipe.engine); maskId && values.count (*maskId) != 0)
+        if (const int mask = juce::roundToInt (values[*maskId]) & ~missingMask; mask != 0)
+            values[*maskId] = (float) mask;
 
     edits.recordParameterEdit ("Restore settings", [&]
     {

@@ -59,7 +59,7 @@ juce::String applyRecipe (TessiloProcessor& p, const Recipe& recipe, const std::
     }
 
     auto values = recipe.params;
-    values["engine"] = (float) recipe.engine;
+    values[ids::engine] = (float) recipe.engine;
     for (const auto& [id, value] : values)
         if (auto* parameter = p.parameters.getParameter (id))
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
