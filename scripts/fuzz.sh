@@ -10,7 +10,7 @@ seconds="${1:-120}"
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(fuzz_state fuzz_render fuzz_sample_wav fuzz_sample_aiff fuzz_sample_flac fuzz_sample_ogg fuzz_sample_mp3)
+  targets=(fuzz_state fuzz_render fuzz_take fuzz_sample_wav fuzz_sample_aiff fuzz_sample_flac fuzz_sample_ogg fuzz_sample_mp3)
 fi
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_FUZZ=ON \
