@@ -41,6 +41,11 @@ set(VANTOREL_JUCE_DEFINITIONS
   JUCE_MODAL_LOOPS_PERMITTED=1 # the tests pump the message loop; the product opens no modal loop
   JUCE_STRICT_REFCOUNTEDPOINTER=1
   JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+if(NOT WIN32)
+  # JACK beside ALSA for the Standalone application's devices (libjack is opened at run time, so
+  # nothing needs it where no JACK is installed); its client is named after the product.
+  list(APPEND VANTOREL_JUCE_DEFINITIONS JUCE_JACK=1 [[JUCE_JACK_CLIENT_NAME="Vantorel"]])
+endif()
 
 set(VANTOREL_JUCE_MODULES
   juce::juce_audio_basics

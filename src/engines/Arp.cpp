@@ -96,6 +96,7 @@ RenderResult renderArp (const RenderRequest& request)
             result.error = renderStoppedMessage();
             return result;
         }
+        request.reportProgress (0.7f * (float) i / (float) steps);
 
         const int bar = i / perBar;
         const int within = i % perBar;
@@ -123,6 +124,7 @@ RenderResult renderArp (const RenderRequest& request)
                  length, gain, pan, rate, decaySeconds);
     }
 
+    request.reportProgress (0.7f);
     const int delay = (int) std::lround (0.75 * beat); // a dotted eighth
     const float echo = request.param (ids::arpEcho);
     const bool ringsOut = request.choice<SpaceTail> (ids::spaceTail) == SpaceTail::ringsOut;

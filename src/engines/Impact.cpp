@@ -261,6 +261,7 @@ RenderResult renderImpact (const RenderRequest& request)
         return result;
     }
 
+    request.reportProgress (0.7f);
     const float drive = request.param (ids::impDrive);
     applyDrive (body, type == ImpactType::subDrop ? std::max (drive, 0.12f) : drive);
 

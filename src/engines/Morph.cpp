@@ -78,6 +78,7 @@ RenderResult renderMorph (const RenderRequest& request)
     a = tileToLength (a, w);
     b = tileToLength (b, w);
 
+    request.reportProgress (0.1f);
     const MorphShape shape { request.param (ids::morAmount), request.param (ids::morSweep), request.param (ids::morDetail) };
     Buffer out;
     switch (mode)
@@ -93,6 +94,7 @@ RenderResult renderMorph (const RenderRequest& request)
         return result;
     }
 
+    request.reportProgress (0.8f);
     // Only faded ends let the reverb ring on past them; a loop or a ping-pong is cut from the work
     // buffer after the space.
     EngineFinish finish;

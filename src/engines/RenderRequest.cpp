@@ -21,6 +21,17 @@ int RenderRequest::lengthSamples (ParamId id) const
     return (int) std::round (beats * 60.0 / bpm * sampleRate);
 }
 
+void RenderRequest::reportProgress (float fraction) const
+{
+    if (progress == nullptr)
+        return;
+    fraction = juce::jlimit (0.0f, 1.0f, fraction);
+    auto shown = progress->load (std::memory_order_relaxed);
+    while (fraction > shown && ! progress->compare_exchange_weak (shown, fraction, std::memory_order_relaxed))
+    {
+    }
+}
+
 int RenderRequest::topDogSlot() const
 {
     const int dog = choice (ids::topDog);

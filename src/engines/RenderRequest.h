@@ -2,7 +2,9 @@
 // The snapshot a render works from, and the record every engine returns.
 #include "model/ParameterDescriptor.h"
 #include "pool/Sample.h"
+#include <atomic>
 #include <map>
+#include <memory>
 
 namespace tessilo
 {
@@ -16,6 +18,7 @@ struct RenderRequest
     bool keyMinor = true;
     SlotArray slots;
     juce::uint64 seed = 0;
+    std::shared_ptr<std::atomic<float>> progress; // the fraction done, for whoever watches; may be null
 
     /** The stored value of a parameter; one missing from the snapshot reads as its default. */
     float param (ParamId id) const;
@@ -29,6 +32,9 @@ struct RenderRequest
 
     /** Samples of a LENGTHS choice (1 beat .. 64 bars) at the request's tempo and rate. */
     int lengthSamples (ParamId id) const;
+
+    /** Raises the fraction done (0..1) that progress shows; never lowers it, does nothing unwatched. */
+    void reportProgress (float fraction) const;
 
     /** The filled top-dog slot index 0..7, or -1. */
     int topDogSlot() const;

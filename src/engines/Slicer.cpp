@@ -84,6 +84,7 @@ RenderResult renderSlicer (const RenderRequest& request)
             result.error = renderStoppedMessage();
             return result;
         }
+        request.reportProgress (0.7f * (float) g / (float) timing.steps);
 
         // A repeat redraws a step with the chance of variation; the first cycle never does.
         const bool fresh = g >= timing.cycle && drawUnit (random) < variation;
@@ -95,6 +96,7 @@ RenderResult renderSlicer (const RenderRequest& request)
         writeSlicerStep (out, step, g, timing, slice, audio[(size_t) slice.source], gate, swing, rate);
     }
 
+    request.reportProgress (0.7f);
     EngineFinish finish;
     finish.tone = request.param (ids::slcTone);
     finish.space = request.param (ids::slcSpace);

@@ -70,6 +70,7 @@ RenderResult renderTexture (const RenderRequest& request)
                                           request.param (ids::texDetune)),
                            n };
 
+    request.reportProgress (0.05f);
     juce::Random random ((juce::int64) request.seed);
     auto out = mode == TextureMode::grains   ? renderGrains (request, job, random)
                : mode == TextureMode::freeze ? renderFreeze (request, job, random)
@@ -78,6 +79,7 @@ RenderResult renderTexture (const RenderRequest& request)
     if (juce::Thread::currentThreadShouldExit())
         return abandoned();
 
+    request.reportProgress (0.8f);
     const float movement = request.param (ids::texMovement);
     if (movement > 0.01f)
         applyMovement (out, request, movement);

@@ -52,6 +52,7 @@ Buffer renderGrains (const RenderRequest& request, const TextureJob& job, juce::
     {
         if (juce::Thread::currentThreadShouldExit())
             break;
+        request.reportProgress (0.05f + 0.75f * (float) (v / n));
 
         const auto& voice = job.voices[(size_t) random.nextInt (voiceCount)];
         double rate = voice.ratio * std::pow (2.0, (random.nextDouble() - 0.5) * detune / 1200.0);
@@ -96,8 +97,9 @@ Buffer renderFreeze (const RenderRequest& request, const TextureJob& job, juce::
     const double centre = job.region.centre;
     const double sourceLength = job.source.getNumSamples();
 
-    auto positionAt = [=] (double p)
+    auto positionAt = [=, &request] (double p)
     {
+        request.reportProgress (0.05f + 0.75f * (float) p);
         const double a = textureCycle * cycles * p;
         const double pos = centre + depth * (0.4 * std::sin (2.37 * a + phi2) + 0.6 * std::sin (a + phi1));
         return juce::jlimit (0.0, sourceLength, pos);
@@ -119,8 +121,9 @@ Buffer renderStretch (const RenderRequest& request, const TextureJob& job, juce:
     const double jitter = request.param (ids::texDensity) * 0.02 * span;
 
     // Called once per analysis frame; every call draws its own jitter.
-    auto positionAt = [&random, start, end, span, backwards, jitter] (double p)
+    auto positionAt = [&random, &request, start, end, span, backwards, jitter] (double p)
     {
+        request.reportProgress (0.05f + 0.75f * (float) p);
         const double base = backwards ? end - span * p : start + span * p;
         return base + (random.nextDouble() - 0.5) * jitter;
     };

@@ -1,4 +1,5 @@
 #include "model/ParameterLayout.h"
+#include "model/SteppedParameters.h"
 #include <cmath>
 
 namespace tessilo
@@ -65,14 +66,19 @@ std::unique_ptr<juce::RangedAudioParameter> createParameter (const ParameterDesc
         case ParamKind::choice:
             return std::make_unique<juce::AudioParameterChoice> (id, d.name, d.items(), (int) d.defaultValue);
         case ParamKind::mask:
-            return std::make_unique<juce::AudioParameterInt> (id, d.name, (int) d.low, (int) d.high, (int) d.defaultValue);
+            return std::make_unique<SteppedInt> (id, d.name, (int) d.low, (int) d.high, (int) d.defaultValue);
         case ParamKind::floating: break;
     }
+    // Hosts show the unit beside the value (the value texts carry it already), and step a float whose
+    // values are whole numbers.
     const auto text = textFunction (d.text);
-    auto attributes = juce::AudioParameterFloatAttributes().withStringFromValueFunction (
-        [text] (float v, int) { return text (v); });
-    return std::make_unique<juce::AudioParameterFloat> (id, d.name, juce::NormalisableRange<float> (d.low, d.high, d.step),
-                                                        d.defaultValue, attributes);
+    auto attributes = juce::AudioParameterFloatAttributes()
+                          .withStringFromValueFunction ([text] (float v, int) { return text (v); })
+                          .withLabel (unitText (d.unit));
+    const juce::NormalisableRange<float> range (d.low, d.high, d.step);
+    if (d.step == 1.0f)
+        return std::make_unique<WholeNumberFloat> (id, d.name, range, d.defaultValue, attributes);
+    return std::make_unique<juce::AudioParameterFloat> (id, d.name, range, d.defaultValue, attributes);
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()

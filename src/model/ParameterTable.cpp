@@ -165,7 +165,7 @@ void addImpact (Table& t)
     t.push_back (choiceOf (ids::impFilter, "Impact Filter", ImpactFilter::automatic).of (e)
                      .shows ("FILTER", "For the Whoosh and Filter types. Auto: band-pass for Whoosh, low-pass for Filter"));
     t.push_back (choiceOf (ids::morEnds, "Morph Ends", MorphEnds::fade).of (Engine::morph).lockedAt (7)
-                     .shows ("ENDS", "Fade: fades in and out. Ping-pong: plays forward then back, loops seamlessly. Loop: the end crossfades into the start, so it loops seamlessly in FL"));
+                     .shows ("ENDS", "Fade: fades in and out. Ping-pong: plays forward then back, loops seamlessly. Loop: the end crossfades into the start, so it loops seamlessly in your DAW"));
     t.push_back (amount (ids::impResonance, "Impact Resonance", 0.35f).of (e).mutating (0.1f, 0.75f)
                      .shows ("RESONANCE", "Filter resonance, for the Whoosh and Filter types"));
 }

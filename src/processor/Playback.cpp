@@ -35,6 +35,24 @@ void TessiloProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::Mid
     synth.renderNextBlock (buffer, midi, 0, buffer.getNumSamples());
 }
 
+void TessiloProcessor::setPreview (bool play)
+{
+    previewCommand.store (play ? PreviewCommand::play : PreviewCommand::stop);
+    if (play && ! audioOutputAvailable.load())
+        setStatus (noAudioOutputText(), true);
+}
+
+void TessiloProcessor::setAudioOutputAvailable (bool available)
+{
+    if (audioOutputAvailable.exchange (available) && ! available)
+        setStatus (noAudioOutputText(), true);
+}
+
+juce::String TessiloProcessor::noAudioOutputText()
+{
+    return "No audio output, so nothing can be heard. Choose a device in Options > Audio/MIDI Settings.";
+}
+
 void TessiloProcessor::setTakeAudio (SharedBuffer audio, double sampleRate)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;

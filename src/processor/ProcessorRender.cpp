@@ -1,4 +1,5 @@
 // The processor's side of rendering: the snapshot, starting the thread and collecting its result.
+#include "processor/HostName.h"
 #include "processor/TessiloProcessor.h"
 
 namespace tessilo
@@ -39,9 +40,15 @@ void TessiloProcessor::launchRender (RenderRequest request, const juce::StringAr
         queuedRenders.push_back ({ std::move (request), locks });
         return;
     }
+    request.progress = renderProgress = std::make_shared<std::atomic<float>> (0.0f);
     renderThread = std::make_unique<RenderThread> (std::move (request), engineOverride, locks);
     renderThread->startThread();
     setStatus ("Rendering...", false);
+}
+
+float TessiloProcessor::getRenderProgress() const
+{
+    return renderThread != nullptr && renderProgress != nullptr ? renderProgress->load() : 0.0f;
 }
 
 bool TessiloProcessor::pollRender()
@@ -90,7 +97,7 @@ void TessiloProcessor::collectRender (const RenderOutcome& outcome)
     currentTake = 0;
 
     setTakeAudio (std::make_shared<const juce::AudioBuffer<float>> (result.audio), outcome.sampleRate);
-    setStatus ("Rendered " + result.label + ". Drag it into FL, or play C5.", false);
+    setStatus (renderedText (result.label, hostName()), false);
 }
 
 // Polls for the outcome rather than waiting on messages, so it works from the message thread with

@@ -72,6 +72,8 @@ public:
     bool isLocked (const juce::String& id) const { return lockedParameters.contains (id); }
     /** -1 when nothing sounds, else the fraction of the take already played. */
     float getPlayPosition() const { return playPosition.load(); }
+    /** How much of the running render is done, 0..1, as its engine reports it; 0 when none runs. */
+    float getRenderProgress() const;
     /** True while a render runs or waits to be collected. */
     bool isRendering() const { return renderThread != nullptr; }
     /** The result of the last key detection. */
@@ -114,8 +116,13 @@ public:
     void selectTake (int index);
     /** Removes history entry index from the list (the file stays). */
     void removeTake (int index);
-    /** Asks the audio thread to start (true) or stop (false) the preview. */
-    void setPreview (bool play) { previewCommand.store (play ? PreviewCommand::play : PreviewCommand::stop); }
+    /** Asks the audio thread to start (true) or stop (false) the preview; with no audio output, says so. */
+    void setPreview (bool play);
+    /** Whether any device plays the output; the Standalone tells, a host always has one. */
+    void setAudioOutputAvailable (bool available);
+    bool isAudioOutputAvailable() const { return audioOutputAvailable.load(); }
+    /** The status shown while no device plays the output. */
+    static juce::String noAudioOutputText();
 
     // Takes and their recipes
     /** Sets the engine and every parameter of history entry index's recipe, as one undoable step. */
@@ -172,11 +179,13 @@ private:
     std::shared_ptr<const juce::String> statusMessage;
     std::atomic<bool> statusIsError { false };
     std::atomic<float> playPosition { -1.0f };
+    std::shared_ptr<std::atomic<float>> renderProgress; // the running render's, as its engine reports it
     std::unique_ptr<RenderThread> renderThread;
     juce::Synthesiser synth;
     /** What the message thread last asked of the preview, taken by the next audio block. */
     enum class PreviewCommand { none, play, stop };
     std::atomic<PreviewCommand> previewCommand { PreviewCommand::none };
+    std::atomic<bool> audioOutputAvailable { true };
     juce::Random random;
     int lastTopDog = -2;
 

@@ -20,9 +20,24 @@ juce::String tempoAndKeyText (double bpm, int root, bool minor)
     return tempoText (bpm) + "   " + keyName (root, minor);
 }
 
-juce::String tempoSourceText (bool fromHost)
+juce::String tempoSourceText (bool fromHost, const juce::String& host)
 {
-    return fromHost ? "tempo from FL" : "tempo: waiting for FL (138 until then)";
+    return fromHost ? "tempo from " + host : "tempo: waiting for " + host + " (138 until then)";
+}
+
+juce::String emptyWaveText (const juce::String& host)
+{
+    return "Your render appears here. Drag it straight into " + host + "'s playlist.";
+}
+
+juce::String takeInfoText (double seconds, const juce::String& host)
+{
+    return secondsText (seconds) + "    drag into " + host;
+}
+
+juce::String renderSectionHint (const juce::String& host)
+{
+    return "Click the waveform to play, drag it into " + host;
 }
 
 juce::String detectedKeyText (int root, bool minor)

@@ -13,8 +13,17 @@ juce::String tempoText (double bpm);
 /** The header's line: tempo, three spaces, then the key such as "A minor". */
 juce::String tempoAndKeyText (double bpm, int root, bool minor);
 
-/** Where the tempo comes from, for the line under the header's tempo. */
-juce::String tempoSourceText (bool fromHost);
+/** Where the tempo comes from, for the line under the header's tempo; host is what to call the host. */
+juce::String tempoSourceText (bool fromHost, const juce::String& host);
+
+/** The empty waveform's invitation to drag a render into the host. */
+juce::String emptyWaveText (const juce::String& host);
+
+/** The line under a take's waveform: its length, then where it can be dragged. */
+juce::String takeInfoText (double seconds, const juce::String& host);
+
+/** The hint beside the Render section's title. */
+juce::String renderSectionHint (const juce::String& host);
 
 /** The detected key under the key choice, or how to get one when nothing tonal is loaded. */
 juce::String detectedKeyText (int root, bool minor);

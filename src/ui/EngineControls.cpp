@@ -1,5 +1,6 @@
 #include "ui/EngineControls.h"
 #include "model/ParameterDescriptor.h"
+#include "processor/HostName.h"
 
 namespace tessilo
 {
@@ -9,7 +10,7 @@ namespace
 TopRowSpec choice (ParamId id)
 {
     const auto& d = describe (id);
-    return { d.id, d.label, {}, d.tooltip, std::nullopt };
+    return { d.id, d.label, {}, namingTheHost (d.tooltip), std::nullopt };
 }
 
 // A source picker; its combine choice (none for an empty ID) locks with it.
@@ -26,7 +27,7 @@ std::vector<DialSpec> dials (std::initializer_list<ParamId> list)
     for (const auto id : list)
     {
         const auto& d = describe (id);
-        specs.push_back ({ d.id, d.label, d.tooltip });
+        specs.push_back ({ d.id, d.label, namingTheHost (d.tooltip) });
     }
     return specs;
 }

@@ -25,6 +25,15 @@ int HistoryList::rowAt (int y) const
     return row < (int) entries.size() ? row : -1;
 }
 
+juce::String HistoryList::revealItemText()
+{
+   #if JUCE_WINDOWS
+    return "Show in Explorer";
+   #else
+    return "Show in file manager";
+   #endif
+}
+
 juce::PopupMenu HistoryList::makeRowMenu (const HistoryEntry& entry)
 {
     juce::PopupMenu menu;
@@ -33,7 +42,7 @@ juce::PopupMenu HistoryList::makeRowMenu (const HistoryEntry& entry)
     menu.addItem (renderAgainItem, "Render again at the current tempo", hasRecipe);
     menu.addItem (renderVariationsItem, "Render 4 variations", hasRecipe);
     menu.addSeparator();
-    menu.addItem (showInExplorerItem, "Show in Explorer", isExistingFile (entry.file));
+    menu.addItem (showInFolderItem, revealItemText(), isExistingFile (entry.file));
     menu.addItem (removeItem, "Remove from list (keeps the file)");
     return menu;
 }
@@ -48,7 +57,7 @@ void HistoryList::handleMenuResult (const juce::File& entryFile, int result)
     if (row < 0)
         return;
 
-    if (result == showInExplorerItem)
+    if (result == showInFolderItem)
         revealFile (entryFile);
     else if (result == removeItem && onRemove)
         onRemove (row);

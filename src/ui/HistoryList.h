@@ -3,6 +3,7 @@
 // right-click offers a menu, and a drag hands the row's WAV file to the host.
 #include "render/HistoryEntry.h"
 #include "ui/FileDrag.h"
+#include "ui/FolderOpener.h"
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <vector>
 
@@ -15,7 +16,7 @@ public:
     static constexpr int rowHeight = 54;
     enum MenuItem
     {
-        showInExplorerItem = 1,
+        showInFolderItem = 1,
         removeItem = 2,
         restoreSettingsItem = 3,
         renderAgainItem = 4,
@@ -32,6 +33,8 @@ public:
 
     /** The row at a y position in the list, or -1 outside the rows. */
     int rowAt (int y) const;
+    /** The menu item that shows a take's file: named after Explorer on Windows, else the file manager. */
+    static juce::String revealItemText();
     /** The right-click menu of one entry. */
     static juce::PopupMenu makeRowMenu (const HistoryEntry& entry);
     /** Acts on a menu result (0 = dismissed) for the entry of this file, wherever it is now. */
@@ -55,8 +58,8 @@ public:
     std::function<void (juce::PopupMenu, std::function<void (int)>)> showMenu =
         [] (juce::PopupMenu menu, std::function<void (int)> onResult)
     { menu.showMenuAsync (juce::PopupMenu::Options().withMousePosition(), std::move (onResult)); };
-    /** Shows the file in the system's browser; replaceable so that tests can watch it. */
-    std::function<void (const juce::File&)> revealFile = [] (const juce::File& f) { f.revealToUser(); };
+    /** Shows the file in the file manager; replaceable so that tests can watch it and the view report failures. */
+    std::function<void (const juce::File&)> revealFile = [] (const juce::File& f) { showInFileManager (f); };
 
 private:
     std::vector<HistoryEntry> entries;

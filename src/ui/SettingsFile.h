@@ -7,8 +7,11 @@ namespace tessilo
 /** The options every opening of the settings file uses. */
 juce::PropertiesFile::Options settingsFileOptions();
 
-/** The settings file's location: the user's application-data folder unless a test has moved it. */
+/** The settings file unless a test moved it: in $XDG_CONFIG_HOME/Vellmarch on Linux, %APPDATA%\Vellmarch on Windows. */
 juce::File settingsFileLocation();
+
+/** Where JUCE's default put the file before (~/Vellmarch on Linux); moved from there on first use. */
+juce::File oldSettingsFileLocation();
 
 /** Tests: keep the settings in this file instead (an empty File restores the real location). */
 void setSettingsFileForTesting (const juce::File& file);

@@ -1,10 +1,12 @@
 #include "ui/TessiloView.h"
 #include "model/ParameterLayout.h"
+#include "processor/HostName.h"
 #include "processor/TessiloProcessor.h"
 #include "render/RenderFiles.h"
 #include "render/TakeChunks.h"
 #include "ui/DisplayText.h"
 #include "ui/EngineControls.h"
+#include "ui/FolderOpener.h"
 #include "ui/GoldLook.h"
 #include "ui/SampleChooser.h"
 #include "ui/ViewLayout.h"
@@ -102,6 +104,7 @@ TessiloView::TessiloView (TessiloProcessor& p) : processor (p), samplesPanel (p)
         processor.setPreview (true);
     };
     historyList.onRemove = [this] (int row) { processor.removeTake (row); };
+    historyList.revealFile = [this] (const juce::File& file) { reportFileManagerProblem (showInFileManager (file)); };
     historyList.onRestoreSettings = [this] (int row) { processor.restoreSettings (row); };
     historyList.onRenderAgain = [this] (int row) { processor.renderAgain (row); };
     historyList.onRenderVariations = [this] (int row) { processor.renderVariations (row, 4); };
@@ -119,7 +122,7 @@ TessiloView::TessiloView (TessiloProcessor& p) : processor (p), samplesPanel (p)
     mutateButton.setTooltip ("New random settings for everything that isn't locked, then render. Click a padlock to keep a setting.");
     mutateButton.onClick = [this] { processor.mutate(); };
     playButton.setComponentID ("play");
-    playButton.setTooltip ("Play the selected render. MIDI notes play it too: C5 is its own pitch.");
+    playButton.setTooltip ("Play the selected render. MIDI notes play it too: note 60 is its own pitch.");
     playButton.onClick = [this] { togglePlayback(); };
     addButton.setComponentID ("add");
     addButton.setTooltip ("Load samples into the empty slots");
@@ -235,7 +238,7 @@ void TessiloView::timerCallback()
         repaint (ViewLayout::statusRegion);
     }
 
-    // The source flag is compared too, so "tempo from FL" shows even when the host's tempo is 138.
+    // The source flag is compared too, so "tempo from <host>" shows even when the host's tempo is 138.
     const double bpm = processor.getBpm();
     const bool fromHost = processor.isBpmFromHost();
     if (bpm != shownBpm || fromHost != shownBpmFromHost)
@@ -257,8 +260,13 @@ void TessiloView::openRendersFolder()
     if (folder.getFullPathName().isEmpty())
         return;
     folder.createDirectory();
-    if (folder.isDirectory())
-        folder.startAsProcess();
+    reportFileManagerProblem (openInFileManager (folder));
+}
+
+void TessiloView::reportFileManagerProblem (const juce::String& problem)
+{
+    if (problem.isNotEmpty())
+        processor.setStatus (problem, true);
 }
 
 void TessiloView::chooseSamples (int slot)
@@ -380,7 +388,7 @@ void TessiloView::paintHeader (juce::Graphics& g)
 
     g.setFont (Look::makeFont (11.5f));
     g.setColour (Look::Colours::muted);
-    g.drawText (tempoSourceText (processor.isBpmFromHost()), 930, 38, 456, 14, juce::Justification::centredRight, false);
+    g.drawText (tempoSourceText (processor.isBpmFromHost(), hostName()), 930, 38, 456, 14, juce::Justification::centredRight, false);
 }
 
 void TessiloView::paintSectionOne (juce::Graphics& g)
@@ -402,9 +410,12 @@ void TessiloView::paintSectionOne (juce::Graphics& g)
 
     if (processor.isRendering())
     {
-        const float x = 30.0f + (std::sin (busyPhase) * 0.5f + 0.5f) * 223.5f;
+        // The fraction done once the engine reports one, else a segment sweeping to and fro.
         g.setColour (Look::Colours::gold);
-        g.fillRect (x, 789.0f, 74.5f, 3.0f);
+        if (const float done = processor.getRenderProgress(); done > 0.0f)
+            g.fillRect (30.0f, 789.0f, 298.0f * done, 3.0f);
+        else
+            g.fillRect (30.0f + (std::sin (busyPhase) * 0.5f + 0.5f) * 223.5f, 789.0f, 74.5f, 3.0f);
     }
 }
 
@@ -418,7 +429,7 @@ void TessiloView::paint (juce::Graphics& g)
     Look::drawSectionTitle (g, "3   RENDER", { 372, 594, 300, 22 }, juce::Justification::centredLeft, 14.0f);
     g.setFont (Look::makeFont (11.5f));
     g.setColour (juce::Colour (0xB2141518));
-    g.drawText ("Click the waveform to play, drag it into FL", 540, 594, 300, 22, juce::Justification::centredRight, true);
+    g.drawText (renderSectionHint (hostName()), 540, 594, 300, 22, juce::Justification::centredRight, true);
 
     Look::drawCard (g, toFloat ({ 1088, 76, 298, 732 }), 10.0f);
     Look::drawSectionTitle (g, "4   ALL RENDERS", { 1104, 84, 260, 24 }, juce::Justification::centredLeft, 14.0f);

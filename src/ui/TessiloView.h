@@ -67,6 +67,7 @@ public:
 private:
     void togglePlayback();
     void openRendersFolder();
+    void reportFileManagerProblem (const juce::String& problem);
     void setDropHoverRow (int row);
     juce::String sampleName (int slot) const;
     void paintHeader (juce::Graphics&);

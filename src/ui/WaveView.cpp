@@ -1,4 +1,5 @@
 #include "ui/WaveView.h"
+#include "processor/HostName.h"
 #include "ui/DisplayText.h"
 #include "ui/GoldLook.h"
 
@@ -49,7 +50,7 @@ void WaveView::paint (juce::Graphics& g)
     {
         g.setFont (Look::makeFont (14.0f));
         g.setColour (Look::Colours::muted);
-        g.drawText ("Your render appears here. Drag it straight into FL's playlist.", getLocalBounds(),
+        g.drawText (emptyWaveText (hostName()), getLocalBounds(),
                     juce::Justification::centred, true);
         if (w - 8.0f > 8.0f)
         {
@@ -73,7 +74,7 @@ void WaveView::paint (juce::Graphics& g)
     const float infoHeight = std::min (gap, 16.0f);
     g.setFont (Look::makeFont (12.0f));
     g.setColour (Look::Colours::muted);
-    g.drawText (secondsText (seconds) + "    drag into FL",
+    g.drawText (takeInfoText (seconds, hostName()),
                 juce::Rectangle<float> (12.0f, gap + 4.0f - infoHeight, textWidth, infoHeight),
                 juce::Justification::centredRight, true);
 }

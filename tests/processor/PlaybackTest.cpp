@@ -175,6 +175,31 @@ TEST (Playback, PreviewCommandsActOncePerBlockWithTheLastWritten)
         ASSERT_FLOAT_EQ (out.getSample (0, i), take.getSample (0, i) * gain) << i;
 }
 
+TEST (Playback, WithoutAnAudioOutputPlaySaysSoInsteadOfStayingSilent)
+{
+    TessiloProcessor p;
+    p.setStatus ("Rendered a take", false);
+    p.setPreview (true);
+    EXPECT_EQ (p.getStatusMessage(), "Rendered a take") << "a host always has an output";
+
+    p.setAudioOutputAvailable (false); // the device went away: said at once
+    EXPECT_EQ (p.getStatusMessage(), TessiloProcessor::noAudioOutputText());
+    EXPECT_TRUE (p.getStatusIsError());
+
+    p.setStatus ("Rendered a take", false);
+    p.setAudioOutputAvailable (false); // no news: the status stays
+    EXPECT_EQ (p.getStatusMessage(), "Rendered a take");
+    p.setPreview (false);
+    EXPECT_EQ (p.getStatusMessage(), "Rendered a take");
+    p.setPreview (true); // and again on every Play
+    EXPECT_EQ (p.getStatusMessage(), TessiloProcessor::noAudioOutputText());
+
+    p.setAudioOutputAvailable (true);
+    p.setStatus ("Rendered a take", false);
+    p.setPreview (true);
+    EXPECT_EQ (p.getStatusMessage(), "Rendered a take");
+}
+
 TEST (Playback, HostTempoIsTakenOnlyAbove20Bpm)
 {
     struct Head : juce::AudioPlayHead

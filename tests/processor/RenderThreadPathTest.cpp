@@ -1,4 +1,5 @@
 // The whole render path through the processor, driven by engines the tests supply.
+#include "processor/HostName.h"
 #include "processor/TessiloProcessor.h"
 #include "engines/Engines.h"
 #include "render/RenderFiles.h"
@@ -15,7 +16,7 @@ using tessilo::RenderRequest;
 using tessilo::RenderResult;
 using tessilo::TessiloProcessor;
 
-const juce::String renderedSuffix = ". Drag it into FL, or play C5.";
+const juce::String renderedSuffix = ". Drag it into your DAW, or play note 60."; // the tests run in no host
 
 RenderResult sineResult (const juce::String& label, double rate, int frames = 4800)
 {
@@ -172,6 +173,39 @@ TEST_F (RenderPath, HistoryKeepsTheNewest30NewestFirst)
     EXPECT_EQ (p.getCurrentTake(), 0);
     EXPECT_EQ (p.getStatusMessage(), "Rendered Take 30" + renderedSuffix);
     EXPECT_EQ (filesWritten(), 31); // dropping an entry never deletes its file
+}
+
+TEST_F (RenderPath, TheRunningRendersProgressIsWhatItsEngineReports)
+{
+    TessiloProcessor p;
+    auto release = std::make_shared<std::atomic<bool>> (false);
+    p.setEngineOverride ([release] (const RenderRequest& q)
+    {
+        q.reportProgress (0.4f);
+        while (! release->load() && ! juce::Thread::currentThreadShouldExit())
+            juce::Thread::sleep (1);
+        return sineResult ("Half take", q.sampleRate);
+    });
+    EXPECT_EQ (p.getRenderProgress(), 0.0f);
+    p.startRender();
+    const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+    while (p.getRenderProgress() < 0.4f && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (1);
+    EXPECT_EQ (p.getRenderProgress(), 0.4f);
+    release->store (true);
+    ASSERT_TRUE (p.waitForRender (10000));
+    EXPECT_EQ (p.getRenderProgress(), 0.0f) << "nothing runs once the take is collected";
+}
+
+TEST_F (RenderPath, TheStatusAfterARenderNamesTheHostItRunsIn)
+{
+    TessiloProcessor p;
+    p.setEngineOverride (sineEngine ("Boom take"));
+    tessilo::simulateHostForTesting (juce::PluginHostType::Ardour);
+    p.startRender();
+    ASSERT_TRUE (p.waitForRender (10000));
+    tessilo::simulateHostForTesting (std::nullopt);
+    EXPECT_EQ (p.getStatusMessage(), "Rendered Boom take. Drag it into Ardour, or play note 60.");
 }
 
 TEST_F (RenderPath, FailuresLeaveHistoryAndTakeAsTheyWere)

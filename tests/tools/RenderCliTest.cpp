@@ -1,8 +1,11 @@
 // vantorel-render from the outside: exit statuses, messages, files, and equality with the plug-in.
+#include "RenderCli.h"
 #include "processor/TessiloProcessor.h"
 #include "render/RenderFiles.h"
 #include "support/TestHelpers.h"
 #include <gtest/gtest.h>
+#include <functional>
+#include <sstream>
 
 namespace
 {
@@ -28,6 +31,8 @@ Run runRenderer (const juce::StringArray& args)
     run.status = (int) process.getExitCode();
     return run;
 }
+
+using CliRun = Run; // inside a TEST, Run names gtest's own member
 
 juce::File writePad (const TempFolder& tmp)
 {
@@ -97,13 +102,85 @@ TEST (RenderCli, UsageErrorsAndRenderFailures)
         { { "--set", "engine=Impact" }, 1, "Downlifter needs a sample in slot 1" },
         { { "--set", "engine=Slicer", "--set", "slcSources=5" }, 1, "Slicer needs a sample in slots 1, 3" },
         { { "--set", "engine=Arp" }, 1, "Arp needs a sample in slot 1" },
-        { { "--set", "key=D minor", "--set", "engine=4" }, 1, "Arp needs a sample in slot 1" },
+        { { "--set", "key=D minor", "--set", "engine=#4" }, 1, "Arp needs a sample in slot 1" },
     };
     for (const auto& c : cases)
     {
         const auto run = runRenderer (c.args);
         EXPECT_EQ (run.status, c.status) << c.args.joinIntoString (" ") << "\n" << run.output;
         EXPECT_TRUE (run.output.contains (c.text)) << c.args.joinIntoString (" ") << "\n" << run.output;
+    }
+}
+
+// The flags a new user finds through --help, and the refusals that keep a take from going astray.
+TEST (RenderCli, HelpVersionChoicesOutAndProgress)
+{
+    TempFolder tmp;
+    const auto pad = writePad (tmp).getFullPathName();
+    const juce::StringArray quick { "--slot", "1=" + pad, "--set", "texLength=1 beat" };
+    const auto takes = tmp.file ("takes").getFullPathName() + "/";
+    const auto with = [&quick] (juce::StringArray more)
+    {
+        auto args = quick;
+        args.addArray (more);
+        return args;
+    };
+    const auto json = [] (const CliRun& run) { return juce::JSON::parse (run.output.fromFirstOccurrenceOf ("{", true, false)); };
+    const auto existing = tmp.file ("existing");
+    ASSERT_TRUE (existing.createDirectory());
+
+    struct Case
+    {
+        juce::StringArray args;
+        int status;
+        juce::String text;
+        std::function<void (const CliRun&)> check;
+    };
+    const Case cases[] = {
+        { { "--version" }, 0, "vantorel-render 0.1.2", {} },
+        { { "--help" }, 0, "Examples:", [] (const CliRun& run)
+          {
+              for (auto* flag : { "--slot", "--state", "--set", "--bpm", "--rate", "--seed", "--mutate", "--lock",
+                                  "--unlock", "--out", "--force", "--json", "--progress", "--bench", "--recipe", "--count", "--jobs",
+                                  "--help", "--version" })
+                  EXPECT_TRUE (run.output.contains ("\n  " + juce::String (flag) + " ")
+                               || run.output.contains ("\n  " + juce::String (flag) + ","))
+                      << flag << " has no line of its own";
+          } },
+        { { "--set", "engine=2" }, 2, "engine is a choice: give its text or its index as #2 (one of: Texture, Morph", {} },
+        { { "--set", "texMode=1.0" }, 2, "texMode is a choice: give its text or its index as #1.0", {} },
+        { { "--set", "engine=#5" }, 2, "Value out of range for engine: #5", {} },
+        { { "--set", "engine=#x" }, 2, "Unknown value for engine: #x", {} },
+        { with ({ "--set", "texMode=#1", "--json", "--out", takes }), 0, "Texture Freeze", {} },
+        { { "--out", "take.mp3" }, 2, "--out writes a WAV file, so its name must end in .wav", {} },
+        { { "--out", existing.getFullPathName() }, 2, existing.getFullPathName() + " is a folder: name a .wav file, or end it in /", {} },
+        { with ({ "--out", tmp.file ("new/deeper/").getFullPathName() + "/", "--json" }), 0, "", [&] (const CliRun& run)
+          {
+              const auto file = juce::File (json (run)["file"].toString());
+              EXPECT_EQ (file.getParentDirectory(), tmp.file ("new/deeper")) << "the folder is made and the take named as usual";
+              EXPECT_EQ (file.getFileName(), "Texture Grains - pad - 1 beat - 138 bpm.wav");
+              EXPECT_TRUE (file.existsAsFile());
+          } },
+        { with ({ "--out", tmp.file ("Upper.WAV").getFullPathName() }), 0, tmp.file ("Upper.WAV").getFullPathName(), {} },
+        { with ({ "--bpm", "128.125", "--rate", "44100.5", "--json", "--out", takes }), 0, "", [&] (const CliRun& run)
+          {
+              EXPECT_TRUE (run.output.contains ("\"bpm\": 128.125,")) << run.output;
+              EXPECT_TRUE (run.output.contains ("\"sampleRate\": 44100.5,")) << run.output;
+          } },
+        { with ({ "--progress", "--out", takes }), 0, "Rendering: 100 %\n", [] (const CliRun& run)
+          {
+              EXPECT_FALSE (run.output.containsChar ('\r')) << "no carriage returns where stderr is no terminal";
+              EXPECT_TRUE (run.output.contains ("Rendering: 0 %\n"));
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto run = runRenderer (c.args);
+        SCOPED_TRACE (c.args.joinIntoString (" ") + "\n" + run.output);
+        EXPECT_EQ (run.status, c.status);
+        EXPECT_TRUE (run.output.contains (c.text));
+        if (c.check)
+            c.check (run);
     }
 }
 
@@ -171,7 +248,7 @@ TEST (RenderCli, DemoRendersOneTakeOfEveryEngine)
 }
 TEST (RenderCli, ParamsListsEveryParameterInHostOrder)
 {
-    const auto run = runRenderer ({ "params" });
+    const auto run = runRenderer ({ "params", "--json" });
     ASSERT_EQ (run.status, 0) << run.output;
     const auto lines = juce::StringArray::fromLines (run.output.trim());
     ASSERT_EQ (lines.size(), 108);
@@ -199,3 +276,33 @@ TEST (RenderCli, ParamsListsEveryParameterInHostOrder)
     EXPECT_TRUE (lines[0].contains (R"("choices": ["Texture", "Morph", "Impact", "Slicer", "Arp"])")) << lines[0];
 }
 } // namespace
+
+// The listing's units and kinds are the host's, its text form reads as a line per parameter, and
+// anything but --json or --markdown is refused.
+TEST (RenderCli, ParamsUnitsKindsTextAndRefusals)
+{
+    std::ostringstream json, text, err;
+    ASSERT_EQ (tessilo::cli::run ({ "params", "--json" }, json, err), 0) << err.str();
+    const auto lines = juce::StringArray::fromLines (juce::String (json.str()).trim());
+    TessiloProcessor p;
+    ASSERT_EQ (lines.size(), p.getParameters().size());
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        const auto row = juce::JSON::parse (lines[i]);
+        auto& host = *dynamic_cast<juce::RangedAudioParameter*> (p.getParameters()[i]);
+        EXPECT_EQ (row["unit"].toString(), host.getLabel()) << host.getParameterID();
+        EXPECT_EQ (row["kind"].toString(), dynamic_cast<juce::AudioParameterChoice*> (&host) != nullptr ? "choice"
+                                           : dynamic_cast<juce::AudioParameterInt*> (&host) != nullptr   ? "mask"
+                                                                                                          : "float");
+    }
+
+    ASSERT_EQ (tessilo::cli::run ({ "params" }, text, err), 0);
+    const auto textLines = juce::StringArray::fromLines (juce::String (text.str()).trim());
+    ASSERT_EQ (textLines.size(), lines.size());
+    EXPECT_EQ (textLines[0], "engine  \"Engine\"  choice, #0 to #4, default Texture: #0 Texture, #1 Morph, #2 Impact, "
+                             "#3 Slicer, #4 Arp");
+
+    std::ostringstream ignored, refusal;
+    EXPECT_EQ (tessilo::cli::run ({ "params", "--yaml" }, ignored, refusal), 2);
+    EXPECT_EQ (refusal.str(), "Usage: vantorel-render params [--json | --markdown]\n");
+}

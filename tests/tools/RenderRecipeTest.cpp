@@ -111,7 +111,7 @@ TEST (RenderRecipe, EightVariationsOnFourThreadsAreDistinctAndReproducible)
     const auto variations = [&] (const juce::String& jobs, const juce::String& folder)
     {
         const auto run = runRenderer ({ "--recipe", take.getFullPathName(), "--count", "8", "--jobs", jobs, "--seed", "99",
-                                        "--json", "--out", tmp.file (folder).getFullPathName() }, tmp.folder);
+                                        "--json", "--out", tmp.file (folder).getFullPathName() + "/" }, tmp.folder);
         EXPECT_EQ (run.status, 0) << run.errors;
         std::vector<juce::var> takes;
         for (const auto& line : juce::StringArray::fromLines (run.output))

@@ -282,6 +282,20 @@ TEST_F (EditorFixture, RemovingTheOnlyTakeClearsTheWaveView)
     EXPECT_TRUE (file.existsAsFile()) << "the WAV stays on disk";
 }
 
+TEST_F (EditorFixture, OpeningTheRendersFolderWithoutAnOpenerSaysSo)
+{
+    testing_support::TempFolder emptyBin;
+    const char* oldPath = std::getenv ("PATH");
+    const juce::String savedPath = oldPath != nullptr ? oldPath : "";
+    setenv ("PATH", emptyBin.folder.getFullPathName().toRawUTF8(), 1);
+    click (button ("openRenders"));
+    setenv ("PATH", savedPath.toRawUTF8(), 1);
+
+    EXPECT_TRUE (processor.getStatusIsError());
+    EXPECT_EQ (processor.getStatusMessage(),
+               "Couldn't open " + rendersFolder().getFullPathName() + ": no xdg-open to open it with (install xdg-utils)");
+}
+
 TEST_F (EditorFixture, FileDropsGoToTheRowUnderThePointerOrTheEmptySlots)
 {
     testing_support::TempFolder samples;

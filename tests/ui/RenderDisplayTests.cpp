@@ -161,7 +161,7 @@ TEST (HistoryList, ClicksDoubleClicksAndClicksBelowTheRows)
     EXPECT_EQ (played, (std::vector<int> { 0 }));
 }
 
-TEST (HistoryList, RowMenuOffersExplorerOnlyForExistingFilesAndRemoves)
+TEST (HistoryList, RowMenuOffersTheFileManagerOnlyForExistingFilesAndRemoves)
 {
     testing_support::TempFolder temp;
     const auto present = temp.file ("present.wav");
@@ -179,17 +179,17 @@ TEST (HistoryList, RowMenuOffersExplorerOnlyForExistingFilesAndRemoves)
     EXPECT_EQ (itemsOf (HistoryList::makeRowMenu (entryFor (present, "a", 1))),
                (Items { { 3, "Restore settings", false }, { 4, "Render again at the current tempo", false },
                         { 5, "Render 4 variations", false }, { 0, "", true },
-                        { 1, "Show in Explorer", true }, { 2, "Remove from list (keeps the file)", true } }));
+                        { 1, "Show in file manager", true }, { 2, "Remove from list (keeps the file)", true } }));
     EXPECT_EQ (itemsOf (HistoryList::makeRowMenu (entryFor (temp.file ("gone.wav"), "b", 1))),
                (Items { { 3, "Restore settings", false }, { 4, "Render again at the current tempo", false },
                         { 5, "Render 4 variations", false }, { 0, "", true },
-                        { 1, "Show in Explorer", false }, { 2, "Remove from list (keeps the file)", true } }));
+                        { 1, "Show in file manager", false }, { 2, "Remove from list (keeps the file)", true } }));
     auto withRecipe = entryFor (temp.file ("gone.wav"), "c", 1);
     withRecipe.recipe = std::make_shared<const Recipe>();
     EXPECT_EQ (itemsOf (HistoryList::makeRowMenu (withRecipe)),
                (Items { { 3, "Restore settings", true }, { 4, "Render again at the current tempo", true },
                         { 5, "Render 4 variations", true }, { 0, "", true },
-                        { 1, "Show in Explorer", false }, { 2, "Remove from list (keeps the file)", true } }));
+                        { 1, "Show in file manager", false }, { 2, "Remove from list (keeps the file)", true } }));
 
     HistoryList list;
     list.setEntries ({ entryFor (present, "a", 1), entryFor (temp.file ("gone.wav"), "b", 1) }, -1);
@@ -203,7 +203,7 @@ TEST (HistoryList, RowMenuOffersExplorerOnlyForExistingFilesAndRemoves)
     list.onRenderAgain = [&] (int r) { takeActions.emplace_back (HistoryList::renderAgainItem, r); };
     list.onRenderVariations = [&] (int r) { takeActions.emplace_back (HistoryList::renderVariationsItem, r); };
 
-    list.handleMenuResult (present, HistoryList::showInExplorerItem);
+    list.handleMenuResult (present, HistoryList::showInFolderItem);
     list.handleMenuResult (temp.file ("gone.wav"), HistoryList::removeItem);
     list.handleMenuResult (present, 0);                                        // dismissed
     list.handleMenuResult (temp.file ("other.wav"), HistoryList::removeItem); // no longer listed

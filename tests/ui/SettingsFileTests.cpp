@@ -4,6 +4,9 @@
 #include "ui/SampleChooser.h"
 #include "ui/SettingsFile.h"
 #include <gtest/gtest.h>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
 using namespace tessilo;
 
@@ -16,6 +19,31 @@ struct SettingsFixture
 
     testing_support::TempFolder temp;
     juce::File settingsFile = temp.file ("Vellmarch").getChildFile ("Vantorel.settings");
+};
+
+/** Sets an environment variable (nullptr unsets it) and puts the old value back on destruction. */
+struct ScopedEnvironment
+{
+    ScopedEnvironment (const char* variableName, const char* value) : name (variableName)
+    {
+        if (const char* old = std::getenv (name))
+            saved = old;
+        value != nullptr ? setenv (name, value, 1) : unsetenv (name);
+    }
+    ~ScopedEnvironment() { saved ? setenv (name, saved->c_str(), 1) : unsetenv (name); }
+
+    const char* name;
+    std::optional<std::string> saved;
+};
+
+/** A home folder of its own for the real (untested) location, with XDG_CONFIG_HOME set or not. */
+struct HomeFixture
+{
+    explicit HomeFixture (const char* configHome) : xdg ("XDG_CONFIG_HOME", configHome) {}
+
+    testing_support::TempFolder temp;
+    ScopedEnvironment home { "HOME", temp.folder.getFullPathName().toRawUTF8() };
+    ScopedEnvironment xdg;
 };
 
 juce::File music()
@@ -33,6 +61,50 @@ TEST (SettingsFile, OptionsNameTheVendorFolderAndTheProductFile)
     EXPECT_EQ (options.storageFormat, juce::PropertiesFile::storeAsXML);
     EXPECT_EQ (settingsFileLocation().getFileName(), "Vantorel.settings");
     EXPECT_EQ (settingsFileLocation().getParentDirectory().getFileName(), "Vellmarch");
+}
+
+TEST (SettingsFile, OnLinuxTheFileFollowsXdgConfigHomeOrDotConfig)
+{
+    {
+        HomeFixture f (nullptr);
+        EXPECT_EQ (settingsFileLocation(), f.temp.file (".config/Vellmarch/Vantorel.settings"));
+        EXPECT_EQ (oldSettingsFileLocation(), f.temp.file ("Vellmarch/Vantorel.settings"));
+    }
+    {
+        HomeFixture f ("/somewhere/config");
+        EXPECT_EQ (settingsFileLocation(), juce::File ("/somewhere/config/Vellmarch/Vantorel.settings"));
+    }
+    for (const char* ignored : { "", "relative/config" })
+    {
+        HomeFixture f (ignored);
+        EXPECT_EQ (settingsFileLocation(), f.temp.file (".config/Vellmarch/Vantorel.settings")) << ignored;
+    }
+}
+
+TEST (SettingsFile, AFileInTheOldPlaceMovesOnceAndItsEmptyFolderGoes)
+{
+    HomeFixture f (nullptr);
+    const auto config = f.temp.file ("config");
+    setenv ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8(), 1);
+    const auto old = f.temp.file ("Vellmarch/Vantorel.settings");
+    const auto moved = config.getChildFile ("Vellmarch/Vantorel.settings");
+
+    juce::PropertiesFile before (old, settingsFileOptions());
+    before.setValue ("lastSampleFolder", "/music/old");
+    ASSERT_TRUE (before.save());
+
+    EXPECT_EQ (readLastSampleFolder(), "/music/old");
+    EXPECT_TRUE (moved.existsAsFile());
+    EXPECT_FALSE (old.exists());
+    EXPECT_FALSE (old.getParentDirectory().exists()) << "the emptied ~/Vellmarch folder is removed";
+
+    // A file that reappears in the old place later is left alone: the new place already has one.
+    writeLastSampleFolder ("/music/new");
+    juce::PropertiesFile stale (old, settingsFileOptions());
+    stale.setValue ("lastSampleFolder", "/music/stale");
+    ASSERT_TRUE (stale.save());
+    EXPECT_EQ (readLastSampleFolder(), "/music/new");
+    EXPECT_TRUE (old.existsAsFile());
 }
 
 TEST (SettingsFile, FirstChoiceCreatesTheFileWithTheChosenFilesFolder)

@@ -1,9 +1,10 @@
 #pragma once
-// `vantorel-render params`: every parameter as the host sees it, for scripts that drive --set.
+// `vantorel-render params`: every parameter as the host sees it, from the model's listing.
+#include <juce_core/juce_core.h>
 #include <iosfwd>
 
 namespace tessilo::cli
 {
-/** Writes one JSON object per parameter, in host order: ID, name, kind, range, step, default, unit, choices. */
-int paramsCommand (std::ostream& out);
+/** Lists every parameter in host order as text, JSON lines (--json) or a Markdown table (--markdown). */
+int paramsCommand (const juce::StringArray& args, std::ostream& out, std::ostream& err);
 } // namespace tessilo::cli

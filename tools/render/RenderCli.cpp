@@ -5,6 +5,7 @@
 #include "model/Mutate.h"
 #include "model/NoteNames.h"
 #include "model/ParameterLayout.h"
+#include "processor/HostName.h"
 #include "processor/TessiloProcessor.h"
 #include "dsp/DspToolkit.h"
 #include "render/RenderFiles.h"
@@ -12,6 +13,7 @@
 #include "render/TakeChunks.h"
 #include <sys/resource.h>
 #include <algorithm>
+#include <charconv>
 #include <atomic>
 #include <chrono>
 #include <optional>
@@ -62,6 +64,25 @@ bool parseSeed (const juce::String& text, juce::uint64& seed)
     errno = 0;
     seed = std::strtoull (t.toRawUTF8(), nullptr, 10);
     return errno == 0;
+}
+
+// "DIR/" names a folder to render into; anything else names the file itself.
+bool isFolderPath (const juce::String& path)
+{
+    return path.endsWithChar ('/') || path.endsWithChar (juce::File::getSeparatorChar());
+}
+
+// Shortest text that reads back as the same double: the JSON carries tempo and rate exactly.
+juce::String exactNumber (double value)
+{
+    char text[64];
+    const auto end = std::to_chars (text, text + sizeof (text), value).ptr;
+    return juce::String (text, (size_t) (end - text));
+}
+
+juce::File absoluteFile (const juce::String& path)
+{
+    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
 }
 
 // Splits "KEY=VALUE"; false when there is no '='.
@@ -138,8 +159,12 @@ std::optional<Usage> parse (const juce::StringArray& args, Options& o)
         else if (a == "--out")
         {
             const auto v = next();
-            if (! v)
+            if (! v || v->isEmpty())
                 return needs ("a path");
+            if (! isFolderPath (*v) && absoluteFile (*v).isDirectory())
+                return Usage { absoluteFile (*v).getFullPathName() + " is a folder: name a .wav file, or end it in / to render into it" };
+            if (! isFolderPath (*v) && ! v->endsWithIgnoreCase (".wav"))
+                return Usage { "--out writes a WAV file, so its name must end in .wav (or end in / for a folder): " + *v };
             o.out = *v;
         }
         else if (a == "--bench")
@@ -179,11 +204,6 @@ std::optional<Usage> parse (const juce::StringArray& args, Options& o)
     return std::nullopt;
 }
 
-juce::File absoluteFile (const juce::String& path)
-{
-    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
-}
-
 std::optional<Usage> setParameter (TessiloProcessor& p, const juce::String& id, const juce::String& text)
 {
     auto* parameter = p.parameters.getParameter (id);
@@ -194,10 +214,18 @@ std::optional<Usage> setParameter (TessiloProcessor& p, const juce::String& id, 
     double value = 0;
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (parameter))
     {
+        // A choice by its text, or by its index only when marked as one: a bare 2 is too easily meant as a value.
         const int index = choice->choices.indexOf (text, true);
+        double number = 0;
         if (index >= 0)
             value = index;
-        else if (! parseNumber (text, value))
+        else if (text.startsWithChar ('#') && parseNumber (text.substring (1), value) && value == std::floor (value))
+        {
+        }
+        else if (parseNumber (text, number))
+            return Usage { id + " is a choice: give its text or its index as #" + text.trim() + " (one of: "
+                           + choice->choices.joinIntoString (", ") + "; #0 is " + choice->choices[0] + ")" };
+        else
             return Usage { "Unknown value for " + id + ": " + text + " (one of: " + choice->choices.joinIntoString (", ") + ")" };
     }
     else if (! parseNumber (text, value))
@@ -219,45 +247,82 @@ RenderOutcome renderOnce (const RenderRequest& request, TakeFileNamer fileFor, b
     job.writeFile = write;
     job.fileFor = std::move (fileFor);
     job.recipeLocks = locks;
-    return runRenderJob (job);
+    auto outcome = runRenderJob (job);
+    request.reportProgress (1.0f);
+    return outcome;
 }
 
-// An elapsed-time bar on stderr while the render runs: engines report no fraction done.
+/** Where a take goes: this file, else into this folder under its usual name, else the renders folder. */
+struct Destination
+{
+    juce::File file, folder;
+};
+
+// The usual name of a take ("<label> - 138 bpm.wav") in a folder of one's own, never replacing a file.
+juce::File usualNameIn (const juce::File& folder, const juce::String& label, double bpm)
+{
+    const auto tempo = juce::String ((juce::int64) std::nearbyint (bpm));
+    return folder.getChildFile (juce::File::createLegalFileName (label + " - " + tempo + " bpm") + ".wav")
+        .getNonexistentSibling (true);
+}
+
+TakeFileNamer namerFor (const Destination& destination)
+{
+    if (destination.file != juce::File())
+        return [file = destination.file] (const RenderResult&, const RenderRequest&) { return file; };
+    if (destination.folder != juce::File())
+        return [folder = destination.folder] (const RenderResult& finished, const RenderRequest& request)
+        { return usualNameIn (folder, finished.label, request.bpm); };
+    return {};
+}
+
+// How far the render is, from the fraction the engine reports through the request: a bar redrawn in
+// place on a terminal, else one plain line per tenth, so that logs get no carriage returns.
 class ProgressBar
 {
 public:
-    ProgressBar (std::ostream& e, bool enabled) : err (e)
+    ProgressBar (std::ostream& e, bool enabled, bool terminal, std::shared_ptr<std::atomic<float>> fraction)
+        : err (e), onTerminal (terminal), done (std::move (fraction))
     {
         if (enabled)
             worker = std::thread ([this] { draw(); });
     }
     ~ProgressBar()
     {
-        done = true;
+        finished = true;
         if (worker.joinable())
-        {
             worker.join();
-            err << "\r" << std::string (60, ' ') << "\r" << std::flush;
-        }
     }
 
 private:
     void draw()
     {
-        const auto start = std::chrono::steady_clock::now();
-        for (int tick = 0; ! done; ++tick)
+        int tenthsShown = -1;
+        for (bool last = false; ! last;)
         {
-            const double s = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-            std::string bar (30, ' ');
-            for (int k = 0; k < 6; ++k)
-                bar[(size_t) ((tick + k) % 30)] = '=';
-            err << "\rRendering [" << bar << "] " << juce::String (s, 1) << " s" << std::flush;
-            std::this_thread::sleep_for (std::chrono::milliseconds (100));
+            last = finished.load();
+            const float f = done->load();
+            const int percent = (int) std::floor (f * 100.0f);
+            if (onTerminal)
+            {
+                const int filled = (int) std::floor (f * 30.0f);
+                err << "\rRendering [" << std::string ((size_t) filled, '=') << std::string ((size_t) (30 - filled), ' ')
+                    << "] " << percent << " %" << (last ? "\n" : "") << std::flush;
+            }
+            else if (percent / 10 > tenthsShown)
+            {
+                tenthsShown = percent / 10;
+                err << "Rendering: " << tenthsShown * 10 << " %\n" << std::flush;
+            }
+            if (! last)
+                std::this_thread::sleep_for (std::chrono::milliseconds (100));
         }
     }
 
     std::ostream& err;
-    std::atomic<bool> done { false };
+    const bool onTerminal;
+    std::shared_ptr<std::atomic<float>> done;
+    std::atomic<bool> finished { false };
     std::thread worker;
 };
 
@@ -273,17 +338,17 @@ void printResult (std::ostream& out, const Options& o, const RenderRequest& requ
     const auto& audio = r.result.audio;
     if (! o.json)
     {
-        out << ("Rendered " + r.result.label + ". Drag it into FL, or play C5.").toStdString() << "\n"
+        out << renderedText (r.result.label, hostName()).toStdString() << "\n"
             << r.file.getFullPathName().toStdString() << "\n";
         return;
     }
     juce::String s;
     s << "{\"label\": " << jsonText (r.result.label) << ", \"file\": " << jsonText (r.file.getFullPathName())
       << ", \"frames\": " << audio.getNumSamples() << ", \"seconds\": " << audio.getNumSamples() / request.sampleRate
-      << ", \"sampleRate\": " << request.sampleRate << ", \"channels\": " << audio.getNumChannels()
+      << ", \"sampleRate\": " << exactNumber (request.sampleRate) << ", \"channels\": " << audio.getNumChannels()
       << ", \"peak\": " << peakLevel (audio) << ", \"seed\": " << juce::String (request.seed)
       << ", \"seedText\": " << jsonText (juce::String (request.seed))
-      << ", \"bpm\": " << request.bpm << ", \"key\": " << jsonText (keyName (request))
+      << ", \"bpm\": " << exactNumber (request.bpm) << ", \"key\": " << jsonText (keyName (request))
       << ", \"engine\": " << jsonText (itemText (clampedChoice<Engine> (request.engine)))
       << ", \"loopable\": " << (r.result.loopable ? "true" : "false") << ", \"renderMs\": " << r.renderMilliseconds << "}";
     out << s.toStdString() << "\n";
@@ -322,19 +387,15 @@ int runBench (std::ostream& out, const RenderRequest& request, int count)
 
 // count Mutate variations, made one after another (they share the processor) and rendered side by side.
 int renderVariations (const Options& o, TessiloProcessor& p, const std::vector<juce::uint64>& seeds,
-                      const std::function<RenderRequest (juce::uint64, bool)>& requestFor, std::ostream& out,
-                      std::ostream& err)
+                      const std::function<RenderRequest (juce::uint64, bool)>& requestFor, const Destination& destination,
+                      std::ostream& out, std::ostream& err)
 {
-    juce::File folder;
-    if (o.out.isNotEmpty())
+    if (destination.file != juce::File())
     {
-        folder = absoluteFile (o.out);
-        if (! folder.isDirectory() && ! folder.createDirectory())
-        {
-            err << ("Couldn't create " + folder.getFullPathName()).toStdString() << "\n";
-            return renderFailed;
-        }
+        err << "--count renders several takes: give --out a folder, ending in /\n";
+        return usageError;
     }
+    const auto folder = destination.folder;
 
     std::vector<RenderRequest> requests;
     for (const auto s : seeds)
@@ -343,12 +404,15 @@ int renderVariations (const Options& o, TessiloProcessor& p, const std::vector<j
     std::vector<RenderOutcome> takes (requests.size());
     const auto locks = p.getLockedParameters();
     const auto start = std::chrono::steady_clock::now();
-    // In the given folder, named with the label and seed, else in the renders folder as the plug-in does.
+    // In the given folder under the usual name and the seed (distinct, so threads never pick the same
+    // name), else in the renders folder as the plug-in does.
     TakeFileNamer intoFolder;
     if (folder != juce::File())
         intoFolder = [folder] (const RenderResult& result, const RenderRequest& request)
         {
-            return folder.getChildFile (juce::File::createLegalFileName (result.label + " - seed " + juce::String (request.seed))
+            const auto tempo = juce::String ((juce::int64) std::nearbyint (request.bpm));
+            return folder.getChildFile (juce::File::createLegalFileName (result.label + " - " + tempo + " bpm - seed "
+                                                                         + juce::String (request.seed))
                                         + ".wav");
         };
     forEachOnThreads ((int) requests.size(), o.jobs > 0 ? o.jobs : defaultJobs(),
@@ -376,8 +440,38 @@ int renderVariations (const Options& o, TessiloProcessor& p, const std::vector<j
     return failures == 0 ? success : renderFailed;
 }
 
-int renderCommand (const Options& o, std::ostream& out, std::ostream& err)
+int renderCommand (const Options& o, std::ostream& out, std::ostream& err, bool errIsTerminal)
 {
+    // The destination is checked before anything is loaded or rendered.
+    Destination destination;
+    if (o.out.isNotEmpty())
+    {
+        const auto target = absoluteFile (o.out);
+        if (isFolderPath (o.out))
+        {
+            if (target.existsAsFile() || target.createDirectory().failed() || ! target.isDirectory())
+            {
+                err << ("Couldn't make the folder " + target.getFullPathName()).toStdString() << "\n";
+                return renderFailed;
+            }
+            destination.folder = target;
+        }
+        else if (target.isDirectory())
+        {
+            err << (target.getFullPathName() + " is a folder: name a .wav file, or end it in / to render into it")
+                       .toStdString()
+                << "\n";
+            return usageError;
+        }
+        else if (target.exists() && ! o.force)
+        {
+            err << (target.getFullPathName() + " already exists (use --force to overwrite it)").toStdString() << "\n";
+            return usageError;
+        }
+        else
+            destination.file = target;
+    }
+
     TessiloProcessor p;
 
     std::optional<Recipe> recipe;
@@ -479,36 +573,18 @@ int renderCommand (const Options& o, std::ostream& out, std::ostream& err)
     };
 
     if (o.count > 0)
-        return renderVariations (o, p, variationSeeds (seed, o.count), requestFor, out, err);
+        return renderVariations (o, p, variationSeeds (seed, o.count), requestFor, destination, out, err);
 
-    const auto request = requestFor (seed, o.mutate);
+    auto request = requestFor (seed, o.mutate);
 
     if (o.bench > 0)
         return runBench (out, request, o.bench);
 
-    juce::File target;
-    if (o.out.isNotEmpty())
-    {
-        target = absoluteFile (o.out);
-        if (target.exists() && ! o.force)
-        {
-            err << (target.getFullPathName() + " already exists (use --force to overwrite it)").toStdString() << "\n";
-            return usageError;
-        }
-        if (target.isDirectory())
-        {
-            err << (target.getFullPathName() + " is a folder").toStdString() << "\n";
-            return usageError;
-        }
-    }
-
-    TakeFileNamer intoTarget;
-    if (target != juce::File())
-        intoTarget = [target] (const RenderResult&, const RenderRequest&) { return target; };
+    request.progress = std::make_shared<std::atomic<float>> (0.0f);
     RenderOutcome r;
     {
-        ProgressBar bar (err, o.progress);
-        r = renderOnce (request, intoTarget, true, p.getLockedParameters());
+        ProgressBar bar (err, o.progress, errIsTerminal, request.progress);
+        r = renderOnce (request, namerFor (destination), true, p.getLockedParameters());
     }
     if (! o.json)
         out << "seed " << juce::String (seed).toStdString() << "\n";
@@ -609,19 +685,74 @@ juce::String usage()
            "                  [--seed N] [--mutate] [--lock ID]... [--unlock ID]... [--out PATH [--force]]\n"
            "                  [--json] [--progress] [--bench N]\n"
            "                  [--recipe TAKE.wav] [--count N [--jobs J]]\n"
+           "  vantorel-render params [--json | --markdown]\n"
            "  vantorel-render demo [--out DIR]\n"
-           "  vantorel-render params\n";
+           "  vantorel-render --help | --version\n";
 }
 
-int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
+juce::String helpText()
+{
+    return "vantorel-render renders one Vantorel take without a DAW, through the plug-in's own engines,\n"
+           "and writes it as a 24-bit WAV.\n\n"
+           + usage()
+           + "\nOptions:\n"
+             "  --slot N=PATH    load an audio file (WAV, AIFF, FLAC, Ogg Vorbis or MP3; the first 60 s) into slot N, 1 to 8\n"
+             "  --state FILE     start from a saved plug-in state (the Standalone's Options > Save current state...)\n"
+             "  --set ID=VALUE   set a parameter by its ID: a number, or a choice's text (texMode=Stretch) or index (engine=#2)\n"
+             "  --bpm BPM        the tempo that lengths and patterns follow, above 20 and up to 999 (default 138)\n"
+             "  --rate HZ        the take's sample rate, 8000 to 384000 (default 48000)\n"
+             "  --seed N         the random seed, 0 to 2^64-1 (always printed, so any take can be made again)\n"
+             "  --mutate         new random settings for the engine's unlocked controls first, as the Mutate button\n"
+             "  --lock ID        keep this parameter as it is when mutating (repeatable)\n"
+             "  --unlock ID      let Mutate change a parameter the state has locked (repeatable)\n"
+             "  --out PATH       write the take to PATH, which ends in .wav; PATH/ writes it into that folder (made if\n"
+             "                   need be) under its usual name; without --out it goes into the renders folder\n"
+             "  --force          let --out replace an existing file\n"
+             "  --json           print the result as one line of JSON instead of text\n"
+             "  --progress       show on stderr how far the render is (a bar on a terminal, plain lines elsewhere)\n"
+             "  --bench N        render N times without writing and print the median time and peak memory\n"
+             "  --recipe TAKE    start from the recipe a take's WAV carries, loading its sources from their paths;\n"
+             "                   unchanged, the take is made again bit for bit (--bpm, --rate, --set, --slot change it)\n"
+             "  --count N        render N Mutate variations, seeds derived from --seed and printed; --out DIR/ for them\n"
+             "  --jobs J         render the variations on J threads at once (default: every core)\n"
+             "  --help, -h       this text\n"
+             "  --version        the program's version\n"
+             "  params           list every parameter: ID, name, kind, range, default, unit and choices\n"
+             "                   (--json or --markdown for other programs)\n"
+             "  demo --out DIR   make three source sounds and render one take of each engine into DIR\n"
+             "\nExamples:\n"
+             "  vantorel-render --slot 1=pad.wav --set engine=Texture --set texMode=Stretch --set texLength=\"8 bars\"\n"
+             "  vantorel-render --slot 1=drums.wav --set engine=Slicer --mutate --seed 42 --out takes/\n"
+             "  vantorel-render --state song.vantorel --set engine=#4 --out arp.wav --force --json\n"
+             "  vantorel-render --recipe \"Arp Up - Lead - 4 bars - 138 bpm.wav\" --bpm 128 --out again.wav\n"
+             "  vantorel-render --recipe take.wav --count 8 --jobs 4 --seed 7 --out variations/ --json\n"
+             "  vantorel-render params | grep tex\n"
+             "\nExit status: 0 rendered, 1 the render or a file failed (the message is on stderr), 2 a usage error.\n";
+}
+
+juce::String versionText()
+{
+    return juce::String ("vantorel-render ") + VANTOREL_VERSION + "\n";
+}
+
+int run (const juce::StringArray& args, std::ostream& out, std::ostream& err, bool errIsTerminal)
 {
     if (args.contains ("--help") || args.contains ("-h"))
     {
-        out << usage().toStdString();
+        out << helpText().toStdString();
         return success;
     }
-    if (args.size() == 1 && args[0] == "params")
-        return paramsCommand (out);
+    if (args.contains ("--version"))
+    {
+        out << versionText().toStdString();
+        return success;
+    }
+    if (! args.isEmpty() && args[0] == "params")
+    {
+        juce::StringArray rest (args);
+        rest.remove (0);
+        return paramsCommand (rest, out, err);
+    }
     if (! args.isEmpty() && args[0] == "demo")
     {
         juce::StringArray rest (args);
@@ -635,6 +766,6 @@ int run (const juce::StringArray& args, std::ostream& out, std::ostream& err)
         err << problem->message.toStdString() << "\n" << usage().toStdString();
         return usageError;
     }
-    return renderCommand (options, out, err);
+    return renderCommand (options, out, err, errIsTerminal);
 }
 } // namespace tessilo::cli

@@ -13,9 +13,15 @@ enum ExitStatus
     usageError = 2
 };
 
-/** Runs the renderer with the arguments after the program name; writes to out and err. */
-int run (const juce::StringArray& args, std::ostream& out, std::ostream& err);
+/** Runs the renderer with the arguments after the program name; a terminal on err gets a redrawn progress bar. */
+int run (const juce::StringArray& args, std::ostream& out, std::ostream& err, bool errIsTerminal = false);
 
-/** The usage text. */
+/** The short usage text printed after a usage error. */
 juce::String usage();
+
+/** The --help text: every flag on a line of its own, and examples. */
+juce::String helpText();
+
+/** The --version text. */
+juce::String versionText();
 } // namespace tessilo::cli

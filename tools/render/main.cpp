@@ -2,6 +2,7 @@
 #include "RenderCli.h"
 #include <juce_events/juce_events.h>
 #include <iostream>
+#include <unistd.h>
 
 int main (int argc, char** argv)
 {
@@ -9,5 +10,5 @@ int main (int argc, char** argv)
     juce::StringArray args;
     for (int i = 1; i < argc; ++i)
         args.add (juce::String::fromUTF8 (argv[i]));
-    return tessilo::cli::run (args, std::cout, std::cerr);
+    return tessilo::cli::run (args, std::cout, std::cerr, isatty (STDERR_FILENO) != 0);
 }

@@ -131,8 +131,7 @@ int main (int argc, char** argv)
     std::cout << "samples loaded: " << loaded << ", renders in history: " << processor.getHistory().size() << "\n";
 
     const auto opened = Clock::now();
-    // The plug-in glue hands the processor its editor factory; this tool makes the editor itself.
-    std::unique_ptr<juce::AudioProcessorEditor> editor (std::make_unique<TessiloEditor> (processor));
+    std::unique_ptr<juce::AudioProcessorEditor> editor (new TessiloEditor (processor));
     editor->setSize (ViewLayout::designWidth, ViewLayout::designHeight);
     const auto firstPaint = editor->createComponentSnapshot (editor->getLocalBounds());
     const double openMs = millisecondsSince (opened);
