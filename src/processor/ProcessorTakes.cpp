@@ -35,7 +35,7 @@ void TessiloProcessor::restoreSettings (int index)
 {
     if (index < 0 || index >= (int) history.size() || history[(size_t) index].recipe == nullptr)
         return;
-    const auto recipe = history[(size_t) index].recipe; // the entry may move while the step runs
+    const auto recipe = history[(size_t) index].recipe; // shared, so it outlives anything the step sets off
     restoreRecipe (*recipe, history[(size_t) index].label);
 }
 
