@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (ASan + UBSan) and runs each for a while.
 #   scripts/fuzz.sh [seconds per target, default 120] [target ...]
-# Each target starts from its committed seed corpus (fuzz/corpus/<target>/); what it finds goes into
-# build-fuzz/corpus/<target>/ and crashing inputs into build-fuzz/artifacts/<target>/.
+# Each target starts from its committed seed corpus (fuzz/corpus/<target>/: one seed for every chunk,
+# block and tag type the readers parse) with its dictionary (fuzz/dict/<target>.dict), under the
+# limits a host gives us: 2 s per input and 512 MB. What it finds goes into build-fuzz/corpus/<target>/
+# and failing inputs into build-fuzz/artifacts/<target>/. Long runs (a million executions or an hour a
+# target) belong outside CI: VANTOREL_FUZZ_RUNS=1000000 scripts/fuzz.sh 3600.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${VANTOREL_FUZZ_BUILD_DIR:-$root/build-fuzz}"
@@ -15,7 +18,7 @@ fi
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_FUZZ=ON \
   -DVANTOREL_BUILD_TESTS=OFF -DVANTOREL_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$build" --target "${targets[@]}" -j"${VANTOREL_JOBS:-8}"
+cmake --build "$build" --target "${targets[@]}" -j"${VANTOREL_JOBS:-6}"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}"
@@ -24,8 +27,16 @@ status=0
 for t in "${targets[@]}"; do
   mkdir -p "$build/corpus/$t" "$build/artifacts/$t" "$root/fuzz/corpus/$t"
   echo "== $t for $seconds s"
-  if ! "$build/fuzz/$t" "$build/corpus/$t" "$root/fuzz/corpus/$t" \
-      -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2048 -malloc_limit_mb=1536 \
+  dict=()
+  if [ -f "$root/fuzz/dict/$t.dict" ]; then
+    dict=(-dict="$root/fuzz/dict/$t.dict")
+  fi
+  runs=()
+  if [ -n "${VANTOREL_FUZZ_RUNS:-}" ]; then
+    runs=(-runs="$VANTOREL_FUZZ_RUNS")
+  fi
+  if ! "$build/fuzz/$t" "$build/corpus/$t" "$root/fuzz/corpus/$t" "${dict[@]}" "${runs[@]}" \
+      -max_total_time="$seconds" -timeout=2 -rss_limit_mb=512 -malloc_limit_mb=512 \
       -artifact_prefix="$build/artifacts/$t/" -print_final_stats=1 2>"$build/$t.log"; then
     status=1
     echo "   FAILED: see $build/$t.log and $build/artifacts/$t/"

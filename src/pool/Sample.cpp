@@ -1,4 +1,5 @@
 #include "pool/Sample.h"
+#include "pool/AudioFileCheck.h"
 #include "dsp/DspToolkit.h"
 #include <algorithm>
 #include <climits>
@@ -41,51 +42,6 @@ std::pair<int, int> bandBins (int fftSize, double sampleRate, double lowHz, doub
     return { first, last };
 }
 
-/** The first reader that a registered format, claiming the file by its extension, gives for it. */
-std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file)
-{
-    auto& manager = formatManager();
-    for (int i = 0; i < manager.getNumKnownFormats(); ++i)
-    {
-        auto* format = manager.getKnownFormat (i);
-        if (! format->canHandleFile (file))
-            continue;
-
-        auto stream = std::make_unique<juce::FileInputStream> (file);
-        if (! stream->openedOk())
-            continue;
-
-        // With deleteStreamIfOpeningFails the format owns the stream from here on either way.
-        if (auto* reader = format->createReaderFor (stream.release(), true))
-            return std::unique_ptr<juce::AudioFormatReader> (reader);
-    }
-    return nullptr;
-}
-
-/** Frames that an uncompressed file can really hold: its headers may claim more data than exists
-    (an interrupted recording, a streaming writer's placeholder size), and the reader would pad
-    the missing part with silence. */
-juce::int64 framesPresent (const juce::AudioFormatReader& reader, const juce::File& file)
-{
-    const auto formatName = reader.getFormatName();
-    const auto bytesPerFrame = (juce::int64) reader.numChannels * (juce::int64) (reader.bitsPerSample / 8);
-    if ((formatName != "WAV file" && formatName != "AIFF file") || bytesPerFrame <= 0)
-        return reader.lengthInSamples;
-    return std::min (reader.lengthInSamples, file.getSize() / bytesPerFrame);
-}
-
-/** The number of frames to read: the file's length, cut to maxSeconds at its own rate. */
-int framesToRead (const juce::AudioFormatReader& reader, const juce::File& file, double maxSeconds)
-{
-    const double limit = std::trunc (maxSeconds * reader.sampleRate);
-    double frames = (double) std::max<juce::int64> (0, framesPresent (reader, file));
-    if (std::isfinite (limit))
-        frames = std::min (frames, std::max (0.0, limit));
-    else if (std::isnan (limit))
-        frames = 0.0;
-    return (int) std::min (frames, (double) INT_MAX);
-}
-
 /** Damaged float files can decode to NaN or infinity, which would poison every render made from them. */
 void replaceNonFinite (juce::AudioBuffer<float>& audio)
 {
@@ -112,30 +68,34 @@ juce::AudioFormatManager& formatManager()
 
 namespace
 {
-SamplePtr decodeAndAnalyse (const juce::File& file, double maxSeconds, juce::String& errorText)
+/** The first one or two channels of the file, at most maxSeconds, mono made stereo; false with the
+    error text (and the reason, when the front door refused it) on failure. */
+bool decodeStereo (const juce::File& file, double maxSeconds, juce::AudioBuffer<float>& audio, double& sampleRate,
+                   juce::String& errorText, juce::String& reason)
 {
     const auto fileName = file.getFileName();
 
-    auto reader = openReader (file);
-    if (reader == nullptr)
+    auto checked = openCheckedReader (file, reason);
+    if (checked.reader == nullptr)
     {
         errorText = "Couldn't read " + fileName;
-        return nullptr;
+        return false;
     }
+    auto& reader = checked.reader;
 
-    const int frames = framesToRead (*reader, file, maxSeconds);
+    const int frames = framesToRead (checked, maxSeconds);
     if (frames < shortestFrames)
     {
         errorText = fileName + " is too short";
-        return nullptr;
+        return false;
     }
 
     const int readChannels = juce::jlimit (1, 2, (int) reader->numChannels);
-    juce::AudioBuffer<float> audio (readChannels, frames);
+    audio.setSize (readChannels, frames);
     audio.clear();
     // A reader that runs out of data early (a cut-off download) reports it but has already zero-filled
     // the rest, so what was intact is kept rather than the whole file refused.
-    reader->read (&audio, 0, frames, 0, true, true);
+    readInBlocks (*reader, audio);
     if (reader->usesFloatingPointData)
         replaceNonFinite (audio);
 
@@ -146,13 +106,26 @@ SamplePtr decodeAndAnalyse (const juce::File& file, double maxSeconds, juce::Str
         stereo.copyFrom (1, 0, audio, 0, 0, frames);
         audio = std::move (stereo);
     }
+    sampleRate = reader->sampleRate;
+    return true;
+}
 
+SamplePtr decodeAndAnalyse (const juce::File& file, double maxSeconds, juce::String& errorText, juce::String& reason)
+{
+    const auto fileName = file.getFileName();
     auto sample = std::make_shared<Sample>();
+    if (! decodeStereo (file, maxSeconds, sample->audio, sample->sampleRate, errorText, reason))
+        return nullptr;
     sample->file = file;
     sample->name = file.getFileNameWithoutExtension();
-    sample->sampleRate = reader->sampleRate;
-    sample->audio = std::move (audio);
-    reader.reset();
+
+    // Refused before the analysis, which a long silent file (a damaged one decodes to zeros) would
+    // only make slow: the outcome is the same.
+    if (peakLevel (sample->audio) < silenceThreshold)
+    {
+        errorText = fileName + " is silent";
+        return nullptr;
+    }
 
     sample->tonal = isTonal (sample->audio, sample->sampleRate);
     if (sample->tonal)
@@ -162,27 +135,50 @@ SamplePtr decodeAndAnalyse (const juce::File& file, double maxSeconds, juce::Str
             sample->note = (int) (std::max_element (profile, profile + 12) - profile);
     }
     sample->overview = makeOverview (sample->audio);
-
-    if (peakLevel (sample->audio) < silenceThreshold)
-    {
-        errorText = fileName + " is silent";
-        return nullptr;
-    }
     return sample;
 }
 } // namespace
 
-SamplePtr loadSample (const juce::File& file, double maxSeconds, juce::String& errorText)
+std::shared_ptr<const juce::AudioBuffer<float>> loadTakeAudio (const juce::File& file, double maxSeconds,
+                                                               double& sampleRate, juce::String& errorText)
 {
     try
     {
-        return decodeAndAnalyse (file, maxSeconds, errorText);
+        juce::String reason;
+        auto audio = std::make_shared<juce::AudioBuffer<float>>();
+        if (! decodeStereo (file, maxSeconds, *audio, sampleRate, errorText, reason))
+            return nullptr;
+        if (peakLevel (*audio) < silenceThreshold)
+        {
+            errorText = file.getFileName() + " is silent";
+            return nullptr;
+        }
+        return audio;
     }
     catch (const std::bad_alloc&)
     {
-        // A damaged header can claim an absurd rate and length; refuse the file rather than let
-        // the failure escape into the host.
         errorText = "Couldn't read " + file.getFileName();
+        return nullptr;
+    }
+}
+
+SamplePtr loadSample (const juce::File& file, double maxSeconds, juce::String& errorText)
+{
+    juce::String reason;
+    return loadSample (file, maxSeconds, errorText, reason);
+}
+
+SamplePtr loadSample (const juce::File& file, double maxSeconds, juce::String& errorText, juce::String& reason)
+{
+    try
+    {
+        return decodeAndAnalyse (file, maxSeconds, errorText, reason);
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Too long for the memory left: refuse the file rather than let the failure escape into the host.
+        errorText = "Couldn't read " + file.getFileName();
+        reason = "there is not enough memory to load it";
         return nullptr;
     }
 }

@@ -31,6 +31,14 @@ juce::AudioFormatManager& formatManager();
 /** Decodes and analyses a file (at most maxSeconds of it); null with errorText set on failure. */
 SamplePtr loadSample (const juce::File& file, double maxSeconds, juce::String& errorText);
 
+/** loadSample, also giving the reason for a refusal in words ("7-bit samples are not supported"). */
+SamplePtr loadSample (const juce::File& file, double maxSeconds, juce::String& errorText, juce::String& reason);
+
+/** A take's audio for playback, decoded as loadSample decodes it but without the analysis; null with
+    errorText set on failure. */
+std::shared_ptr<const juce::AudioBuffer<float>> loadTakeAudio (const juce::File& file, double maxSeconds,
+                                                               double& sampleRate, juce::String& errorText);
+
 /** True when the energy-weighted spectral flatness between 200 Hz and 6 kHz is below 0.3. */
 bool isTonal (const juce::AudioBuffer<float>& audio, double sampleRate);
 

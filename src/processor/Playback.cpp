@@ -78,10 +78,12 @@ void TessiloProcessor::selectTake (int index)
     currentTake = index;
     const auto entry = history[(size_t) index];
 
+    // Decoded for playback only: the take's analysis is never used, and the buffer is not copied.
     juce::String error;
-    if (const auto sample = loadSample (entry.file, takeSecondsLimit, error))
+    double sampleRate = 0.0;
+    if (auto audio = loadTakeAudio (entry.file, takeSecondsLimit, sampleRate, error))
     {
-        setTakeAudio (std::make_shared<const juce::AudioBuffer<float>> (sample->audio), sample->sampleRate);
+        setTakeAudio (std::move (audio), sampleRate);
         setStatus (entry.label, false);
     }
     else

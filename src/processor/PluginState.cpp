@@ -1,5 +1,9 @@
 #include "processor/TessiloProcessor.h"
 #include "model/ParameterDescriptor.h"
+#include "processor/StateBlob.h"
+#include "pool/AudioFileCheck.h"
+#include "pool/TakeSummary.h"
+#include <charconv>
 #include "render/TakeChunks.h"
 #include <map>
 
@@ -15,25 +19,6 @@ std::unique_ptr<juce::MessageManagerLock> lockMessageThreadIfElsewhere()
     if (manager == nullptr || manager->isThisTheMessageThread())
         return {};
     return std::make_unique<juce::MessageManagerLock>();
-}
-
-/** JUCE's getXmlFromBinary, without two ways in which hostile bytes make JUCE's XML parser read past
-    the end of its text: malformed UTF-8 (its multi-byte steps skip the terminator) is refused, and a
-    hex character reference cut off by the end of the text (the parser steps over the terminator
-    after it) is stopped by a trailing space, which is harmless after the root element. */
-std::unique_ptr<juce::XmlElement> parseStateBlob (const void* data, int sizeInBytes)
-{
-    constexpr juce::uint32 magic = 0x21324356; // "VC2!"
-    if (sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != magic)
-        return {};
-    const auto stated = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-    if (stated <= 0)
-        return {};
-    const auto* text = static_cast<const char*> (data) + 8;
-    const int length = std::min (sizeInBytes - 8, stated);
-    if (! juce::CharPointer_UTF8::isValidString (text, length))
-        return {};
-    return juce::parseXML (juce::String::fromUTF8 (text, length) + " ");
 }
 
 // A decimal attribute read as JUCE's text-to-int does ("12abc" is 12, junk is 0), but saturating
@@ -98,6 +83,53 @@ struct SampleCache
 };
 } // namespace
 
+namespace
+{
+/** A double as the shortest text that reads back to exactly it. */
+juce::String exactDecimal (double value)
+{
+    char text[64];
+    const auto end = std::to_chars (text, text + sizeof (text), value).ptr;
+    return juce::String (text, (size_t) (end - text));
+}
+
+bool parsesTo (const juce::String& text, double value)
+{
+    const auto utf8 = text.toStdString();
+    double parsed = 0.0;
+    const auto [end, error] = std::from_chars (utf8.data(), utf8.data() + utf8.size(), parsed);
+    return error == std::errc() && end == utf8.data() + utf8.size() && parsed == value;
+}
+
+/** One history entry from its element: the stored overview when the file still has the length it
+    was stored with (read from the header alone), else one streaming pass over the file. */
+HistoryEntry summarisedTake (const juce::XmlElement& element, const juce::File& file)
+{
+    HistoryEntry entry { file, element.getStringAttribute ("label"), {}, 0.0, nullptr };
+    double seconds = 0.0;
+    Overview stored;
+    if (takeSeconds (file, takeSecondsLimit, seconds) && parsesTo (element.getStringAttribute ("seconds"), seconds)
+        && overviewFromText (element.getStringAttribute ("overview"), stored))
+    {
+        entry.overview = std::move (stored);
+        entry.seconds = seconds;
+        return entry;
+    }
+    if (summariseTake (file, takeSecondsLimit, entry.overview, entry.seconds))
+        return entry;
+    entry.overview.clear();
+    entry.seconds = 0.0;
+    return entry;
+}
+
+HistoryEntry restoreTake (const juce::XmlElement& element, const juce::File& file)
+{
+    auto entry = summarisedTake (element, file);
+    entry.recipe = storedRecipe (element, file, ! entry.overview.empty());
+    return entry;
+}
+} // namespace
+
 void TessiloProcessor::getStateInformation (juce::MemoryBlock& destination)
 {
     // On Linux, JUCE's VST3 wrapper runs the message loop (and so our timer) on a thread of its own
@@ -134,6 +166,12 @@ void TessiloProcessor::getStateInformation (juce::MemoryBlock& destination)
         take->setAttribute ("label", entry.label);
         if (entry.recipe != nullptr)
             take->addChildElement (recipeToXml (*entry.recipe).release());
+        // Stored so that a restore need not decode every take to draw it.
+        if (entry.overview.size() == 256)
+        {
+            take->setAttribute ("seconds", exactDecimal (entry.seconds));
+            take->setAttribute ("overview", overviewToText (entry.overview));
+        }
     }
 
     copyXmlToBinary (root, destination);
@@ -143,8 +181,9 @@ void TessiloProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto messageThread = lockMessageThreadIfElsewhere(); // as in getStateInformation
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
-    const auto root = parseStateBlob (data, sizeInBytes);
-    if (root == nullptr || ! root->hasTagName ("Tessilo"))
+    juce::String refusal;
+    const auto root = parseStateBlob (data, sizeInBytes, refusal);
+    if (root == nullptr)
         return;
 
     if (auto* params = root->getChildByName (parameters.state.getType()))
@@ -167,7 +206,7 @@ void TessiloProcessor::setStateInformation (const void* data, int sizeInBytes)
             const auto path = element->getStringAttribute ("path");
             const auto file = fileFromPath (path);
             SamplePtr sample;
-            if (path.isNotEmpty() && ! file.isDirectory() && file != juce::File())
+            if (path.isNotEmpty() && file != juce::File() && isRegularFile (file))
                 sample = cache.load (file, slotSecondsLimit);
 
             if (sample != nullptr)
@@ -190,21 +229,13 @@ void TessiloProcessor::setStateInformation (const void* data, int sizeInBytes)
         for (auto* element : takes->getChildIterator())
         {
             const auto file = fileFromPath (element->getStringAttribute ("path"));
-            if (file == juce::File() || ! file.existsAsFile())
+            if (file == juce::File() || ! isRegularFile (file))
                 continue;
             // The history never holds more than its usual 30 renders, whatever a state claims.
             if ((int) history.size() >= historyCap)
                 break;
 
-            HistoryEntry entry { file, element->getStringAttribute ("label"), {}, 0.0, nullptr };
-            const auto sample = cache.load (file, takeSecondsLimit);
-            if (sample != nullptr)
-            {
-                entry.overview = sample->overview;
-                entry.seconds = sample->audio.getNumSamples() / sample->sampleRate;
-            }
-            entry.recipe = storedRecipe (*element, file, sample != nullptr);
-            history.push_back (std::move (entry));
+            history.push_back (restoreTake (*element, file));
         }
 
         const auto selected = decimalAttribute (*takes, "selected", -1);

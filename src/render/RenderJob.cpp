@@ -1,8 +1,11 @@
 #include "render/RenderJob.h"
 #include "engines/Engines.h"
+#include "render/RenderBudget.h"
 #include "render/RenderFiles.h"
 #include "render/TakeChunks.h"
 #include <chrono>
+#include <new>
+#include <stdexcept>
 
 namespace tessilo
 {
@@ -19,12 +22,20 @@ RenderResult dispatchEngine (const RenderRequest& request)
     return renderTexture (request);
 }
 
-RenderOutcome runRenderJob (const RenderJob& job, const std::function<bool()>& shouldStop)
+namespace
+{
+RenderOutcome runUnguarded (const RenderJob& job, const std::function<bool()>& shouldStop)
 {
     const auto stopped = [&shouldStop] { return shouldStop && shouldStop(); };
     const auto& request = job.request;
     RenderOutcome outcome;
     outcome.sampleRate = request.sampleRate;
+
+    if (const auto tooBig = checkRenderBudget (request); tooBig.isNotEmpty())
+    {
+        outcome.result.error = tooBig;
+        return outcome;
+    }
 
     const auto start = std::chrono::steady_clock::now();
     auto rendered = job.engine ? job.engine (request) : dispatchEngine (request);
@@ -51,15 +62,58 @@ RenderOutcome runRenderJob (const RenderJob& job, const std::function<bool()>& s
         return outcome;
     }
 
-    outcome.file = job.fileFor ? job.fileFor (outcome.result, request) : makeRenderFile (outcome.result.label, request.bpm);
+    // A named file is written as job.existing says; a new take claims the next free name atomically.
     const auto chunks = takeChunks (outcome.recipe, outcome.result.loopable, outcome.result.audio.getNumSamples(),
                                     request.sampleRate);
-    const auto writeError = writeRenderWav (outcome.result, request.sampleRate, outcome.file, chunks);
+    juce::String writeError;
+    if (job.fileFor)
+    {
+        outcome.file = job.fileFor (outcome.result, request);
+        writeError = writeRenderWav (outcome.result, request.sampleRate, outcome.file, job.existing, chunks);
+    }
+    else
+    {
+        writeError = writeNewRenderWav (outcome.result, request.sampleRate, request.bpm, outcome.file, chunks);
+    }
     if (writeError.isNotEmpty())
     {
         outcome.result.error = writeError;
         outcome.file = juce::File();
     }
     return outcome;
+}
+
+RenderOutcome failed (double sampleRate, const juce::String& message)
+{
+    RenderOutcome outcome;
+    outcome.sampleRate = sampleRate;
+    outcome.result.error = message;
+    return outcome;
+}
+} // namespace
+
+RenderOutcome runRenderJob (const RenderJob& job, const std::function<bool()>& shouldStop)
+{
+    // Nothing may escape a render: on the render thread an exception would end the host's process.
+    try
+    {
+        return runUnguarded (job, shouldStop);
+    }
+    catch (const std::bad_alloc&)
+    {
+        return failed (job.request.sampleRate, outOfMemoryMessage());
+    }
+    catch (const std::length_error&)
+    {
+        return failed (job.request.sampleRate, outOfMemoryMessage());
+    }
+    catch (const std::exception& e)
+    {
+        return failed (job.request.sampleRate, "The render failed: " + juce::String (e.what()));
+    }
+    catch (...)
+    {
+        return failed (job.request.sampleRate, "The render failed.");
+    }
 }
 } // namespace tessilo

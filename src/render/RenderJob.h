@@ -3,6 +3,7 @@
 // the command-line renderer both run exactly this.
 #include "engines/RenderRequest.h"
 #include "render/Recipe.h"
+#include "render/RenderFiles.h"
 #include <functional>
 
 namespace tessilo
@@ -26,6 +27,7 @@ struct RenderJob
     bool writeFile = true; // false: render and finish only, for measuring
     TakeFileNamer fileFor; // empty: a new file named from the label and tempo in today's renders folder
     juce::StringArray recipeLocks; // the locks the take's recipe keeps
+    ExistingFile existing = ExistingFile::keep; // what a file that fileFor names, already there, meets
 };
 
 /** Everything one job produced, handed over whole: the finished take and its file, or why there is none. */
@@ -39,6 +41,7 @@ struct RenderOutcome
     Recipe recipe;                   // what the take was made from, also written into its file
 };
 
-/** Runs one job; shouldStop (may be empty) is asked after the engine and again before the file. */
+/** Runs one job; shouldStop (may be empty) is asked after the engine and again before the file. Never
+    throws: a job beyond the memory budget, or one that runs out of memory, ends with an error. */
 RenderOutcome runRenderJob (const RenderJob& job, const std::function<bool()>& shouldStop = {});
 } // namespace tessilo

@@ -1,6 +1,8 @@
-// Files that the format fuzzers found tripping undefined behaviour or a leak inside the readers. Under the
-// sanitizer run they prove the known reports stay suppressed and nothing worse happens; everywhere
-// they prove the file is either read or refused with one of the three texts.
+// Files that the format fuzzers found tripping undefined behaviour, a leak, a runaway allocation or a
+// timeout inside the loader (an INST chunk after SSND claiming 1.5 GB, which the reader's walk reached
+// past the audio; junk FLAC decoding to minutes of silence). Under the sanitizer run they prove the
+// known reports stay suppressed and nothing worse happens; everywhere they prove the file is either
+// read or refused with one of the three texts.
 #include "pool/Sample.h"
 #include <gtest/gtest.h>
 
@@ -9,8 +11,8 @@ namespace
 TEST (SampleRegression, DamagedFilesAreReadOrRefusedCleanly)
 {
     const auto folder = juce::File (__FILE__).getSiblingFile ("fuzz-regressions");
-    const auto files = folder.findChildFiles (juce::File::findFiles, false, "*.wav;*.mp3;*.ogg");
-    ASSERT_GE (files.size(), 3);
+    const auto files = folder.findChildFiles (juce::File::findFiles, false, "*.wav;*.mp3;*.ogg;*.aiff;*.flac");
+    ASSERT_GE (files.size(), 5);
     for (const auto& file : files)
     {
         SCOPED_TRACE (file.getFileName());

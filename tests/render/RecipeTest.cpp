@@ -158,7 +158,7 @@ protected:
     juce::File write (const juce::String& name, const RenderResult& result, const juce::MemoryBlock& chunks)
     {
         const auto file = temp.file (name);
-        EXPECT_EQ (writeRenderWav (result, 44100.0, file, chunks), "");
+        EXPECT_EQ (writeRenderWav (result, 44100.0, file, ExistingFile::keep, chunks), "");
         return file;
     }
 

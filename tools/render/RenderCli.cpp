@@ -6,7 +6,9 @@
 #include "model/NoteNames.h"
 #include "model/ParameterLayout.h"
 #include "processor/HostName.h"
+#include "processor/StateBlob.h"
 #include "processor/TessiloProcessor.h"
+#include "pool/AudioFileCheck.h"
 #include "dsp/DspToolkit.h"
 #include "render/RenderFiles.h"
 #include "render/RenderJob.h"
@@ -240,13 +242,14 @@ std::optional<Usage> setParameter (TessiloProcessor& p, const juce::String& id, 
 
 // The plug-in's render job: engine, finishing, and the file unless only measuring.
 RenderOutcome renderOnce (const RenderRequest& request, TakeFileNamer fileFor, bool write,
-                          const juce::StringArray& locks = {})
+                          ExistingFile existing = ExistingFile::keep, const juce::StringArray& locks = {})
 {
     RenderJob job;
     job.request = request;
     job.writeFile = write;
     job.fileFor = std::move (fileFor);
     job.recipeLocks = locks;
+    job.existing = existing;
     auto outcome = runRenderJob (job);
     request.reportProgress (1.0f);
     return outcome;
@@ -416,7 +419,11 @@ int renderVariations (const Options& o, TessiloProcessor& p, const std::vector<j
                                         + ".wav");
         };
     forEachOnThreads ((int) requests.size(), o.jobs > 0 ? o.jobs : defaultJobs(),
-                      [&] (int i) { takes[(size_t) i] = renderOnce (requests[(size_t) i], intoFolder, true, locks); });
+                      [&] (int i)
+                      {
+                          takes[(size_t) i] = renderOnce (requests[(size_t) i], intoFolder, true,
+                                                          o.force ? ExistingFile::replace : ExistingFile::keep, locks);
+                      });
     const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
 
     int failures = 0;
@@ -468,6 +475,11 @@ int renderCommand (const Options& o, std::ostream& out, std::ostream& err, bool 
             err << (target.getFullPathName() + " already exists (use --force to overwrite it)").toStdString() << "\n";
             return usageError;
         }
+        else if (target.exists() && ! isRegularFile (target))
+        {
+            err << (target.getFullPathName() + " is not a regular file").toStdString() << "\n";
+            return usageError;
+        }
         else
             destination.file = target;
     }
@@ -497,10 +509,19 @@ int renderCommand (const Options& o, std::ostream& out, std::ostream& err, bool 
 
     if (o.stateFile.isNotEmpty())
     {
+        // Read as the host would hand it over, but never more than a state can be, and never from a
+        // FIFO or device; a state the plug-in would refuse ends the run instead of being ignored.
+        const auto stateFile = absoluteFile (o.stateFile);
         juce::MemoryBlock blob;
-        if (! absoluteFile (o.stateFile).loadFileAsData (blob))
+        juce::String reason;
+        if (! readRegularFile (stateFile, maxStateBytes, blob, reason))
         {
-            err << ("Couldn't read " + absoluteFile (o.stateFile).getFileName()).toStdString() << "\n";
+            err << ("Couldn't read " + stateFile.getFileName() + ": " + reason).toStdString() << "\n";
+            return renderFailed;
+        }
+        if (parseStateBlob (blob.getData(), (int) blob.getSize(), reason) == nullptr)
+        {
+            err << ("Couldn't use the state in " + stateFile.getFileName() + ": " + reason).toStdString() << "\n";
             return renderFailed;
         }
         p.setStateInformation (blob.getData(), (int) blob.getSize());
@@ -511,7 +532,10 @@ int renderCommand (const Options& o, std::ostream& out, std::ostream& err, bool 
     for (const auto& [slot, path] : o.slots)
         if (! p.loadIntoSlot (slot - 1, absoluteFile (path)))
         {
-            err << p.getStatusMessage().toStdString() << "\n";
+            // The status keeps the plug-in's own words; the front door's reason follows when it has one.
+            juce::String reason;
+            openCheckedReader (absoluteFile (path), reason);
+            err << (p.getStatusMessage() + (reason.isNotEmpty() ? ": " + reason : juce::String())).toStdString() << "\n";
             return renderFailed;
         }
 
@@ -584,10 +608,18 @@ int renderCommand (const Options& o, std::ostream& out, std::ostream& err, bool 
     RenderOutcome r;
     {
         ProgressBar bar (err, o.progress, errIsTerminal, request.progress);
-        r = renderOnce (request, namerFor (destination), true, p.getLockedParameters());
+        r = renderOnce (request, namerFor (destination), true, o.force ? ExistingFile::replace : ExistingFile::keep,
+                        p.getLockedParameters());
     }
     if (! o.json)
         out << "seed " << juce::String (seed).toStdString() << "\n";
+    // Another run may have made the file while this one rendered: it is kept, and this run refused.
+    const auto& target = destination.file;
+    if (! o.force && target != juce::File() && r.result.error == target.getFullPathName() + " already exists")
+    {
+        err << (target.getFullPathName() + " already exists (use --force to overwrite it)").toStdString() << "\n";
+        return usageError;
+    }
     if (r.result.error.isNotEmpty())
     {
         err << r.result.error.toStdString() << "\n";
@@ -630,7 +662,7 @@ int demoCommand (const juce::StringArray& args, std::ostream& out, std::ostream&
         RenderResult asFile;
         asFile.audio = made[i].second;
         const auto file = sources.getChildFile (made[i].first);
-        const auto error = writeRenderWav (asFile, rate, file);
+        const auto error = writeRenderWav (asFile, rate, file, ExistingFile::replace);
         if (error.isNotEmpty() || ! p.loadIntoSlot (i, file))
         {
             err << (error.isNotEmpty() ? error : p.getStatusMessage()).toStdString() << "\n";
