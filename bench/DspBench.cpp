@@ -136,17 +136,60 @@ void BM_ApplySweepFilter60s (benchmark::State& state)
 }
 BENCHMARK (BM_ApplySweepFilter60s)->Unit (benchmark::kMillisecond);
 
-void BM_ResampleCubic60s (benchmark::State& state)
+void BM_ResampleSemitoneUp60s (benchmark::State& state)
 {
     const auto input = noiseBuffer (2, (int) (60 * rate));
     int outLength = 0;
     for (auto _ : state)
     {
-        auto out = resampleCubic (input, 1.0594630943592953);
+        auto out = resample (input, 1.0594630943592953);
         outLength = out.getNumSamples();
         benchmark::DoNotOptimize (out.getReadPointer (0));
     }
     reportPerSample (state, outLength);
 }
-BENCHMARK (BM_ResampleCubic60s)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ResampleSemitoneUp60s)->Unit (benchmark::kMillisecond);
+
+// A step below 1 keeps the 4-point cubic read.
+void BM_ResampleSemitoneDown60s (benchmark::State& state)
+{
+    const auto input = noiseBuffer (2, (int) (60 * rate));
+    int outLength = 0;
+    for (auto _ : state)
+    {
+        auto out = resample (input, 1.0 / 1.0594630943592953);
+        outLength = out.getNumSamples();
+        benchmark::DoNotOptimize (out.getReadPointer (0));
+    }
+    reportPerSample (state, outLength);
+}
+BENCHMARK (BM_ResampleSemitoneDown60s)->Unit (benchmark::kMillisecond);
+
+// The drive runs at 4x the rate.
+void BM_ApplyDrive60s (benchmark::State& state)
+{
+    const auto input = noiseBuffer (2, (int) (60 * rate));
+    for (auto _ : state)
+    {
+        auto b = input;
+        applyDrive (b, 0.5f);
+        benchmark::DoNotOptimize (b.getReadPointer (0));
+    }
+    reportPerSample (state, input.getNumSamples());
+}
+BENCHMARK (BM_ApplyDrive60s)->Unit (benchmark::kMillisecond);
+
+// The finishing's two whole-take passes: the DC high-pass and the true-peak reading.
+void BM_FinishingPasses60s (benchmark::State& state)
+{
+    const auto input = noiseBuffer (2, (int) (60 * rate));
+    for (auto _ : state)
+    {
+        auto b = input;
+        removeDcZeroPhase (b, rate, false);
+        benchmark::DoNotOptimize (truePeakLevel (b, false));
+    }
+    reportPerSample (state, input.getNumSamples());
+}
+BENCHMARK (BM_FinishingPasses60s)->Unit (benchmark::kMillisecond);
 } // namespace

@@ -23,24 +23,47 @@ cmake --build "$build" --target "${targets[@]}" -j"${VANTOREL_JOBS:-6}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$root/scripts/lsan.supp:print_suppressions=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1:suppressions=$root/scripts/ubsan.supp}"
-status=0
-for t in "${targets[@]}"; do
+# One target's run; its summary goes to build-fuzz/<target>.summary.
+run_target() {
+  local t="$1"
   mkdir -p "$build/corpus/$t" "$build/artifacts/$t" "$root/fuzz/corpus/$t"
-  echo "== $t for $seconds s"
-  dict=()
+  local dict=() runs=()
   if [ -f "$root/fuzz/dict/$t.dict" ]; then
     dict=(-dict="$root/fuzz/dict/$t.dict")
   fi
-  runs=()
   if [ -n "${VANTOREL_FUZZ_RUNS:-}" ]; then
     runs=(-runs="$VANTOREL_FUZZ_RUNS")
   fi
-  if ! "$build/fuzz/$t" "$build/corpus/$t" "$root/fuzz/corpus/$t" "${dict[@]}" "${runs[@]}" \
-      -max_total_time="$seconds" -timeout=2 -rss_limit_mb=512 -malloc_limit_mb=512 \
-      -artifact_prefix="$build/artifacts/$t/" -print_final_stats=1 2>"$build/$t.log"; then
-    status=1
-    echo "   FAILED: see $build/$t.log and $build/artifacts/$t/"
-  fi
-  grep -E "stat::number_of_executed_units|stat::peak_rss_mb|cov:" "$build/$t.log" | tail -3 || true
+  {
+    echo "== $t for $seconds s"
+    if ! "$build/fuzz/$t" "$build/corpus/$t" "$root/fuzz/corpus/$t" "${dict[@]}" "${runs[@]}" \
+        -max_total_time="$seconds" -timeout=2 -rss_limit_mb=512 -malloc_limit_mb=512 \
+        -artifact_prefix="$build/artifacts/$t/" -print_final_stats=1 2>"$build/$t.log"; then
+      echo "   FAILED: see $build/$t.log and $build/artifacts/$t/"
+      grep -E "stat::number_of_executed_units|stat::peak_rss_mb|cov:" "$build/$t.log" | tail -3 || true
+      return 1
+    fi
+    grep -E "stat::number_of_executed_units|stat::peak_rss_mb|cov:" "$build/$t.log" | tail -3 || true
+  } >"$build/$t.summary"
+}
+
+# VANTOREL_FUZZ_PARALLEL=1 runs every target at once, one core each.
+status=0
+if [ -n "${VANTOREL_FUZZ_PARALLEL:-}" ]; then
+  pids=()
+  for t in "${targets[@]}"; do
+    run_target "$t" &
+    pids+=($!)
+  done
+  for p in "${pids[@]}"; do
+    wait "$p" || status=1
+  done
+else
+  for t in "${targets[@]}"; do
+    run_target "$t" || status=1
+  done
+fi
+for t in "${targets[@]}"; do
+  cat "$build/$t.summary"
 done
 exit $status

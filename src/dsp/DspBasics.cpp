@@ -1,4 +1,4 @@
-// Resampling, fades, levels, width, drive and tiling.
+// Fades, levels, width and tiling.
 #include "dsp/DspToolkit.h"
 #include <cmath>
 #include <limits>
@@ -85,22 +85,6 @@ void applyWidth (Buffer& buffer, float width)
     }
 }
 
-void applyDrive (Buffer& buffer, float drive)
-{
-    if (drive < 0.005f)
-        return;
-
-    const float k = 1.0f + 8.0f * drive;
-    // Divided rather than multiplied by a reciprocal, which would leave full scale one step short of 1.
-    const float normaliser = std::tanh (k);
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-    {
-        auto* data = buffer.getWritePointer (ch);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            data[i] = std::tanh (k * data[i]) / normaliser;
-    }
-}
-
 Buffer tileToLength (const Buffer& source, int n)
 {
     const int length = juce::jmax (0, n);
@@ -111,27 +95,75 @@ Buffer tileToLength (const Buffer& source, int n)
     if (source.getNumChannels() == 0 || a == 0)
         return out;
 
+    if (a >= length)
+    {
+        for (int side = 0; side < 2; ++side)
+            juce::FloatVectorOperations::copy (out.getWritePointer (side), source.getReadPointer (stereoSourceChannel (source, side)), length);
+        return out;
+    }
+
+    const auto* left = source.getReadPointer (stereoSourceChannel (source, 0));
+    const auto* right = source.getReadPointer (stereoSourceChannel (source, 1));
+    const int b = juce::jmin (a / 4, 256);
+    if (b < 2)
+    {
+        for (int i = 0; i < length; ++i)
+        {
+            out.setSample (0, i, left[i % a]);
+            out.setSample (1, i, right[i % a]);
+        }
+        return out;
+    }
+
+    // Every repeat starts a samples after the last, so the source keeps its own time. Over a repeat's
+    // first b samples it is crossfaded with a continuation of the one before: the b samples after q,
+    // where q, within the source's last quarter, is the point whose preceding b samples best match
+    // the source's last b, so a sustained tone runs on in phase through the join.
+    auto mono = [&] (int i) { return (double) left[i] + (double) right[i]; };
+    auto correlation = [&] (int x, int y)
+    {
+        double cross = 0.0, px = 0.0, py = 0.0;
+        for (int i = 0; i < b; ++i)
+        {
+            cross += mono (x + i) * mono (y + i);
+            px += mono (x + i) * mono (x + i);
+            py += mono (y + i) * mono (y + i);
+        }
+        return px > 0.0 && py > 0.0 ? cross / std::sqrt (px * py) : 0.0;
+    };
+    int q = a - b;
+    double best = -2.0;
+    for (int candidate = a - b; candidate >= juce::jmax (a / 2, a - b - juce::jmin (a / 4, 1024)); --candidate)
+    {
+        const double match = correlation (candidate - b, a - b);
+        if (match > best)
+        {
+            best = match;
+            q = candidate;
+        }
+    }
+
+    // The crossfade keeps the level for material correlated by rho: g_out^2 + g_in^2 + 2 rho g_out g_in = 1,
+    // equal power for unrelated material, equal gain for identical material.
+    const double rho = juce::jlimit (0.0, 1.0, correlation (q, 0));
+    std::vector<float> fadeIn ((size_t) b), fadeOut ((size_t) b);
+    for (int e = 0; e < b; ++e)
+    {
+        const double angle = (double) e / b * juce::MathConstants<double>::halfPi;
+        const double c = std::cos (angle), s = std::sin (angle);
+        const double norm = std::sqrt (1.0 + 2.0 * rho * c * s);
+        fadeIn[(size_t) e] = (float) (s / norm);
+        fadeOut[(size_t) e] = (float) (c / norm);
+    }
+
     for (int side = 0; side < 2; ++side)
     {
-        const auto* src = source.getReadPointer (stereoSourceChannel (source, side));
+        const auto* src = side == 0 ? left : right;
         auto* dst = out.getWritePointer (side);
-
-        if (a >= length)
-        {
-            juce::FloatVectorOperations::copy (dst, src, length);
-            continue;
-        }
-
-        const int b = juce::jmin (a / 4, 256);
         for (int i = 0; i < length; ++i)
         {
             const int e = i % a;
-            float gain = 1.0f;
-            if (e < b && i >= a)
-                gain = (float) e / (float) b;
-            else if (e >= a - b)
-                gain = (float) (a - e) / (float) b;
-            dst[i] = src[e] * gain;
+            dst[i] = i >= a && e < b ? fadeIn[(size_t) e] * src[e] + fadeOut[(size_t) e] * src[q + e] : src[e];
         }
     }
     return out;

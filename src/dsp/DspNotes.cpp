@@ -86,9 +86,11 @@ void addNote (Buffer& out, const Buffer& source, int start, int sourceLength, bo
 
         const double position = reverse ? reverseStart - i * step : (double) start + i * step;
         const auto a = (float) amplitude;
-        outLeft[index] += cubicAt (sourceLeft, length, position) * a * leftGain;
+        float left = 0.0f, right = 0.0f;
+        bandLimitedPairAt (sourceLeft, sourceRight, length, position, step, left, right);
+        outLeft[index] += left * a * leftGain;
         if (outRight != nullptr)
-            outRight[index] += cubicAt (sourceRight, length, position) * a * rightGain;
+            outRight[index] += right * a * rightGain;
     }
 }
 } // namespace tessilo

@@ -22,9 +22,9 @@ void fadeOutLinear (Buffer& buffer, int end, int count)
 }
 } // namespace
 
-void applySpace (Buffer& buffer, float amount, float room, float damping)
+void applySpace (Buffer& buffer, float amount, double sampleRate, float room, float damping)
 {
-    if (amount < 0.005f || buffer.getNumChannels() == 0)
+    if (amount < 0.005f || buffer.getNumChannels() == 0 || ! (sampleRate > 0.0))
         return;
 
     juce::Reverb::Parameters parameters;
@@ -36,9 +36,10 @@ void applySpace (Buffer& buffer, float amount, float room, float damping)
     parameters.freezeMode = 0.0f;
 
     // Parameters first, then the rate: setting the rate snaps the smoothed values, so nothing ramps.
+    // The rate scales the delay lines, so the decay lasts as long in seconds at every rate.
     juce::Reverb reverb;
     reverb.setParameters (parameters);
-    reverb.setSampleRate (44100.0);
+    reverb.setSampleRate (sampleRate);
 
     const int length = buffer.getNumSamples();
     const bool stereo = buffer.getNumChannels() >= 2;
@@ -73,7 +74,7 @@ void applySpaceWithTail (Buffer& buffer, float amount, double sampleRate, float 
     // The dry sound ends at 0 over 5 ms, so the reverb starts its tail from silence.
     fadeOutLinear (out, n, juce::jmin ((int) (0.005 * sampleRate), n));
 
-    applySpace (out, amount, room, damping);
+    applySpace (out, amount, sampleRate, room, damping);
 
     // Keep the tail down to about -66 dB below the peak.
     const float threshold = juce::jmax (peakLevel (out), 1.0e-9f) * 0.0005f;

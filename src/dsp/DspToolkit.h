@@ -42,17 +42,28 @@ enum class FilterType { lowPass, highPass, bandPass };
 void applySweepFilter (Buffer& buffer, FilterType type, double sampleRate, float q,
                        const std::function<double (double)>& cutoffAt);
 
+/** Takes DC and sub-sonic offset out: a 10 Hz Butterworth high-pass run forwards and backwards
+    (zero phase), each pass settled on the mean of its first 20 ms, or around the seam when the
+    buffer loops. */
+void removeDcZeroPhase (Buffer& buffer, double sampleRate, bool loops);
+
 /** Narrows the stereo image: width 0 is mono, 1 leaves it unchanged. */
 void applyWidth (Buffer& buffer, float width);
 
-/** juce::Reverb over channels 0 and 1 within the buffer's length; room below 0 picks it from amount. */
-void applySpace (Buffer& buffer, float amount, float room, float damping);
+/** juce::Reverb at the buffer's rate over channels 0 and 1 within the buffer's length; room below 0
+    picks it from amount. */
+void applySpace (Buffer& buffer, float amount, double sampleRate, float room, float damping);
 
 /** Reverb that may lengthen the buffer by its audible tail (at most 12 s, trimmed near -66 dB). */
 void applySpaceWithTail (Buffer& buffer, float amount, double sampleRate, float room, float damping);
 
-/** tanh saturation normalised so that full scale stays full scale. */
+/** tanh saturation normalised so that full scale stays full scale, run at 4x the rate so that its
+    harmonics neither fold back nor overshoot between samples. */
 void applyDrive (Buffer& buffer, float drive);
+
+/** The largest absolute level of the signal reconstructed at 4x the rate (the true peak), silence
+    around it, or the buffer repeated when it loops. */
+float truePeakLevel (const Buffer& buffer, bool loops);
 
 /** Magnitude-only STFT resynthesis with random phases per channel: a new stereo buffer of n samples.
     positionAt(p) gives the source centre for the output fraction p; framesToAverage analysis frames
@@ -61,7 +72,9 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
                         const std::function<double (double)>& positionAt,
                         const std::vector<Voice>& voices, int framesToAverage, juce::Random& random);
 
-/** A stereo buffer of n samples: the source copied, or repeated with linear dips at the joins. */
+/** A stereo buffer of n samples: the source copied, or repeated every source length, each repeat
+    crossfaded in from a continuation of the one before (the best-matching point in the source's last
+    quarter), so the level holds across the joins. */
 Buffer tileToLength (const Buffer& source, int n);
 
 /** Root mean square of count samples of one channel from start, summed in double precision. */

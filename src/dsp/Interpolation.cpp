@@ -25,7 +25,7 @@ float cubicAt (const float* data, int length, double position)
     return ((c3 * t + c2) * t + c1) * t + c0;
 }
 
-juce::AudioBuffer<float> resampleCubic (const juce::AudioBuffer<float>& input, double step)
+juce::AudioBuffer<float> resample (const juce::AudioBuffer<float>& input, double step)
 {
     const int length = input.getNumSamples();
     int outLength = 1;
@@ -43,7 +43,7 @@ juce::AudioBuffer<float> resampleCubic (const juce::AudioBuffer<float>& input, d
         const auto* src = input.getReadPointer (ch);
         auto* dst = out.getWritePointer (ch);
         for (int j = 0; j < outLength; ++j)
-            dst[j] = cubicAt (src, length, (double) j * step);
+            dst[j] = bandLimitedAt (src, length, (double) j * step, step);
     }
     return out;
 }

@@ -33,6 +33,16 @@ inline float cubicAtNonNegative (const float* x, int length, double position)
     return ((a * t - b) * t + c1) * t + x0;
 }
 
-/** Resamples every channel by reading at j * step; output length floor((length - 1) / step), at least 1. */
-juce::AudioBuffer<float> resampleCubic (const juce::AudioBuffer<float>& input, double step);
+/** A read for a playback step: the cubic read where |step| is 1 or below; above, a windowed-sinc read
+    low-passed to 0.4 of the output's rate, so that material read faster than its rate does not fold
+    back. Samples outside 0..length-1 read as 0. */
+float bandLimitedAt (const float* data, int length, double position, double step);
+
+/** bandLimitedAt of two channels at one position, the kernel's weights worked out once for both. */
+void bandLimitedPairAt (const float* left, const float* right, int length, double position, double step,
+                        float& outLeft, float& outRight);
+
+/** Resamples every channel by reading at j * step with bandLimitedAt; output length
+    floor((length - 1) / step), at least 1. */
+juce::AudioBuffer<float> resample (const juce::AudioBuffer<float>& input, double step);
 } // namespace tessilo

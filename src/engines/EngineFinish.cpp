@@ -19,7 +19,7 @@ RenderResult finishTake (Buffer audio, const EngineFinish& finish, double sample
     else
     {
         if (finish.withSpace)
-            applySpace (audio, finish.space, finish.room, finish.damping);
+            applySpace (audio, finish.space, sampleRate, finish.room, finish.damping);
         if (finish.shapeEnds)
             finish.shapeEnds (audio);
     }

@@ -8,6 +8,8 @@ namespace tessilo
 {
 namespace
 {
+constexpr float reverseSwellDriveLevel = 0.25f; // the body's peak going into the drive
+
 // Envelopes and pans shape float audio: single-precision exp, pow and trigonometry are precise
 // enough for them and several times faster per sample.
 double fastExp (double x) { return std::exp ((float) x); }
@@ -78,7 +80,7 @@ Buffer makeReverseSwell (const ImpactSetup& s)
     parameters.width = 1.0f;
     parameters.freezeMode = 0.0f;
     reverb.setParameters (parameters);
-    reverb.setSampleRate (44100.0); // its default rate; set after the parameters so none of them ramps
+    reverb.setSampleRate (s.rate); // set after the parameters so none of them ramps
     reverb.processStereo (wet.getWritePointer (0), wet.getWritePointer (1), wet.getNumSamples());
 
     const float dry = 0.6f * (1.0f - s.tail);
@@ -262,6 +264,10 @@ RenderResult renderImpact (const RenderRequest& request)
     }
 
     request.reportProgress (0.7f);
+    // The swell's body is reverb on the raw source, its level anything from a whisper to well over
+    // full scale: brought to one peak first, the drive has the same character whatever the source.
+    if (type == ImpactType::reverseSwell)
+        normalisePeak (body, reverseSwellDriveLevel);
     const float drive = request.param (ids::impDrive);
     applyDrive (body, type == ImpactType::subDrop ? std::max (drive, 0.12f) : drive);
 

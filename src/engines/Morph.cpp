@@ -23,10 +23,30 @@ Buffer pingPong (const Buffer& work, int n)
     return out;
 }
 
-/** The first n samples, with the eighth rendered past the end crossfaded (equal power) into the start. */
+/** How alike the eighth past the end and the start are: their correlation over both channels, 0..1. */
+double seamCorrelation (const Buffer& work, int n, int fade)
+{
+    double cross = 0.0, past = 0.0, start = 0.0;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float* in = work.getReadPointer (ch);
+        for (int k = 0; k < fade; ++k)
+        {
+            cross += (double) in[n + k] * in[k];
+            past += (double) in[n + k] * in[n + k];
+            start += (double) in[k] * in[k];
+        }
+    }
+    return past > 0.0 && start > 0.0 ? juce::jlimit (0.0, 1.0, cross / std::sqrt (past * start)) : 0.0;
+}
+
+/** The first n samples, with the eighth rendered past the end crossfaded into the start: equal power
+    for unrelated material, tending to equal gain as the two are alike (tiling often makes them the
+    same), so the level holds through the crossfade. */
 Buffer crossfadedLoop (const Buffer& work, int n)
 {
     const int fade = n / 8;
+    const double rho = seamCorrelation (work, n, fade);
     Buffer out (2, n);
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -36,7 +56,10 @@ Buffer crossfadedLoop (const Buffer& work, int n)
         for (int k = 0; k < fade; ++k)
         {
             const double angle = (double) k / fade * juce::MathConstants<double>::halfPi;
-            dest[k] = (float) (std::cos (angle) * in[n + k] + std::sin (angle) * in[k]);
+            const double c = std::cos (angle), s = std::sin (angle);
+            // c^2 + s^2 + 2 rho c s is the crossfade's power for material correlated by rho.
+            const double norm = rho > 0.0 ? std::sqrt (1.0 + 2.0 * rho * c * s) : 1.0;
+            dest[k] = (float) ((c * in[n + k] + s * in[k]) / norm);
         }
     }
     return out;
@@ -70,7 +93,7 @@ RenderResult renderMorph (const RenderRequest& request)
 
     const float pitchA = request.param (ids::morPitchA);
     if (std::abs (pitchA) > 0.01f)
-        a = resampleCubic (a, std::pow (2.0, pitchA / 12.0));
+        a = resample (a, std::pow (2.0, pitchA / 12.0));
     if (reverse == MorphReverse::reverseA || reverse == MorphReverse::both)
         a.reverse (0, a.getNumSamples());
     if (reverse == MorphReverse::reverseB || reverse == MorphReverse::both)
@@ -83,7 +106,7 @@ RenderResult renderMorph (const RenderRequest& request)
     Buffer out;
     switch (mode)
     {
-        case MorphMode::imprint: out = morphImprint (a, b, shape, sampleRate); break;
+        case MorphMode::imprint: out = morphImprint (a, b, shape, sampleRate, ends == MorphEnds::pingPong); break;
         case MorphMode::blend:   out = morphBlend (a, b, shape); break;
         case MorphMode::gate:    out = morphGate (a, b, shape, sampleRate); break;
         case MorphMode::smear:   out = morphSmear (a, b, shape, sampleRate); break;

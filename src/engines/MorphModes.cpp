@@ -22,6 +22,31 @@ double frameProgress (int frame, int workLength)
 
 bool shouldStop() { return juce::Thread::currentThreadShouldExit(); }
 
+/** Sample k of data continued past both ends: before the start by point reflection about the first
+    sample (x[-k] = 2 x[0] - x[k]), so level and slope run on without a corner; after the end likewise,
+    or mirrored (x[length + k] = x[length - 1 - k]) when the take plays the buffer back from its end. */
+float continuedSample (const float* data, int length, int k, bool mirroredEnd)
+{
+    if (k < 0)
+        return 2.0f * data[0] - data[std::min (-k, length - 1)];
+    if (k >= length)
+    {
+        const int back = std::max (2 * (length - 1) - k, 0);
+        return mirroredEnd ? data[std::max (2 * length - 1 - k, 0)] : 2.0f * data[length - 1] - data[back];
+    }
+    return data[k];
+}
+
+/** Like SpectralFrame::forward, but the data runs on past both ends instead of falling to zero, so
+    the frames that overhang the work buffer show no edge for large band gains to turn into a burst. */
+void forwardContinued (SpectralFrame& frame, const float* data, int length, int start, bool mirroredEnd)
+{
+    for (int i = 0; i < frame.size; ++i)
+        frame.work[(size_t) i] = continuedSample (data, length, start + i, mirroredEnd) * frame.window[(size_t) i];
+    std::fill (frame.work.begin() + frame.size, frame.work.end(), 0.0f);
+    frame.fft.performRealOnlyForwardTransform (frame.work.data(), true);
+}
+
 double meanSquare (const float* data, int length)
 {
     double sum = 0.0;
@@ -61,7 +86,7 @@ std::vector<int> imprintBandOfBin (int bands, double sampleRate)
     return bandOf;
 }
 
-Buffer morphImprint (const Buffer& a, const Buffer& b, const MorphShape& shape, double sampleRate)
+Buffer morphImprint (const Buffer& a, const Buffer& b, const MorphShape& shape, double sampleRate, bool mirroredEnd)
 {
     const int w = a.getNumSamples();
     const int bands = (int) std::nearbyint (40.0f * shape.detail) + 8; // ties to even
@@ -78,7 +103,7 @@ Buffer morphImprint (const Buffer& a, const Buffer& b, const MorphShape& shape, 
 
     auto accumulateBands = [&] (const Buffer& mono, std::vector<float>& energy, std::vector<double>& total, int f)
     {
-        frame.forward (mono.getReadPointer (0), w, frameStart (f));
+        forwardContinued (frame, mono.getReadPointer (0), w, frameStart (f), mirroredEnd);
         float* row = energy.data() + (size_t) f * (size_t) bands;
         for (int i = 0; i <= halfSize; ++i)
         {
@@ -99,6 +124,7 @@ Buffer morphImprint (const Buffer& a, const Buffer& b, const MorphShape& shape, 
     // The gains glide towards their targets at the follow rate; both channels follow the same path.
     std::vector<float> gains ((size_t) frames * (size_t) bands);
     std::vector<double> gain ((size_t) bands, 1.0);
+    std::vector<double> previousOut ((size_t) bands, 0.0);
     const double follow = 0.15 + 0.85 * shape.detail;
     for (int f = 0; f < frames; ++f)
     {
@@ -111,8 +137,18 @@ Buffer morphImprint (const Buffer& a, const Buffer& b, const MorphShape& shape, 
             const double motion = std::sqrt (((energyB[k] + 1e-12) / (tb / frames + 1e-9))
                                              / ((energyA[k] + 1e-9) / (ta / frames + 1e-9)));
             const double target = juce::jlimit (0.0, 40.0, std::pow (motion * tone, e));
-            gain[(size_t) band] += (target - gain[(size_t) band]) * follow;
-            gains[k] = (float) gain[(size_t) band];
+            double& g = gain[(size_t) band];
+            g += (target - g) * follow;
+
+            // A gliding gain lags behind a sudden rise of A's band (an edge, a fade's corner): the
+            // band's output may then rise to at most twice the larger of its target and its last
+            // frame's energy, never a burst; the glide carries on from the held gain.
+            const double energy = (double) energyA[k];
+            const double ceiling = 2.0 * std::max (target * target * energy, previousOut[(size_t) band]);
+            if (g * g * energy > ceiling)
+                g = std::sqrt (ceiling / energy);
+            previousOut[(size_t) band] = g * g * energy;
+            gains[k] = (float) g;
         }
     }
 
@@ -124,7 +160,7 @@ Buffer morphImprint (const Buffer& a, const Buffer& b, const MorphShape& shape, 
         {
             if (shouldStop())
                 return {};
-            frame.forward (a.getReadPointer (ch), w, frameStart (f));
+            forwardContinued (frame, a.getReadPointer (ch), w, frameStart (f), mirroredEnd);
             const float* row = gains.data() + (size_t) f * (size_t) bands;
             for (int i = 0; i <= halfSize; ++i)
             {

@@ -24,8 +24,10 @@ int morphFrameCount (int workLength);
 /** Band 0..bands-1 of each FFT bin 0..1024: logarithmic from 40 Hz to half the rate. */
 std::vector<int> imprintBandOfBin (int bands, double sampleRate);
 
-/** B's band energies, frame by frame, become gains on A's bands. */
-Buffer morphImprint (const Buffer& a, const Buffer& b, const MorphShape& shape, double sampleRate);
+/** B's band energies, frame by frame, become gains on A's bands; mirroredEnd when the take plays the
+    buffer back from its end (Ping-pong). */
+Buffer morphImprint (const Buffer& a, const Buffer& b, const MorphShape& shape, double sampleRate,
+                     bool mirroredEnd = false);
 
 /** Crossfaded spectra, each bin keeping the phase of the louder side. */
 Buffer morphBlend (const Buffer& a, const Buffer& b, const MorphShape& shape);

@@ -51,6 +51,6 @@ juce::AudioBuffer<float> RenderRequest::slotAudio (int index) const
     else if (std::abs (sample.sampleRate - sampleRate) < 0.5)
         return sample.audio;
 
-    return resampleCubic (sample.audio, step);
+    return resample (sample.audio, step);
 }
 } // namespace tessilo

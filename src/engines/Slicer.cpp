@@ -43,7 +43,8 @@ RenderResult renderSlicer (const RenderRequest& request)
                                                               : gridCuts (a.getNumSamples(), beat, sliceMode);
         const float weight = request.param (ids::slotWeight (s + 1));
         sourceWeights.push_back (weight);
-        addSourceSlices (set, a, p, cuts, rate, weight, s == topDog);
+        addSourceSlices (set, a, p, cuts, rate, weight, s == topDog,
+                         sliceMode == SlicerSlice::transients ? onsetLeadFrames (rate) : 0);
     }
 
     if (set.soundingSlices == 0)

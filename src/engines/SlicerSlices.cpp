@@ -26,7 +26,7 @@ std::vector<int> gridCuts (int length, double beatFrames, SlicerSlice grid)
 }
 
 void addSourceSlices (SliceSet& set, const juce::AudioBuffer<float>& audio, int source, const std::vector<int>& cuts,
-                      double sampleRate, float slotWeight, bool isTopDog)
+                      double sampleRate, float slotWeight, bool isTopDog, int lead)
 {
     const int audioLength = audio.getNumSamples();
     const int longest = (int) (2.0 * sampleRate);
@@ -46,7 +46,7 @@ void addSourceSlices (SliceSet& set, const juce::AudioBuffer<float>& audio, int 
             ++set.soundingSlices;
         if (isTopDog && ! silent)
             set.topDogSlices.push_back ((int) set.slices.size());
-        set.slices.push_back ({ source, c, length });
+        set.slices.push_back ({ source, c, length, c > 0 ? lead : 0 });
         set.sliceWeights.push_back (silent ? 0.0f : 1.0f);
     }
 

@@ -12,6 +12,7 @@ struct Slice
     int source = 0; // index into the list of filled source slots, not the slot number
     int start = 0;  // first frame in that source's prepared audio
     int length = 0; // frames: 64 .. 2 s at the render rate
+    int lead = 0;   // frames before the hit: played ahead of the step, so the hit lands on it
 };
 
 /** Every slice of a render with the lists its steps are drawn from. */
@@ -27,9 +28,10 @@ struct SliceSet
 /** Grid cut points of a slice grid over audio of the given length. */
 std::vector<int> gridCuts (int length, double beatFrames, SlicerSlice grid);
 
-/** Appends one source's slices between its cuts, weighted so that its sounding slices share slotWeight. */
+/** Appends one source's slices between its cuts, weighted so that its sounding slices share slotWeight;
+    every slice but one starting at 0 leads its hit by lead frames. */
 void addSourceSlices (SliceSet& set, const juce::AudioBuffer<float>& audio, int source, const std::vector<int>& cuts,
-                      double sampleRate, float slotWeight, bool isTopDog);
+                      double sampleRate, float slotWeight, bool isTopDog, int lead = 0);
 
 /** Fills orderList: the slices of sources with a weight above 0, or every slice when there are none. */
 void buildOrderList (SliceSet& set, const std::vector<float>& sourceWeights);

@@ -50,12 +50,14 @@ void writeSlicerStep (juce::AudioBuffer<float>& out, const SlicerStep& step, int
     const double at = g * timing.stepFrames + (g % 2 == 1 ? swing * timing.stepFrames * swingShift : 0.0);
     const int want = (int) std::lround (gate * sub);
 
-    // Every sub-step replays the slice from its start, each one quieter.
+    // Every sub-step replays the slice from its start, each one quieter. Played forwards, a slice's
+    // lead starts ahead of the step (at the slice's pitch) so that its hit lands on the step.
+    const int lead = step.reverse ? 0 : (int) std::lround (slice.lead / ratio);
     for (int i = 0; i < step.repeats; ++i)
     {
-        const int start = (int) std::lround (i * sub + at);
+        const int start = (int) std::lround (i * sub + at) - lead;
         const float gain = (1.0f - subStepDecay * (float) i) * step.gain;
-        addNote (out, source, slice.start, slice.length, step.reverse, ratio, start, want, gain, step.pan,
+        addNote (out, source, slice.start, slice.length, step.reverse, ratio, start, want + lead, gain, step.pan,
                  sampleRate, 0.0);
     }
 }

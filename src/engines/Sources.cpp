@@ -184,6 +184,12 @@ Buffer weave (const LevelledSources& sources, const RenderRequest& request, int 
             const auto* right = src.getReadPointer (juce::jmin (1, src.getNumChannels() - 1));
             auto* outLeft = out.getWritePointer (0);
             auto* outRight = out.getWritePointer (1);
+
+            // A segment whose read would wrap from the source's end to its start is moved to fit
+            // inside the source; one longer than the source reads it back and forth instead.
+            const int first = o + from - B, span = to - from;
+            const bool wraps = first < 0 || first + span > length;
+            const int shifted = juce::jlimit (0, std::max (0, length - span), first);
             for (int i = from; i < to; ++i)
             {
                 double gain = 1.0 / rootCount;
@@ -195,6 +201,12 @@ Buffer weave (const LevelledSources& sources, const RenderRequest& request, int 
                 int pos = (o + i - B) % length;
                 if (pos < 0)
                     pos += length;
+                if (wraps)
+                {
+                    const int k = shifted + (i - from);
+                    const int fold = k % (2 * length);
+                    pos = span <= length ? k : (fold < length ? fold : 2 * length - 1 - fold);
+                }
                 outLeft[i] += (float) gain * left[pos];
                 outRight[i] += (float) gain * right[pos];
             }

@@ -70,13 +70,35 @@ Buffer renderGrains (const RenderRequest& request, const TextureJob& job, juce::
         const auto gainLeft = (float) (std::cos (angle) * 1.41421 * level);
         const auto gainRight = (float) (std::sin (angle) * 1.41421 * level);
 
+        // A grain whose read would leave the source is moved inside it; one longer than the whole
+        // source is shortened to fit and shaped by a window of its own length, so it never ends on
+        // the source's edge at full level.
+        int length = g;
+        std::vector<float> ownWindow;
+        const double last = sourceLength - 1.0;
+        const double low = std::min (start, start + (g - 1) * rate), high = std::max (start, start + (g - 1) * rate);
+        if (low < 0.0 || high > last)
+        {
+            if (high - low <= last)
+                start += low < 0.0 ? -low : last - high;
+            else
+            {
+                length = std::max (1, (int) std::floor (last / std::abs (rate)) + 1);
+                start = rate > 0.0 ? 0.0 : last;
+                ownWindow = symmetricHann (length);
+            }
+        }
+        const auto& shape = ownWindow.empty() ? window : ownWindow;
+
         const int onset = (int) v;
-        for (int i = std::max (0, -onset); i < g && onset + i < n; ++i)
+        for (int i = std::max (0, -onset); i < length && onset + i < n; ++i)
         {
             const double pos = start + i * rate;
-            const float w = window[(size_t) i];
-            outLeft[onset + i] += cubicAt (srcLeft, sourceLength, pos) * w * gainLeft;
-            outRight[onset + i] += cubicAt (srcRight, sourceLength, pos) * w * gainRight;
+            const float w = shape[(size_t) i];
+            float left = 0.0f, right = 0.0f;
+            bandLimitedPairAt (srcLeft, srcRight, sourceLength, pos, rate, left, right);
+            outLeft[onset + i] += left * w * gainLeft;
+            outRight[onset + i] += right * w * gainRight;
         }
 
         v += (random.nextDouble() + 0.5) * spacing;

@@ -17,9 +17,14 @@ void finishRender (RenderResult& result, const RenderRequest& request)
                 data[i] = 0.0f;
     }
 
-    // Compared in float so that a peak of exactly 0.00001f counts as sound.
+    // Compared in float so that a peak of exactly 0.00001f counts as sound. What is left once DC
+    // and sub-sonic offset are out is what the peak scaling sees; a take that was nothing but an
+    // offset is silent too.
+    const float before = peakLevel (audio);
+    if (before >= 0.00001f)
+        removeDcZeroPhase (audio, request.sampleRate, result.loopable);
     const float peak = peakLevel (audio);
-    if (! (peak >= 0.00001f))
+    if (! (before >= 0.00001f) || ! (peak >= 0.000005f))
     {
         result.error = "That came out silent. Try another position or source.";
         return;
@@ -40,5 +45,16 @@ void finishRender (RenderResult& result, const RenderRequest& request)
         const int fade = (int) (request.sampleRate * 0.002);
         applyFades (audio, fade, fade);
     }
+
+    // Drum transients can still overshoot between samples: then the true peak, not the sample
+    // peak, is brought to 0 dBTP, and the peak sample sits a little below 0.891.
+    const double truePeak = (double) truePeakLevel (audio, result.loopable);
+    if (truePeak > 1.0)
+        for (int c = 0; c < audio.getNumChannels(); ++c)
+        {
+            auto* data = audio.getWritePointer (c);
+            for (int i = 0; i < frames; ++i)
+                data[i] = (float) ((double) data[i] / truePeak);
+        }
 }
 } // namespace tessilo

@@ -16,7 +16,8 @@ using TakeFileNamer = std::function<juce::File (const RenderResult& finished, co
 /** Runs the engine the request names (any value other than 1..4 is Texture). */
 RenderResult dispatchEngine (const RenderRequest& request);
 
-/** Common finishing: non-finite to 0, silence test, peak to 0.891, 2 ms edge fades unless loopable. */
+/** Common finishing: non-finite to 0, DC out (zero-phase 10 Hz high-pass), silence test, peak to
+    0.891 (the true peak to 0 dBTP where that would go over), 2 ms edge fades unless loopable. */
 void finishRender (RenderResult& result, const RenderRequest& request);
 
 /** What to render and where the take goes. */

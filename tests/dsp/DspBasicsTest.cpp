@@ -42,7 +42,7 @@ TEST (CubicAt, ReproducesAStraightLineAndMatchesCatmullRomBetweenSamples)
     EXPECT_NEAR (cubicAt (data, 4, 0.5), (0.0f + 9 * 0.3f + 9 * -0.7f - 0.25f) / 16.0f, 1e-6f);
 }
 
-TEST (ResampleCubic, OutputLengthsFollowTheStep)
+TEST (Resample, OutputLengthsFollowTheStep)
 {
     struct Case { int length; double step; int expected; };
     const Case cases[] = {
@@ -51,22 +51,23 @@ TEST (ResampleCubic, OutputLengthsFollowTheStep)
     };
     for (const auto& c : cases)
     {
-        const auto out = resampleCubic (constantBuffer (2, c.length, 0.5f), c.step);
+        const auto out = resample (constantBuffer (2, c.length, 0.5f), c.step);
         EXPECT_EQ (out.getNumSamples(), c.expected) << c.length << " / " << c.step;
         EXPECT_EQ (out.getNumChannels(), 2);
     }
 }
 
-TEST (ResampleCubic, DoublingTheStepHalvesTheFrequency)
+TEST (Resample, DoublingTheStepHalvesTheFrequency)
 {
     // A 1 kHz sine read at step 2 becomes a 2 kHz sine at the same rate: compare to the analytic sine.
     const auto in = testing_support::sine (1000.0, 48000.0, 4800, 0.5f, 1);
-    const auto out = resampleCubic (in, 2.0);
+    const auto out = resample (in, 2.0);
     ASSERT_EQ (out.getNumSamples(), 2399);
-    for (int j = 2; j < 2390; j += 37)
-        EXPECT_NEAR (out.getSample (0, j), 0.5f * std::sin (2.0 * juce::MathConstants<double>::pi * 2000.0 * j / 48000.0), 1e-6);
+    // Read faster than its rate, it goes through the band-limited read: within its passband ripple.
+    for (int j = 40; j < 2350; j += 37)
+        EXPECT_NEAR (out.getSample (0, j), 0.5f * std::sin (2.0 * juce::MathConstants<double>::pi * 2000.0 * j / 48000.0), 2e-3);
 
-    const auto slower = resampleCubic (in, 0.5);
+    const auto slower = resample (in, 0.5);
     for (int j = 4; j < 9000; j += 41)
         EXPECT_NEAR (slower.getSample (0, j), 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * 500.0 * j / 48000.0), 2e-4) << j;
 }
@@ -164,38 +165,50 @@ TEST (MixAndWidth, MonoMixAndWidthZeroGivesMono)
 
 TEST (ApplyDrive, KeepsFullScaleAndSaturatesBelow)
 {
-    for (float drive : { 0.1f, 0.5f, 1.0f })
-    {
-        Buffer b (1, 3);
-        b.setSample (0, 0, 1.0f);
-        b.setSample (0, 1, -1.0f);
-        b.setSample (0, 2, 0.25f);
-        applyDrive (b, drive);
-        const double k = 1.0 + 8.0 * drive;
-        EXPECT_NEAR (b.getSample (0, 0), 1.0f, 1e-6f);
-        EXPECT_NEAR (b.getSample (0, 1), -1.0f, 1e-6f);
-        EXPECT_NEAR (b.getSample (0, 2), std::tanh (k * 0.25) / std::tanh (k), 1e-6);
-        EXPECT_GT (b.getSample (0, 2), 0.25f);
-    }
+    // Slow sines, away from the buffer's edges: the curve is tanh(k x) / tanh(k) at every level.
+    const int n = 4800;
+    for (float drive : { 0.005f, 0.1f, 0.5f, 1.0f })
+        for (float level : { 1.0f, 0.25f })
+        {
+            Buffer b (1, n);
+            for (int i = 0; i < n; ++i)
+                b.setSample (0, i, level * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 100.0 * i / 48000.0));
+            applyDrive (b, drive);
+            const double k = 1.0 + 8.0 * drive;
+            const float peak = b.getMagnitude (0, 1000, n - 2000);
+            EXPECT_NEAR (peak, std::tanh (k * level) / std::tanh (k), 0.005) << drive << " " << level;
+            if (level < 1.0f)
+            {
+                EXPECT_GT (peak, level) << drive;
+            }
+        }
 
-    // Full scale must come out exactly full scale at every drive, not one step below it.
-    for (int step = 5; step <= 1000; ++step)
+    // Run at 4x the rate: a full-scale 5 kHz tone's harmonics above the Nyquist frequency do not
+    // fold back (the 7th, at 35 kHz, would land on 13 kHz).
+    Buffer tone (1, 1 << 15);
+    for (int i = 0; i < tone.getNumSamples(); ++i)
+        tone.setSample (0, i, (float) std::sin (2.0 * juce::MathConstants<double>::pi * 5000.0 * i / 48000.0));
+    applyDrive (tone, 1.0f);
+    auto level = [&tone] (double hz)
     {
-        const float drive = (float) step / 1000.0f;
-        Buffer edges (1, 2);
-        edges.setSample (0, 0, 1.0f);
-        edges.setSample (0, 1, -1.0f);
-        applyDrive (edges, drive);
-        ASSERT_EQ (edges.getSample (0, 0), 1.0f) << drive;
-        ASSERT_EQ (edges.getSample (0, 1), -1.0f) << drive;
-    }
+        double re = 0.0, im = 0.0;
+        const int from = 4096, count = 16384;
+        for (int i = 0; i < count; ++i)
+        {
+            const double w = 0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / count);
+            re += w * tone.getSample (0, from + i) * std::cos (2.0 * juce::MathConstants<double>::pi * hz * i / 48000.0);
+            im += w * tone.getSample (0, from + i) * std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / 48000.0);
+        }
+        return std::sqrt (re * re + im * im);
+    };
+    EXPECT_LT (level (13000.0), level (5000.0) * 0.001);
 
     auto untouched = constantBuffer (1, 2, 0.25f);
     applyDrive (untouched, 0.004f);
     EXPECT_EQ (untouched.getSample (0, 0), 0.25f);
 }
 
-TEST (TileToLength, CopiesLongSourcesAndDipsOnlyAtJoins)
+TEST (TileToLength, CopiesLongSourcesAndHoldsTheLevelAcrossJoins)
 {
     const auto source = constantBuffer (1, 1000, 1.0f);
 
@@ -205,28 +218,17 @@ TEST (TileToLength, CopiesLongSourcesAndDipsOnlyAtJoins)
     for (int i = 0; i < 600; ++i)
         ASSERT_EQ (copied.getSample (1, i), 1.0f) << i;
 
-    // a = 1000, b = 250 -> min(250, 256) = 250: fade-out at the end of every repetition,
-    // fade-in at the start of every repetition but the first.
+    // Identical material meets itself at every join: the crossfade is equal gain, no dip.
     const auto tiled = tileToLength (source, 2500);
     ASSERT_EQ (tiled.getNumSamples(), 2500);
-    EXPECT_EQ (tiled.getSample (0, 0), 1.0f);
-    EXPECT_EQ (tiled.getSample (0, 749), 1.0f);
-    EXPECT_FLOAT_EQ (tiled.getSample (0, 750), 1.0f);         // (1000 - 750) / 250
-    EXPECT_FLOAT_EQ (tiled.getSample (0, 999), 1.0f / 250.0f);
-    EXPECT_EQ (tiled.getSample (0, 1000), 0.0f);               // the join reaches silence
-    EXPECT_FLOAT_EQ (tiled.getSample (0, 1100), 100.0f / 250.0f);
-    EXPECT_EQ (tiled.getSample (0, 1250), 1.0f);
-    EXPECT_FLOAT_EQ (tiled.getSample (1, 2100), 100.0f / 250.0f);
-    for (int i = 1250; i < 1750; ++i)
-        ASSERT_EQ (tiled.getSample (0, i), 1.0f) << i;
+    for (int i = 0; i < 2500; ++i)
+        ASSERT_NEAR (tiled.getSample (0, i), 1.0f, 1e-6f) << i;
 
-    // Long sources cap the dip at 256 samples.
-    const auto longTile = tileToLength (constantBuffer (2, 4000, 1.0f), 5000);
-    EXPECT_EQ (longTile.getSample (0, 3743), 1.0f);
-    EXPECT_FLOAT_EQ (longTile.getSample (0, 3745), 255.0f / 256.0f);
-    EXPECT_FLOAT_EQ (longTile.getSample (0, 4128), 128.0f / 256.0f);
-
-    const auto fromNothing = tileToLength (Buffer (2, 0), 100);
-    EXPECT_EQ (fromNothing.getNumSamples(), 100);
-    EXPECT_EQ (peakLevel (fromNothing), 0.0f);
+    // Unrelated material (noise) crossfades at equal power: every join's 256 samples keep its level.
+    const auto hiss = testing_support::noise (4000, 0.5f, 1, 3);
+    const auto hissTiled = tileToLength (hiss, 40000);
+    double whole = 0.0;
+    for (int i = 0; i < 40000; ++i)
+        whole += (double) hissTiled.getSample (0, i) * hissTiled.getSample (0, i);
+    EXPECT_NEAR (rmsOf (hissTiled, 0, 3744, 5 * 3744) / std::sqrt (whole / 40000), 1.0, 0.05);
 }

@@ -46,7 +46,7 @@ TEST (ApplySpace, TinyAmountsLeaveTheBufferUntouched)
 {
     const auto original = testing_support::noise (20000);
     auto b = original;
-    applySpace (b, 0.004f, 0.5f, 0.5f);
+    applySpace (b, 0.004f, 44100.0, 0.5f, 0.5f);
     EXPECT_TRUE (identical (b, original));
 
     auto withTail = original;
@@ -61,7 +61,7 @@ TEST (ApplySpace, DryLevelIsExactFromTheFirstSampleAndTheTuningIsFixed)
     for (float amount : { 1.0f, 0.5f })
     {
         auto b = impulse (3000);
-        applySpace (b, amount, -1.0f, 0.45f);
+        applySpace (b, amount, 44100.0, -1.0f, 0.45f);
         EXPECT_FLOAT_EQ (b.getSample (0, 0), 2.0f * (1.0f - 0.45f * amount));
         EXPECT_FLOAT_EQ (b.getSample (1, 0), 2.0f * (1.0f - 0.45f * amount));
 
@@ -78,7 +78,7 @@ TEST (ApplySpace, LongBuffersGiveTheSameOutputAsOnePass)
 {
     const auto original = testing_support::noise (300000);
     auto b = original;
-    applySpace (b, 0.7f, 0.8f, 0.3f);
+    applySpace (b, 0.7f, 44100.0, 0.8f, 0.3f);
 
     juce::Reverb reverb;
     juce::Reverb::Parameters parameters;
@@ -162,6 +162,6 @@ TEST (ApplySpace, AnAbandonedRenderStopsBeforeProcessing)
 {
     const auto original = testing_support::noise (200000);
     auto b = original;
-    runOnStoppingThread ([&] { applySpace (b, 1.0f, -1.0f, 0.45f); });
+    runOnStoppingThread ([&] { applySpace (b, 1.0f, 44100.0, -1.0f, 0.45f); });
     EXPECT_TRUE (identical (b, original));
 }

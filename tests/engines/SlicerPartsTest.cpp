@@ -8,7 +8,7 @@ using namespace tessilo;
 
 TEST (SlicerOnsets, TransientsCloserThan70msToTheLastOneAreDropped)
 {
-    // 20 ms noise bursts over silence. Onsets land one 5 ms block (240 frames) before a burst.
+    // 20 ms noise bursts over silence. Onsets land 2 ms (96 frames) before a burst's first sample.
     const double rate = 48000.0;
     struct Burst { double seconds; bool kept; };
     const Burst bursts[] = {
@@ -28,7 +28,7 @@ TEST (SlicerOnsets, TransientsCloserThan70msToTheLastOneAreDropped)
         for (int c = 0; c < 2; ++c)
             audio.copyFrom (c, at, burst, c, 0, burst.getNumSamples());
         if (b.kept)
-            expected.push_back (at - 240);
+            expected.push_back (at - 96);
     }
     EXPECT_EQ (detectOnsets (audio, rate), expected);
 

@@ -1,4 +1,4 @@
-// The finishing every render receives: clean-up, silence test, peak level and edge fades.
+// The finishing every render receives: clean-up, DC removal, silence test, peak level and edge fades.
 #include "dsp/DspToolkit.h"
 #include "render/RenderThread.h"
 #include "support/AudioMeasures.h"
@@ -42,13 +42,15 @@ TEST (Finishing, NonFiniteSamplesBecomeZeroAndThePeakIsExactly0891)
     tessilo::finishRender (r, requestAt (48000.0));
 
     ASSERT_TRUE (r.error.isEmpty());
-    EXPECT_EQ (r.audio.getSample (0, 1000), 0.0f);
-    EXPECT_EQ (r.audio.getSample (1, 2000), 0.0f);
-    EXPECT_EQ (r.audio.getSample (0, 3000), 0.0f);
+    // Zeroed before the 10 Hz high-pass, which leaves them within a few thousandths of zero.
+    EXPECT_NEAR (r.audio.getSample (0, 1000), 0.0f, 5e-3);
+    EXPECT_NEAR (r.audio.getSample (1, 2000), 0.0f, 5e-3);
+    EXPECT_NEAR (r.audio.getSample (0, 3000), 0.0f, 5e-3);
     EXPECT_EQ (peakFrom (r.audio), 0.891f);
     EXPECT_EQ (r.audio.getSample (1, 2400), 0.891f);
-    // Everything else is scaled by the same factor.
-    EXPECT_FLOAT_EQ (r.audio.getSample (0, 1200), audio.getSample (0, 1200) * 0.891f / 0.6f);
+    // Everything else is scaled by the same factor, give or take what the 10 Hz high-pass takes
+    // out around the spike and the zeroed samples.
+    EXPECT_NEAR (r.audio.getSample (0, 1200), audio.getSample (0, 1200) * 0.891f / 0.6f, 5e-3);
 }
 
 TEST (Finishing, SilentResultsAreRefusedAndQuietOnesRaised)
@@ -80,7 +82,7 @@ TEST (Finishing, SilentResultsAreRefusedAndQuietOnesRaised)
         else
         {
             EXPECT_TRUE (r.error.isEmpty());
-            EXPECT_EQ (peakFrom (r.audio), 0.891f);
+            EXPECT_NEAR (peakFrom (r.audio), 0.891f, 2e-3f); // the peak sample can sit in the edge fades
         }
     }
 
@@ -91,10 +93,12 @@ TEST (Finishing, SilentResultsAreRefusedAndQuietOnesRaised)
 
 TEST (Finishing, EdgesFadeOver2msUnlessTheResultLoops)
 {
-    // A constant signal shows the fade shape directly.
+    // A signal of constant magnitude shows the fade shape directly; it alternates in sign, as a
+    // constant would be taken out as DC, and the high-pass's start leaves it within 0.2 %.
     juce::AudioBuffer<float> audio (2, 4410);
     for (int c = 0; c < 2; ++c)
-        juce::FloatVectorOperations::fill (audio.getWritePointer (c), 0.5f, audio.getNumSamples());
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (c, i, i % 2 == 0 ? 0.5f : -0.5f);
 
     auto faded = resultWith (audio);
     tessilo::finishRender (faded, requestAt (44100.0));
@@ -102,21 +106,21 @@ TEST (Finishing, EdgesFadeOver2msUnlessTheResultLoops)
     const int last = audio.getNumSamples() - 1;
     for (int c = 0; c < 2; ++c)
     {
-        EXPECT_EQ (faded.audio.getSample (c, 0), 0.0f);
-        EXPECT_EQ (faded.audio.getSample (c, last), 0.0f);
-        EXPECT_NEAR (faded.audio.getSample (c, fade / 2), 0.891f * std::sin (0.25 * juce::MathConstants<double>::pi), 1e-4);
-        EXPECT_LT (faded.audio.getSample (c, fade - 1), 0.891f);
-        EXPECT_EQ (faded.audio.getSample (c, fade), 0.891f);
-        EXPECT_EQ (faded.audio.getSample (c, last - fade), 0.891f);
-        EXPECT_LT (faded.audio.getSample (c, last - fade + 1), 0.891f);
+        EXPECT_EQ (std::abs (faded.audio.getSample (c, 0)), 0.0f);
+        EXPECT_EQ (std::abs (faded.audio.getSample (c, last)), 0.0f);
+        EXPECT_NEAR (std::abs (faded.audio.getSample (c, fade / 2)), 0.891f * std::sin (0.25 * juce::MathConstants<double>::pi), 2e-3);
+        EXPECT_LT (std::abs (faded.audio.getSample (c, fade - 1)), 0.891f);
+        EXPECT_NEAR (std::abs (faded.audio.getSample (c, fade)), 0.891f, 2e-3);
+        EXPECT_NEAR (std::abs (faded.audio.getSample (c, last - fade)), 0.891f, 2e-3);
+        EXPECT_LT (std::abs (faded.audio.getSample (c, last - fade + 1)), 0.891f);
     }
 
     auto looped = resultWith (audio, true);
     tessilo::finishRender (looped, requestAt (44100.0));
     for (int c = 0; c < 2; ++c)
     {
-        EXPECT_EQ (looped.audio.getSample (c, 0), 0.891f);
-        EXPECT_EQ (looped.audio.getSample (c, last), 0.891f);
+        EXPECT_NEAR (std::abs (looped.audio.getSample (c, 0)), 0.891f, 2e-3);
+        EXPECT_NEAR (std::abs (looped.audio.getSample (c, last)), 0.891f, 2e-3);
     }
 }
 } // namespace

@@ -36,3 +36,4 @@ void putInSlot (tessilo::RenderRequest& request, int index, tessilo::SamplePtr s
     request.slots[(size_t) index] = std::move (sample);
 }
 } // namespace testing_support
+

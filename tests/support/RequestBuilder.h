@@ -14,3 +14,4 @@ tessilo::SamplePtr makeSample (const juce::AudioBuffer<float>& audio, double sam
 /** Puts a sample into slot index 0..7 of the request. */
 void putInSlot (tessilo::RenderRequest& request, int index, tessilo::SamplePtr sample);
 } // namespace testing_support
+

@@ -250,7 +250,10 @@ TEST (RenderCli, ParamsListsEveryParameterInHostOrder)
 {
     const auto run = runRenderer ({ "params", "--json" });
     ASSERT_EQ (run.status, 0) << run.output;
-    const auto lines = juce::StringArray::fromLines (run.output.trim());
+    auto lines = juce::StringArray::fromLines (run.output.trim());
+    // Debug builds of JUCE (the sanitizer runs) print a version line of their own first.
+    if (! lines.isEmpty() && lines[0].startsWith ("JUCE v"))
+        lines.remove (0);
     ASSERT_EQ (lines.size(), 108);
 
     TessiloProcessor p;

@@ -1,5 +1,6 @@
 #include "DemoSources.h"
 #include <cmath>
+#include <vector>
 
 namespace tessilo::cli
 {
@@ -16,6 +17,15 @@ void addToBoth (juce::AudioBuffer<float>& b, int index, float left, float right)
         b.addSample (0, index, left);
         b.addSample (1, index, right);
     }
+}
+
+/** 1 until the last fifth of a hit of length frames, then a raised-cosine close to exactly 0, so a hit
+    cut off while still ringing does not end on a jump. */
+float closing (int i, int length)
+{
+    const int close = length / 5;
+    const int into = i - (length - close);
+    return into < 0 ? 1.0f : (float) (0.5 + 0.5 * std::cos (juce::MathConstants<double>::pi * (into + 1) / close));
 }
 } // namespace
 
@@ -54,26 +64,29 @@ juce::AudioBuffer<float> makeDrumLoop (double sampleRate, double bpm)
         if (step % 8 == 0 || step == 22) // kick: a falling sine
         {
             double phase = 0;
-            for (int i = 0; i < (int) (0.35 * sampleRate); ++i)
+            const int length = (int) (0.35 * sampleRate);
+            for (int i = 0; i < length; ++i)
             {
                 const double t = i / sampleRate;
                 phase += twoPi * (45.0 + 110.0 * std::exp (-t * 30.0)) / sampleRate;
-                const float v = (float) (0.9 * std::exp (-t * 9.0) * std::sin (phase));
+                const float v = (float) (0.9 * std::exp (-t * 9.0) * std::sin (phase)) * closing (i, length);
                 addToBoth (b, start + i, v, v);
             }
         }
         if (step % 8 == 4) // snare: a noise burst over a short tone
-            for (int i = 0; i < (int) (0.2 * sampleRate); ++i)
+            for (int i = 0, length = (int) (0.2 * sampleRate); i < length; ++i)
             {
                 const double t = i / sampleRate;
                 const float v = (float) (std::exp (-t * 22.0)
-                                         * (0.5 * (2.0 * noise.nextFloat() - 1.0) + 0.3 * std::sin (twoPi * 190.0 * t)));
+                                         * (0.5 * (2.0 * noise.nextFloat() - 1.0) + 0.3 * std::sin (twoPi * 190.0 * t)))
+                                * closing (i, length);
                 addToBoth (b, start + i, v, v);
             }
         if (step % 2 == 0) // closed hat
-            for (int i = 0; i < (int) (0.04 * sampleRate); ++i)
+            for (int i = 0, length = (int) (0.04 * sampleRate); i < length; ++i)
             {
-                const float v = (float) (0.18 * std::exp (-i / sampleRate * 90.0) * (2.0 * noise.nextFloat() - 1.0));
+                const float v = (float) (0.18 * std::exp (-i / sampleRate * 90.0) * (2.0 * noise.nextFloat() - 1.0))
+                                * closing (i, length);
                 addToBoth (b, start + i, v * 0.8f, v);
             }
     }
@@ -93,18 +106,42 @@ juce::AudioBuffer<float> makePluckPhrase (double sampleRate, double bpm)
     {
         // Karplus-Strong: a noise burst circulating in a damped delay line.
         const int period = juce::jmax (2, (int) std::round (sampleRate / midiToHz (phrase[n])));
+        // The burst is made zero-mean: an offset in it would circulate as DC under the note.
         std::vector<float> line ((size_t) period);
+        double mean = 0.0;
         for (auto& v : line)
+        {
             v = 2.0f * excite.nextFloat() - 1.0f;
+            mean += v;
+        }
+        mean /= period;
+        for (auto& v : line)
+            v = (float) (v - mean);
         const int start = (int) (n * eighth * sampleRate);
         const float pan = n % 2 == 0 ? 0.8f : 1.0f;
-        for (int i = 0, k = 0; i < (int) (0.9 * sampleRate); ++i)
+        const int length = (int) (0.9 * sampleRate);
+        std::vector<float> note ((size_t) length);
+        for (int i = 0, k = 0; i < length; ++i)
         {
             const int next = (k + 1) % period;
-            const float out = line[(size_t) k];
-            line[(size_t) k] = 0.996f * 0.5f * (out + line[(size_t) next]);
+            note[(size_t) i] = line[(size_t) k];
+            line[(size_t) k] = 0.996f * 0.5f * (note[(size_t) i] + line[(size_t) next]);
             k = next;
-            addToBoth (b, start + i, 0.35f * out * pan, 0.35f * out * (1.8f - pan));
+        }
+
+        // The string's averaging lets a little DC build up as well: the note loses the mean it has
+        // under its closing, so it is zero-mean and still ends on 0.
+        double weighted = 0.0, weights = 0.0;
+        for (int i = 0; i < length; ++i)
+        {
+            weighted += (double) note[(size_t) i] * closing (i, length);
+            weights += closing (i, length);
+        }
+        const auto offset = (float) (weighted / weights);
+        for (int i = 0; i < length; ++i)
+        {
+            const float heard = (note[(size_t) i] - offset) * closing (i, length);
+            addToBoth (b, start + i, 0.35f * heard * pan, 0.35f * heard * (1.8f - pan));
         }
     }
     return b;
