@@ -300,7 +300,10 @@ public:
 private:
     void draw()
     {
-        int tenthsShown = -1;
+        // Off a terminal the start is always logged, however far the render got before the first look.
+        int tenthsShown = 0;
+        if (! onTerminal)
+            err << "Rendering: 0 %\n" << std::flush;
         for (bool last = false; ! last;)
         {
             last = finished.load();
