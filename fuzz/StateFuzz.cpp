@@ -96,6 +96,25 @@ void writeSeeds (const juce::File& folder)
     odd->getChildByName ("Locks")->setAttribute ("ids", ",texTone,, ,arpEcho,nonsense");
     write ("odd", *odd);
 
+    // Takes with recipes: one as the plug-in writes it, one from a newer version, one out of range.
+    auto withRecipes = std::make_unique<juce::XmlElement> (*good);
+    auto* takes = withRecipes->getChildByName ("History");
+    takes->setAttribute ("selected", "0");
+    for (auto* recipe : { "<Recipe version=\"1\" engine=\"0\" seed=\"12345678901234567890\" bpm=\"127.5\" sampleRate=\"48000\" "
+                          "keyTonic=\"9\" keyMinor=\"1\"><Params texSources=\"4\" texSpread=\"0.61\" slotPitch3=\"7\"/>"
+                          "<Source slot=\"2\" name=\"tone\" path=\"/tmp/vantorel-fuzz-fixtures/tone.wav\" hash=\"0123456789abcdef\"/>"
+                          "<Locks ids=\"texSources,texLength\"/></Recipe>",
+                          "<Recipe version=\"7\" engine=\"4\" seed=\"1\" bpm=\"90\" sampleRate=\"44100\" colour=\"teal\">"
+                          "<Params arpGate=\"0.5\" warp=\"9\"/><Future/></Recipe>",
+                          "<Recipe engine=\"9\" seed=\"-1\" bpm=\"1e300\" sampleRate=\"0\"><Params arpRate=\"99\"/></Recipe>" })
+    {
+        auto* take = takes->createNewChildElement ("Take");
+        take->setAttribute ("path", "/tmp/vantorel-fuzz-fixtures/take.wav");
+        take->setAttribute ("label", "Take with a recipe");
+        take->addChildElement (juce::parseXML (juce::String (recipe)).release());
+    }
+    write ("recipes", *withRecipes);
+
     juce::XmlElement other ("SomeoneElse");
     other.createNewChildElement ("PARAMS");
     write ("other-root", other);

@@ -13,7 +13,7 @@ seconds="${1:-120}"
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(fuzz_state fuzz_render fuzz_sample_wav fuzz_sample_aiff fuzz_sample_flac fuzz_sample_ogg fuzz_sample_mp3)
+  targets=(fuzz_state fuzz_render fuzz_take fuzz_sample_wav fuzz_sample_aiff fuzz_sample_flac fuzz_sample_ogg fuzz_sample_mp3)
 fi
 
 CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_FUZZ=ON \
@@ -28,6 +28,12 @@ run_target() {
   local t="$1"
   mkdir -p "$build/corpus/$t" "$build/artifacts/$t" "$root/fuzz/corpus/$t"
   local dict=() runs=()
+  # A host gives a file or a state about 2 s; a render of random settings under the sanitizers
+  # legitimately takes longer, so only its own limit is wider.
+  local timeout=2
+  if [ "$t" = fuzz_render ]; then
+    timeout=60
+  fi
   if [ -f "$root/fuzz/dict/$t.dict" ]; then
     dict=(-dict="$root/fuzz/dict/$t.dict")
   fi
@@ -37,7 +43,7 @@ run_target() {
   {
     echo "== $t for $seconds s"
     if ! "$build/fuzz/$t" "$build/corpus/$t" "$root/fuzz/corpus/$t" "${dict[@]}" "${runs[@]}" \
-        -max_total_time="$seconds" -timeout=2 -rss_limit_mb=512 -malloc_limit_mb=512 \
+        -max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=512 -malloc_limit_mb=512 \
         -artifact_prefix="$build/artifacts/$t/" -print_final_stats=1 2>"$build/$t.log"; then
       echo "   FAILED: see $build/$t.log and $build/artifacts/$t/"
       grep -E "stat::number_of_executed_units|stat::peak_rss_mb|cov:" "$build/$t.log" | tail -3 || true

@@ -1,5 +1,6 @@
 #include "model/Mutate.h"
 #include "model/ParameterDescriptor.h"
+#include "model/PlainValues.h"
 #include <algorithm>
 #include <optional>
 
@@ -78,6 +79,19 @@ void randomiseEngine (juce::AudioProcessorValueTreeState& parameters, int engine
             const auto& range = parameter->getNormalisableRange();
             parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (*value)));
         }
+    }
+}
+
+void randomiseValues (std::map<juce::String, float>& values, int engine, const juce::StringArray& lockedIds,
+                      juce::Random& random, int loadedMask)
+{
+    for (const auto& id : engineParameterIds (engine))
+    {
+        const auto* descriptor = findParameter (id);
+        if (lockedIds.contains (id) || descriptor == nullptr)
+            continue;
+        if (const auto value = drawValue (*descriptor, random, loadedMask))
+            values[id] = heldPlainValue (id, *value);
     }
 }
 } // namespace tessilo

@@ -4,6 +4,7 @@
 #include "pool/AudioFileCheck.h"
 #include "pool/TakeSummary.h"
 #include <charconv>
+#include "render/TakeChunks.h"
 #include <map>
 
 namespace tessilo
@@ -54,6 +55,18 @@ juce::String fileNameOf (const juce::String& path)
     return path.fromLastOccurrenceOf (juce::File::getSeparatorString(), false, false);
 }
 
+// A take's recipe from the state, else (states saved before takes kept recipes) from its own file,
+// read only once the loader has accepted that file.
+RecipePtr storedRecipe (const juce::XmlElement& take, const juce::File& file, bool fileLoaded)
+{
+    std::optional<Recipe> recipe;
+    if (auto* element = take.getChildByName ("Recipe"))
+        recipe = recipeFromXml (*element);
+    else if (fileLoaded)
+        recipe = readTakeRecipe (file);
+    return recipe ? std::make_shared<const Recipe> (std::move (*recipe)) : nullptr;
+}
+
 // One restore reads each path once, however often a (possibly hostile) state names it.
 struct SampleCache
 {
@@ -90,9 +103,9 @@ bool parsesTo (const juce::String& text, double value)
 
 /** One history entry from its element: the stored overview when the file still has the length it
     was stored with (read from the header alone), else one streaming pass over the file. */
-HistoryEntry restoreTake (const juce::XmlElement& element, const juce::File& file)
+HistoryEntry summarisedTake (const juce::XmlElement& element, const juce::File& file)
 {
-    HistoryEntry entry { file, element.getStringAttribute ("label"), {}, 0.0 };
+    HistoryEntry entry { file, element.getStringAttribute ("label"), {}, 0.0, nullptr };
     double seconds = 0.0;
     Overview stored;
     if (takeSeconds (file, takeSecondsLimit, seconds) && parsesTo (element.getStringAttribute ("seconds"), seconds)
@@ -106,6 +119,13 @@ HistoryEntry restoreTake (const juce::XmlElement& element, const juce::File& fil
         return entry;
     entry.overview.clear();
     entry.seconds = 0.0;
+    return entry;
+}
+
+HistoryEntry restoreTake (const juce::XmlElement& element, const juce::File& file)
+{
+    auto entry = summarisedTake (element, file);
+    entry.recipe = storedRecipe (element, file, ! entry.overview.empty());
     return entry;
 }
 } // namespace
@@ -144,6 +164,8 @@ void TessiloProcessor::getStateInformation (juce::MemoryBlock& destination)
         auto* take = takes->createNewChildElement ("Take");
         take->setAttribute ("path", entry.file.getFullPathName());
         take->setAttribute ("label", entry.label);
+        if (entry.recipe != nullptr)
+            take->addChildElement (recipeToXml (*entry.recipe).release());
         // Stored so that a restore need not decode every take to draw it.
         if (entry.overview.size() == 256)
         {
@@ -222,6 +244,7 @@ void TessiloProcessor::setStateInformation (const void* data, int sizeInBytes)
     }
 
     updateDetectedKey();
+    edits.clear(); // the steps before a restore no longer describe what is on screen
 
     if (! missing.isEmpty())
         setStatus ("Couldn't find " + missing.joinIntoString (", ") + ". Drop them in again.", true);

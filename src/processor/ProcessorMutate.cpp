@@ -10,7 +10,8 @@ void TessiloProcessor::mutate()
     if (renderThread != nullptr)
         return;
     const int engine = (int) parameters.getRawParameterValue (ids::engine)->load();
-    randomiseEngine (parameters, engine, lockedParameters, random, loadedMask());
+    edits.recordParameterEdit ("Mutate", [&]
+                               { randomiseEngine (parameters, engine, lockedParameters, random, loadedMask()); });
     startRender();
 }
 

@@ -32,10 +32,18 @@ void TessiloProcessor::startRender()
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
     if (renderThread != nullptr)
         return;
+    launchRender (makeRenderRequest(), lockedParameters);
+}
 
-    auto request = makeRenderRequest();
+void TessiloProcessor::launchRender (RenderRequest request, const juce::StringArray& locks)
+{
+    if (renderThread != nullptr)
+    {
+        queuedRenders.push_back ({ std::move (request), locks });
+        return;
+    }
     request.progress = renderProgress = std::make_shared<std::atomic<float>> (0.0f);
-    renderThread = std::make_unique<RenderThread> (std::move (request), engineOverride);
+    renderThread = std::make_unique<RenderThread> (std::move (request), engineOverride, locks);
     renderThread->startThread();
     setStatus ("Rendering...", false);
 }
@@ -56,6 +64,14 @@ bool TessiloProcessor::pollRender()
 
     renderThread.reset(); // it exits right after handing the outcome over
     collectRender (*outcome);
+
+    // Whatever became of this one, the next waiting render starts now.
+    if (! queuedRenders.empty())
+    {
+        auto next = std::move (queuedRenders.front());
+        queuedRenders.pop_front();
+        launchRender (std::move (next.request), next.locks);
+    }
     return true;
 }
 
@@ -75,6 +91,7 @@ void TessiloProcessor::collectRender (const RenderOutcome& outcome)
     entry.label = result.label;
     entry.overview = makeOverview (result.audio);
     entry.seconds = result.audio.getNumSamples() / outcome.sampleRate;
+    entry.recipe = std::make_shared<const Recipe> (outcome.recipe);
 
     history.insert (history.begin(), std::move (entry));
     if (history.size() > (size_t) historyCap)

@@ -45,7 +45,18 @@ void TessiloProcessor::showLoadStatus (const LoadReport& report)
 int TessiloProcessor::loadFiles (const juce::StringArray& paths, int slotIndex)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
+    const auto before = slotPool.slots();
     const auto report = slotPool.loadFiles (paths, slotIndex);
+    // One drop of many files is one undo step.
+    juce::StringArray names;
+    for (const auto& load : report.files)
+        if (load.outcome == SlotLoad::Outcome::loaded)
+            names.add (load.sample->name);
+    edits.beginStep (names.size() == 1 ? "Load " + names[0] : juce::String ("Load samples"));
+    for (const auto& load : report.files)
+        if (load.outcome == SlotLoad::Outcome::loaded)
+            edits.recordSlotEdit (load.slot, before[(size_t) load.slot], load.sample);
+    edits.endStep();
     if (report.loadedCount() > 0)
         updateDetectedKey();
     showLoadStatus (report);
@@ -55,13 +66,17 @@ int TessiloProcessor::loadFiles (const juce::StringArray& paths, int slotIndex)
 bool TessiloProcessor::loadIntoSlot (int index, const juce::File& file)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
+    const auto before = index >= 0 && index < slotCount ? slotPool.slots()[(size_t) index] : nullptr;
     const auto load = slotPool.loadIntoSlot (index, file);
     if (load.outcome == SlotLoad::Outcome::noSuchSlot)
         return false;
 
     const bool loaded = load.outcome == SlotLoad::Outcome::loaded;
     if (loaded)
+    {
+        edits.recordSlotEdit (index, before, load.sample);
         updateDetectedKey();
+    }
     showLoadStatus ({ { load } });
     return loaded;
 }
@@ -69,7 +84,17 @@ bool TessiloProcessor::loadIntoSlot (int index, const juce::File& file)
 void TessiloProcessor::clearSlot (int index)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
+    const auto before = index >= 0 && index < slotCount ? slotPool.slots()[(size_t) index] : nullptr;
     if (! slotPool.clear (index))
+        return;
+    edits.recordSlotEdit (index, before, nullptr);
+    updateDetectedKey();
+    sendChangeMessage();
+}
+
+void TessiloProcessor::placeSample (int index, SamplePtr sample)
+{
+    if (! slotPool.place (index, std::move (sample)))
         return;
     updateDetectedKey();
     sendChangeMessage();

@@ -8,7 +8,16 @@ TessiloProcessor::TessiloProcessor()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       parameters (*this, nullptr, "PARAMS", createParameterLayout()),
       lockedParameters (defaultLockedParameters()),
-      statusMessage (std::make_shared<const juce::String> ("Drop audio from your track on the left to begin."))
+      statusMessage (std::make_shared<const juce::String> ("Drop audio from your track on the left to begin.")),
+      edits (*this, [this] (int slot, SamplePtr sample) { placeSample (slot, std::move (sample)); },
+             [this] (const juce::File& file) -> SamplePtr
+             {
+                 juce::String error;
+                 auto sample = loadSample (file, slotSecondsLimit, error);
+                 if (sample == nullptr)
+                     setStatus (error, true);
+                 return sample;
+             })
 {
     for (int i = 0; i < slotCount; ++i)
         synth.addVoice (new TakeVoice (playPosition));

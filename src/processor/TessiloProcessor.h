@@ -1,5 +1,6 @@
 #pragma once
 // The plug-in's audio processor: owner of everything that lives as long as an instance.
+#include "processor/EditHistory.h"
 #include "processor/TakePlayback.h"
 #include "pool/KeyDetection.h"
 #include "pool/SlotPool.h"
@@ -7,6 +8,7 @@
 #include "render/RenderThread.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -122,6 +124,28 @@ public:
     /** The status shown while no device plays the output. */
     static juce::String noAudioOutputText();
 
+    // Takes and their recipes
+    /** Sets the engine and every parameter of history entry index's recipe, as one undoable step. */
+    void restoreSettings (int index);
+    /** The same for a recipe read from elsewhere (a dropped take); takeName is for the status. */
+    void restoreRecipe (const Recipe& recipe, const juce::String& takeName);
+    /** Renders history entry index's recipe again with its seed at the current tempo and key: a new take. */
+    void renderAgain (int index);
+    /** Renders count Mutates of history entry index's recipe with its locks, one after another. */
+    void renderVariations (int index, int count);
+    /** Renders waiting for the running one to finish. */
+    int getQueuedRenders() const { return (int) queuedRenders.size(); }
+    /** Blocks until every running and waiting render has been collected; false on time-out. */
+    bool waitForAllRenders (int timeoutMs);
+
+    // Undo
+    /** The user's edits, for undo and redo. */
+    EditHistory& getEditHistory() { return edits; }
+    /** Undoes the user's last edit and says so in the status. */
+    void undoEdit();
+    /** Redoes the last undone edit and says so in the status. */
+    void redoEdit();
+
     // Mutate and locks
     /** Randomises the selected engine's unlocked controls, then renders. */
     void mutate();
@@ -131,10 +155,19 @@ public:
     juce::AudioProcessorValueTreeState parameters;
 
 private:
+    struct QueuedRender
+    {
+        RenderRequest request;
+        juce::StringArray locks;
+    };
+
     void timerCallback() override;
     double renderSampleRate() const;
     void showLoadStatus (const LoadReport& report);
     void collectRender (const RenderOutcome& outcome);
+    void launchRender (RenderRequest request, const juce::StringArray& locks);
+    void placeSample (int index, SamplePtr sample);
+    SlotArray slotsForRecipe (const Recipe& recipe, juce::StringArray& missing) const;
 
     SlotPool slotPool;
     DetectedKey detectedKey;
@@ -157,6 +190,8 @@ private:
     int lastTopDog = -2;
 
     EngineFunction engineOverride;
+    std::deque<QueuedRender> queuedRenders;
+    EditHistory edits;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessiloProcessor)
 };

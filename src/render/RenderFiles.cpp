@@ -1,4 +1,5 @@
 #include "render/RenderFiles.h"
+#include "render/TakeChunks.h"
 #include <charconv>
 #if JUCE_WINDOWS
  #include <windows.h>
@@ -117,7 +118,8 @@ Placed placeFile (const juce::File& partial, const juce::File& file, ExistingFil
 }
 
 /** Writes the partial file beside file; empty on success, else the error text (and no partial file). */
-juce::String writePartial (const RenderResult& result, double sampleRate, const juce::File& file, const juce::File& partial)
+juce::String writePartial (const RenderResult& result, double sampleRate, const juce::File& file, const juce::File& partial,
+                           const juce::MemoryBlock& extraChunks)
 {
     const auto folder = file.getParentDirectory();
     if (! createFolder (folder))
@@ -151,7 +153,7 @@ juce::String writePartial (const RenderResult& result, double sampleRate, const 
     }
 
     writer.reset(); // completes the header and closes the file
-    if (! isCompleteWav (partial, result.audio))
+    if (! appendRiffChunks (partial, extraChunks) || ! isCompleteWav (partial, result.audio))
         return fail (writeFailed);
     return {};
 }
@@ -210,11 +212,12 @@ juce::File makeRenderFile (const juce::String& label, double bpm)
     return file;
 }
 
-juce::String writeRenderWav (const RenderResult& result, double sampleRate, const juce::File& file, ExistingFile existing)
+juce::String writeRenderWav (const RenderResult& result, double sampleRate, const juce::File& file, ExistingFile existing,
+                             const juce::MemoryBlock& extraChunks)
 {
     // Everything goes to a hidden partial file first; only a complete WAV takes the render's name.
     const auto partial = partialFileFor (file);
-    if (const auto error = writePartial (result, sampleRate, file, partial); error.isNotEmpty())
+    if (const auto error = writePartial (result, sampleRate, file, partial, extraChunks); error.isNotEmpty())
         return error;
 
     const auto placed = placeFile (partial, file, existing);
@@ -223,11 +226,12 @@ juce::String writeRenderWav (const RenderResult& result, double sampleRate, cons
     return placementError (placed, file);
 }
 
-juce::String writeNewRenderWav (const RenderResult& result, double sampleRate, double bpm, juce::File& file)
+juce::String writeNewRenderWav (const RenderResult& result, double sampleRate, double bpm, juce::File& file,
+                                const juce::MemoryBlock& extraChunks)
 {
     file = makeRenderFile (result.label, bpm);
     const auto partial = partialFileFor (file);
-    if (const auto error = writePartial (result, sampleRate, file, partial); error.isNotEmpty())
+    if (const auto error = writePartial (result, sampleRate, file, partial, extraChunks); error.isNotEmpty())
     {
         file = juce::File();
         return error;

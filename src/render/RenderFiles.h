@@ -20,11 +20,12 @@ enum class ExistingFile
     replace // replace a regular file (never a folder, device, FIFO or link)
 };
 
-/** Writes the result's audio as 24-bit PCM WAV; empty on success, else the error text. */
+/** Writes the result's audio as 24-bit PCM WAV, then any extra RIFF chunks; empty on success, else the error text. */
 juce::String writeRenderWav (const RenderResult& result, double sampleRate, const juce::File& file,
-                             ExistingFile existing = ExistingFile::keep);
+                             ExistingFile existing = ExistingFile::keep, const juce::MemoryBlock& extraChunks = {});
 
 /** Writes the result under a fresh name from makeRenderFile, taking the next number whenever another
     process claims the name first; file receives the name written, or an empty File on failure. */
-juce::String writeNewRenderWav (const RenderResult& result, double sampleRate, double bpm, juce::File& file);
+juce::String writeNewRenderWav (const RenderResult& result, double sampleRate, double bpm, juce::File& file,
+                                const juce::MemoryBlock& extraChunks = {});
 } // namespace tessilo

@@ -2,6 +2,7 @@
 #include "engines/Engines.h"
 #include "render/RenderBudget.h"
 #include "render/RenderFiles.h"
+#include "render/TakeChunks.h"
 #include <chrono>
 #include <new>
 #include <stdexcept>
@@ -50,6 +51,8 @@ RenderOutcome runUnguarded (const RenderJob& job, const std::function<bool()>& s
         finishRender (rendered, request);
     outcome.renderMilliseconds = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
     outcome.result = std::move (rendered);
+    if (outcome.result.error.isEmpty())
+        outcome.recipe = makeRecipe (request, job.recipeLocks);
 
     if (! job.writeFile || outcome.result.error.isNotEmpty())
         return outcome;
@@ -60,15 +63,17 @@ RenderOutcome runUnguarded (const RenderJob& job, const std::function<bool()>& s
     }
 
     // A named file is written as job.existing says; a new take claims the next free name atomically.
+    const auto chunks = takeChunks (outcome.recipe, outcome.result.loopable, outcome.result.audio.getNumSamples(),
+                                    request.sampleRate);
     juce::String writeError;
     if (job.fileFor)
     {
         outcome.file = job.fileFor (outcome.result, request);
-        writeError = writeRenderWav (outcome.result, request.sampleRate, outcome.file, job.existing);
+        writeError = writeRenderWav (outcome.result, request.sampleRate, outcome.file, job.existing, chunks);
     }
     else
     {
-        writeError = writeNewRenderWav (outcome.result, request.sampleRate, request.bpm, outcome.file);
+        writeError = writeNewRenderWav (outcome.result, request.sampleRate, request.bpm, outcome.file, chunks);
     }
     if (writeError.isNotEmpty())
     {

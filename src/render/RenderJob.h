@@ -2,6 +2,7 @@
 // One render job: the engine, the common finishing and the WAV file. The plug-in's render thread and
 // the command-line renderer both run exactly this.
 #include "engines/RenderRequest.h"
+#include "render/Recipe.h"
 #include "render/RenderFiles.h"
 #include <functional>
 
@@ -26,6 +27,7 @@ struct RenderJob
     EngineFunction engine; // empty: the engine the request names (tests supply their own)
     bool writeFile = true; // false: render and finish only, for measuring
     TakeFileNamer fileFor; // empty: a new file named from the label and tempo in today's renders folder
+    juce::StringArray recipeLocks; // the locks the take's recipe keeps
     ExistingFile existing = ExistingFile::keep; // what a file that fileFor names, already there, meets
 };
 
@@ -37,6 +39,7 @@ struct RenderOutcome
     double sampleRate = 48000.0;     // the take's rate, the request's
     double renderMilliseconds = 0.0; // engine and finishing, without the file
     bool abandoned = false;          // stopped on request: not to be kept, and no file was written
+    Recipe recipe;                   // what the take was made from, also written into its file
 };
 
 /** Runs one job; shouldStop (may be empty) is asked after the engine and again before the file. Never

@@ -2,11 +2,12 @@
 
 namespace tessilo
 {
-RenderThread::RenderThread (RenderRequest requestToRender, EngineFunction engine)
+RenderThread::RenderThread (RenderRequest requestToRender, EngineFunction engine, juce::StringArray locks)
     : juce::Thread ("Vantorel render")
 {
     job.request = std::move (requestToRender);
     job.engine = std::move (engine);
+    job.recipeLocks = std::move (locks);
 }
 
 RenderThread::~RenderThread()

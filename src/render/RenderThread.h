@@ -9,8 +9,8 @@ namespace tessilo
 class RenderThread : public juce::Thread
 {
 public:
-    /** engine overrides the dispatch (tests); empty means the request's own engine. */
-    explicit RenderThread (RenderRequest request, EngineFunction engine = {});
+    /** engine overrides the dispatch (tests); empty means the request's own engine; locks go into the recipe. */
+    explicit RenderThread (RenderRequest request, EngineFunction engine = {}, juce::StringArray locks = {});
     ~RenderThread() override;
 
     void run() override;

@@ -37,6 +37,11 @@ juce::String HistoryList::revealItemText()
 juce::PopupMenu HistoryList::makeRowMenu (const HistoryEntry& entry)
 {
     juce::PopupMenu menu;
+    const bool hasRecipe = entry.recipe != nullptr; // takes from before recipes were kept have none
+    menu.addItem (restoreSettingsItem, "Restore settings", hasRecipe);
+    menu.addItem (renderAgainItem, "Render again at the current tempo", hasRecipe);
+    menu.addItem (renderVariationsItem, "Render 4 variations", hasRecipe);
+    menu.addSeparator();
     menu.addItem (showInFolderItem, revealItemText(), isExistingFile (entry.file));
     menu.addItem (removeItem, "Remove from list (keeps the file)");
     return menu;
@@ -56,6 +61,12 @@ void HistoryList::handleMenuResult (const juce::File& entryFile, int result)
         revealFile (entryFile);
     else if (result == removeItem && onRemove)
         onRemove (row);
+    else if (result == restoreSettingsItem && onRestoreSettings)
+        onRestoreSettings (row);
+    else if (result == renderAgainItem && onRenderAgain)
+        onRenderAgain (row);
+    else if (result == renderVariationsItem && onRenderVariations)
+        onRenderVariations (row);
 }
 
 void HistoryList::paint (juce::Graphics& g)

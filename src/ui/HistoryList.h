@@ -17,7 +17,10 @@ public:
     enum MenuItem
     {
         showInFolderItem = 1,
-        removeItem = 2
+        removeItem = 2,
+        restoreSettingsItem = 3,
+        renderAgainItem = 4,
+        renderVariationsItem = 5
     };
 
     HistoryList();
@@ -46,6 +49,9 @@ public:
     std::function<void (int)> onSelect;
     std::function<void (int)> onSelectAndPlay;
     std::function<void (int)> onRemove;
+    std::function<void (int)> onRestoreSettings;
+    std::function<void (int)> onRenderAgain;
+    std::function<void (int)> onRenderVariations;
     /** Starts the drag-out; replaceable so that tests can watch it. */
     FileDragStarter startFileDrag = platformFileDrag();
     /** Shows a row's menu asynchronously at the mouse; replaceable so that tests can answer it. */

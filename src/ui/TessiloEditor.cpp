@@ -44,7 +44,8 @@ void ScaledHolder::paint (juce::Graphics& g)
 TessiloEditor::TessiloEditor (TessiloProcessor& owner)
     : juce::AudioProcessorEditor (owner),
       view (owner),
-      holder (view, ViewLayout::designWidth, ViewLayout::designHeight)
+      holder (view, ViewLayout::designWidth, ViewLayout::designHeight),
+      undoKeys ([&owner] { owner.undoEdit(); }, [&owner] { owner.redoEdit(); })
 {
     setLookAndFeel (&look);
     addAndMakeVisible (holder);
@@ -55,6 +56,12 @@ TessiloEditor::TessiloEditor (TessiloProcessor& owner)
     setSize (1190, 697);
 
     refuseKeyboardFocus (*this);
+    undoKeys.listenTo (*this);
+}
+
+void TessiloEditor::parentHierarchyChanged()
+{
+    undoKeys.listenTo (*this); // the host's window, or the Standalone's, is known only once we are in it
 }
 
 TessiloEditor::~TessiloEditor()

@@ -2,6 +2,7 @@
 // The plug-in window: the design canvas, scaled uniformly into whatever size the host gives it.
 #include "ui/GoldLook.h"
 #include "ui/TessiloView.h"
+#include "ui/UndoKeys.h"
 #include <juce_audio_processors/juce_audio_processors.h>
 
 namespace tessilo
@@ -33,14 +34,17 @@ public:
 
     void resized() override;
     void paint (juce::Graphics&) override;
+    void parentHierarchyChanged() override;
 
     TessiloView& getView() { return view; }
     ScaledHolder& getHolder() { return holder; }
+    UndoKeys& getUndoKeys() { return undoKeys; }
 
 private:
     TessiloView view;
     Look::GoldLook look;
     ScaledHolder holder;
+    UndoKeys undoKeys;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TessiloEditor)
 };

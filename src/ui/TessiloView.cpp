@@ -3,6 +3,7 @@
 #include "processor/HostName.h"
 #include "processor/TessiloProcessor.h"
 #include "render/RenderFiles.h"
+#include "render/TakeChunks.h"
 #include "ui/DisplayText.h"
 #include "ui/EngineControls.h"
 #include "ui/FolderOpener.h"
@@ -104,6 +105,9 @@ TessiloView::TessiloView (TessiloProcessor& p) : processor (p), samplesPanel (p)
     };
     historyList.onRemove = [this] (int row) { processor.removeTake (row); };
     historyList.revealFile = [this] (const juce::File& file) { reportFileManagerProblem (showInFileManager (file)); };
+    historyList.onRestoreSettings = [this] (int row) { processor.restoreSettings (row); };
+    historyList.onRenderAgain = [this] (int row) { processor.renderAgain (row); };
+    historyList.onRenderVariations = [this] (int row) { processor.renderVariations (row, 4); };
     historyViewport.setComponentID ("history");
     historyViewport.setViewedComponent (&historyList, false);
     historyViewport.setScrollBarsShown (true, false);
@@ -143,7 +147,12 @@ void TessiloView::selectEngine (int index)
 {
     showingSampleSettings = false;
     if (auto* engine = processor.parameters.getParameter (ids::engine))
+    {
+        // A gesture, as for any control: the host sees a user's change, and it is one undo step.
+        engine->beginChangeGesture();
         engine->setValueNotifyingHost (engine->convertTo0to1 ((float) index));
+        engine->endChangeGesture();
+    }
     refresh();
 }
 
@@ -312,6 +321,17 @@ void TessiloView::fileDragExit (const juce::StringArray&)
 void TessiloView::filesDropped (const juce::StringArray& files, int x, int y)
 {
     setDropHoverRow (-1);
+    // A take dropped on the engine panel brings back the settings it was made with.
+    if (! showingSampleSettings && ViewLayout::sectionTwo.contains (x, y) && ! files.isEmpty()
+        && juce::File::isAbsolutePath (files[0]))
+        if (const auto recipe = readTakeRecipe (juce::File (files[0])))
+        {
+            processor.restoreRecipe (*recipe, juce::File (files[0]).getFileNameWithoutExtension());
+            juce::StringArray rest (files);
+            rest.remove (0);
+            processor.loadFiles (rest, -1);
+            return;
+        }
     processor.loadFiles (files, slotRowAt ({ x, y }));
 }
 

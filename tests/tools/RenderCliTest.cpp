@@ -141,7 +141,8 @@ TEST (RenderCli, HelpVersionChoicesOutAndProgress)
         { { "--help" }, 0, "Examples:", [] (const CliRun& run)
           {
               for (auto* flag : { "--slot", "--state", "--set", "--bpm", "--rate", "--seed", "--mutate", "--lock",
-                                  "--unlock", "--out", "--force", "--json", "--progress", "--bench", "--help", "--version" })
+                                  "--unlock", "--out", "--force", "--json", "--progress", "--bench", "--recipe", "--count", "--jobs",
+                                  "--help", "--version" })
                   EXPECT_TRUE (run.output.contains ("\n  " + juce::String (flag) + " ")
                                || run.output.contains ("\n  " + juce::String (flag) + ","))
                       << flag << " has no line of its own";

@@ -175,10 +175,21 @@ TEST (HistoryList, RowMenuOffersTheFileManagerOnlyForExistingFilesAndRemoves)
         return items;
     };
     using Items = std::vector<std::tuple<int, juce::String, bool>>;
+    // A take without a recipe (made before takes kept one) offers only what it always did.
     EXPECT_EQ (itemsOf (HistoryList::makeRowMenu (entryFor (present, "a", 1))),
-               (Items { { 1, "Show in file manager", true }, { 2, "Remove from list (keeps the file)", true } }));
+               (Items { { 3, "Restore settings", false }, { 4, "Render again at the current tempo", false },
+                        { 5, "Render 4 variations", false }, { 0, "", true },
+                        { 1, "Show in file manager", true }, { 2, "Remove from list (keeps the file)", true } }));
     EXPECT_EQ (itemsOf (HistoryList::makeRowMenu (entryFor (temp.file ("gone.wav"), "b", 1))),
-               (Items { { 1, "Show in file manager", false }, { 2, "Remove from list (keeps the file)", true } }));
+               (Items { { 3, "Restore settings", false }, { 4, "Render again at the current tempo", false },
+                        { 5, "Render 4 variations", false }, { 0, "", true },
+                        { 1, "Show in file manager", false }, { 2, "Remove from list (keeps the file)", true } }));
+    auto withRecipe = entryFor (temp.file ("gone.wav"), "c", 1);
+    withRecipe.recipe = std::make_shared<const Recipe>();
+    EXPECT_EQ (itemsOf (HistoryList::makeRowMenu (withRecipe)),
+               (Items { { 3, "Restore settings", true }, { 4, "Render again at the current tempo", true },
+                        { 5, "Render 4 variations", true }, { 0, "", true },
+                        { 1, "Show in file manager", false }, { 2, "Remove from list (keeps the file)", true } }));
 
     HistoryList list;
     list.setEntries ({ entryFor (present, "a", 1), entryFor (temp.file ("gone.wav"), "b", 1) }, -1);
@@ -187,12 +198,20 @@ TEST (HistoryList, RowMenuOffersTheFileManagerOnlyForExistingFilesAndRemoves)
     list.revealFile = [&] (const juce::File& f) { revealed.add (f); };
     list.onRemove = [&] (int r) { removed.push_back (r); };
 
+    std::vector<std::pair<int, int>> takeActions;
+    list.onRestoreSettings = [&] (int r) { takeActions.emplace_back (HistoryList::restoreSettingsItem, r); };
+    list.onRenderAgain = [&] (int r) { takeActions.emplace_back (HistoryList::renderAgainItem, r); };
+    list.onRenderVariations = [&] (int r) { takeActions.emplace_back (HistoryList::renderVariationsItem, r); };
+
     list.handleMenuResult (present, HistoryList::showInFolderItem);
     list.handleMenuResult (temp.file ("gone.wav"), HistoryList::removeItem);
     list.handleMenuResult (present, 0);                                        // dismissed
     list.handleMenuResult (temp.file ("other.wav"), HistoryList::removeItem); // no longer listed
+    for (const int item : { 3, 4, 5 })
+        list.handleMenuResult (temp.file ("gone.wav"), item);
     EXPECT_EQ (revealed, juce::Array<juce::File> { present });
     EXPECT_EQ (removed, (std::vector<int> { 1 }));
+    EXPECT_EQ (takeActions, (std::vector<std::pair<int, int>> { { 3, 1 }, { 4, 1 }, { 5, 1 } }));
 }
 
 TEST (HistoryList, RightClickShowsTheRowMenuWhoseAnswerOutlivesTheList)
@@ -208,7 +227,7 @@ TEST (HistoryList, RightClickShowsTheRowMenuWhoseAnswerOutlivesTheList)
     std::vector<std::function<void (int)>> answers;
     list->showMenu = [&] (juce::PopupMenu menu, std::function<void (int)> onResult)
     {
-        EXPECT_EQ (menu.getNumItems(), 2);
+        EXPECT_EQ (menu.getNumItems(), 5);
         answers.push_back (std::move (onResult));
     };
 

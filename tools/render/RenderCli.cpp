@@ -1,6 +1,7 @@
 #include "RenderCli.h"
 #include "DemoSources.h"
 #include "ParamsCommand.h"
+#include "TakeBatch.h"
 #include "model/Mutate.h"
 #include "model/NoteNames.h"
 #include "model/ParameterLayout.h"
@@ -11,6 +12,7 @@
 #include "dsp/DspToolkit.h"
 #include "render/RenderFiles.h"
 #include "render/RenderJob.h"
+#include "render/TakeChunks.h"
 #include <sys/resource.h>
 #include <algorithm>
 #include <charconv>
@@ -32,11 +34,15 @@ struct Options
     juce::StringArray locks, unlocks;
     double bpm = 138.0;
     double rate = 48000.0;
+    bool bpmGiven = false, rateGiven = false;
+    juce::String recipeFile;
+    int count = 0, jobs = 0;
     std::optional<juce::uint64> seed;
     bool mutate = false, json = false, progress = false, force = false;
     juce::String out;
     int bench = 0;
     int threads = defaultRenderThreads();
+    bool threadsGiven = false;
 };
 
 struct Usage
@@ -144,6 +150,7 @@ std::optional<Usage> parse (const juce::StringArray& args, Options& o)
             if (! v || ! parseNumber (*v, x) || (isBpm ? (x <= 20.0 || x > 999.0) : (x < 8000.0 || x > 384000.0)))
                 return needs (isBpm ? "a tempo above 20 and up to 999 bpm" : "a sample rate from 8000 to 384000 Hz");
             (isBpm ? o.bpm : o.rate) = x;
+            (isBpm ? o.bpmGiven : o.rateGiven) = true;
         }
         else if (a == "--seed")
         {
@@ -179,6 +186,22 @@ std::optional<Usage> parse (const juce::StringArray& args, Options& o)
             if (! v || ! parseNumber (*v, n) || n < 1 || n > 1024 || n != std::floor (n))
                 return needs ("a count from 1 to 1024");
             o.threads = (int) n;
+            o.threadsGiven = true;
+        }
+        else if (a == "--recipe")
+        {
+            const auto v = next();
+            if (! v)
+                return needs ("a take's WAV file");
+            o.recipeFile = *v;
+        }
+        else if (a == "--count" || a == "--jobs")
+        {
+            const auto v = next();
+            double n = 0;
+            if (! v || ! parseNumber (*v, n) || n < 1 || n > 1000 || n != std::floor (n))
+                return needs ("a whole number from 1 to 1000");
+            (a == "--count" ? o.count : o.jobs) = (int) n;
         }
         else if (a == "--mutate")
             o.mutate = true;
@@ -230,12 +253,13 @@ std::optional<Usage> setParameter (TessiloProcessor& p, const juce::String& id, 
 
 // The plug-in's render job: engine, finishing, and the file unless only measuring.
 RenderOutcome renderOnce (const RenderRequest& request, TakeFileNamer fileFor, bool write,
-                          ExistingFile existing = ExistingFile::keep)
+                          ExistingFile existing = ExistingFile::keep, const juce::StringArray& locks = {})
 {
     RenderJob job;
     job.request = request;
     job.writeFile = write;
     job.fileFor = std::move (fileFor);
+    job.recipeLocks = locks;
     job.existing = existing;
     auto outcome = runRenderJob (job);
     request.reportProgress (1.0f);
@@ -287,13 +311,10 @@ public:
 private:
     void draw()
     {
-        // The plain lines always start from 0 %, however far a fast render already is.
-        int tenthsShown = -1;
+        // Off a terminal the start is always logged, however far the render got before the first look.
+        int tenthsShown = 0;
         if (! onTerminal)
-        {
-            tenthsShown = 0;
-            err << "Rendering: " << 0 << " %\n" << std::flush;
-        }
+            err << "Rendering: 0 %\n" << std::flush;
         for (bool last = false; ! last;)
         {
             last = finished.load();
@@ -343,6 +364,7 @@ void printResult (std::ostream& out, const Options& o, const RenderRequest& requ
       << ", \"frames\": " << audio.getNumSamples() << ", \"seconds\": " << audio.getNumSamples() / request.sampleRate
       << ", \"sampleRate\": " << exactNumber (request.sampleRate) << ", \"channels\": " << audio.getNumChannels()
       << ", \"peak\": " << peakLevel (audio) << ", \"seed\": " << juce::String (request.seed)
+      << ", \"seedText\": " << jsonText (juce::String (request.seed))
       << ", \"bpm\": " << exactNumber (request.bpm) << ", \"key\": " << jsonText (keyName (request))
       << ", \"engine\": " << jsonText (itemText (clampedChoice<Engine> (request.engine)))
       << ", \"loopable\": " << (r.result.loopable ? "true" : "false") << ", \"renderMs\": " << r.renderMilliseconds << "}";
@@ -378,6 +400,65 @@ int runBench (std::ostream& out, const RenderRequest& request, int count)
                .toStdString()
         << "\n";
     return success;
+}
+
+// count Mutate variations, made one after another (they share the processor) and rendered side by side.
+int renderVariations (const Options& o, TessiloProcessor& p, const std::vector<juce::uint64>& seeds,
+                      const std::function<RenderRequest (juce::uint64, bool)>& requestFor, const Destination& destination,
+                      std::ostream& out, std::ostream& err)
+{
+    if (destination.file != juce::File())
+    {
+        err << "--count renders several takes: give --out a folder, ending in /\n";
+        return usageError;
+    }
+    const auto folder = destination.folder;
+
+    std::vector<RenderRequest> requests;
+    for (const auto s : seeds)
+        requests.push_back (requestFor (s, true));
+
+    std::vector<RenderOutcome> takes (requests.size());
+    const auto locks = p.getLockedParameters();
+    const auto start = std::chrono::steady_clock::now();
+    // In the given folder under the usual name and the seed (distinct, so threads never pick the same
+    // name), else in the renders folder as the plug-in does.
+    TakeFileNamer intoFolder;
+    if (folder != juce::File())
+        intoFolder = [folder] (const RenderResult& result, const RenderRequest& request)
+        {
+            const auto tempo = juce::String ((juce::int64) std::nearbyint (request.bpm));
+            return folder.getChildFile (juce::File::createLegalFileName (result.label + " - " + tempo + " bpm - seed "
+                                                                         + juce::String (request.seed))
+                                        + ".wav");
+        };
+    forEachOnThreads ((int) requests.size(), o.jobs > 0 ? o.jobs : defaultJobs(),
+                      [&] (int i)
+                      {
+                          takes[(size_t) i] = renderOnce (requests[(size_t) i], intoFolder, true,
+                                                          o.force ? ExistingFile::replace : ExistingFile::keep, locks);
+                      });
+    const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+
+    int failures = 0;
+    for (size_t i = 0; i < takes.size(); ++i)
+    {
+        if (! o.json)
+            out << "seed " << juce::String (requests[i].seed).toStdString() << "\n";
+        if (takes[i].result.error.isNotEmpty())
+        {
+            err << takes[i].result.error.toStdString() << "\n";
+            ++failures;
+            continue;
+        }
+        printResult (out, o, requests[i], takes[i]);
+    }
+    const int threads = std::min ((int) takes.size(), o.jobs > 0 ? o.jobs : defaultJobs());
+    err << (juce::String ((int) takes.size()) + " takes in " + juce::String (seconds, 2) + " s on "
+            + juce::String (threads) + (threads == 1 ? " thread" : " threads"))
+               .toStdString()
+        << "\n";
+    return failures == 0 ? success : renderFailed;
 }
 
 int renderCommand (const Options& o, std::ostream& out, std::ostream& err, bool errIsTerminal)
@@ -418,6 +499,27 @@ int renderCommand (const Options& o, std::ostream& out, std::ostream& err, bool 
     }
 
     TessiloProcessor p;
+
+    std::optional<Recipe> recipe;
+    if (o.recipeFile.isNotEmpty())
+    {
+        recipe = readTakeRecipe (absoluteFile (o.recipeFile));
+        if (! recipe)
+        {
+            err << (absoluteFile (o.recipeFile).getFileName() + " carries no recipe: only takes rendered by Vantorel do")
+                       .toStdString()
+                << "\n";
+            return renderFailed;
+        }
+        std::set<int> givenSlots;
+        for (const auto& given : o.slots)
+            givenSlots.insert (given.first);
+        if (const auto problem = applyRecipe (p, *recipe, givenSlots, err); problem.isNotEmpty())
+        {
+            err << problem.toStdString() << "\n";
+            return renderFailed;
+        }
+    }
 
     if (o.stateFile.isNotEmpty())
     {
@@ -470,20 +572,50 @@ int renderCommand (const Options& o, std::ostream& out, std::ostream& err, bool 
                 p.toggleLock (id);
         }
 
-    // The seed is drawn as the plug-in draws it unless given; with it, Mutate's draws repeat too.
-    const juce::uint64 seed = o.seed ? *o.seed : (juce::uint64) juce::Random().nextInt64();
-    if (o.mutate)
-    {
-        juce::Random mutateRandom ((juce::int64) seed);
-        const int engine = (int) p.parameters.getRawParameterValue (ids::engine)->load();
-        randomiseEngine (p.parameters, engine, p.getLockedParameters(), mutateRandom, p.loadedMask());
-    }
+    // The seed is drawn as the plug-in draws it unless given (or the recipe's); with it, Mutate's draws repeat too.
+    const juce::uint64 seed = o.seed ? *o.seed : recipe ? recipe->seed : (juce::uint64) juce::Random().nextInt64();
+    std::map<juce::String, float> exact; // the recipe's values that no --set replaced
+    if (recipe)
+        for (const auto& [id, value] : recipe->params)
+            if (std::none_of (o.sets.begin(), o.sets.end(), [&id = id] (const auto& set) { return set.first == id; }))
+                exact[id] = value;
 
-    auto request = p.makeRenderRequest();
-    request.seed = seed;
-    request.bpm = o.bpm;
-    request.sampleRate = o.rate;
-    request.parallelism.threads = o.threads;
+    const auto applied = p.makeRenderRequest();
+    const auto appliedValues = p.getParameters();
+    std::vector<float> base;
+    for (auto* parameter : appliedValues)
+        base.push_back (parameter->getValue());
+
+    // One request per take: the settings as given, or count Mutates of them with derived seeds.
+    const auto requestFor = [&] (juce::uint64 takeSeed, bool mutateIt)
+    {
+        for (size_t i = 0; i < base.size(); ++i)
+            appliedValues[(int) i]->setValueNotifyingHost (base[i]);
+        if (mutateIt)
+        {
+            juce::Random mutateRandom ((juce::int64) takeSeed);
+            const int engine = (int) p.parameters.getRawParameterValue (ids::engine)->load();
+            randomiseEngine (p.parameters, engine, p.getLockedParameters(), mutateRandom, p.loadedMask());
+        }
+        auto request = p.makeRenderRequest();
+        keepExactValues (request, applied, exact);
+        request.seed = takeSeed;
+        // Variations run side by side on their own threads, so each keeps to one unless told.
+        request.parallelism.threads = o.count > 0 && ! o.threadsGiven ? 1 : o.threads;
+        request.bpm = o.bpmGiven || ! recipe ? o.bpm : recipe->bpm;
+        request.sampleRate = o.rateGiven || ! recipe ? o.rate : recipe->sampleRate;
+        if (recipe)
+        {
+            request.keyTonic = recipe->keyTonic;
+            request.keyMinor = recipe->keyMinor;
+        }
+        return request;
+    };
+
+    if (o.count > 0)
+        return renderVariations (o, p, variationSeeds (seed, o.count), requestFor, destination, out, err);
+
+    auto request = requestFor (seed, o.mutate);
 
     if (o.bench > 0)
         return runBench (out, request, o.bench);
@@ -492,7 +624,8 @@ int renderCommand (const Options& o, std::ostream& out, std::ostream& err, bool 
     RenderOutcome r;
     {
         ProgressBar bar (err, o.progress, errIsTerminal, request.progress);
-        r = renderOnce (request, namerFor (destination), true, o.force ? ExistingFile::replace : ExistingFile::keep);
+        r = renderOnce (request, namerFor (destination), true, o.force ? ExistingFile::replace : ExistingFile::keep,
+                        p.getLockedParameters());
     }
     if (! o.json)
         out << "seed " << juce::String (seed).toStdString() << "\n";
@@ -599,6 +732,7 @@ juce::String usage()
            "  vantorel-render [--slot N=PATH]... [--state FILE] [--set ID=VALUE]... [--bpm BPM] [--rate HZ]\n"
            "                  [--seed N] [--mutate] [--lock ID]... [--unlock ID]... [--out PATH [--force]]\n"
            "                  [--json] [--progress] [--bench N] [--threads N]\n"
+           "                  [--recipe TAKE.wav] [--count N [--jobs J]]\n"
            "  vantorel-render params [--json | --markdown]\n"
            "  vantorel-render demo [--out DIR]\n"
            "  vantorel-render --help | --version\n";
@@ -627,6 +761,10 @@ juce::String helpText()
              "  --bench N        render N times without writing and print the median time and peak memory\n"
              "  --threads N      threads the render may use, 1 to 1024 (default: the cores less one); the take is\n"
              "                   the same for every count\n"
+             "  --recipe TAKE    start from the recipe a take's WAV carries, loading its sources from their paths;\n"
+             "                   unchanged, the take is made again bit for bit (--bpm, --rate, --set, --slot change it)\n"
+             "  --count N        render N Mutate variations, seeds derived from --seed and printed; --out DIR/ for them\n"
+             "  --jobs J         render the variations on J threads at once (default: every core)\n"
              "  --help, -h       this text\n"
              "  --version        the program's version\n"
              "  params           list every parameter: ID, name, kind, range, default, unit and choices\n"
@@ -636,6 +774,8 @@ juce::String helpText()
              "  vantorel-render --slot 1=pad.wav --set engine=Texture --set texMode=Stretch --set texLength=\"8 bars\"\n"
              "  vantorel-render --slot 1=drums.wav --set engine=Slicer --mutate --seed 42 --out takes/\n"
              "  vantorel-render --state song.vantorel --set engine=#4 --out arp.wav --force --json\n"
+             "  vantorel-render --recipe \"Arp Up - Lead - 4 bars - 138 bpm.wav\" --bpm 128 --out again.wav\n"
+             "  vantorel-render --recipe take.wav --count 8 --jobs 4 --seed 7 --out variations/ --json\n"
              "  vantorel-render params | grep tex\n"
              "\nExit status: 0 rendered, 1 the render or a file failed (the message is on stderr), 2 a usage error.\n";
 }

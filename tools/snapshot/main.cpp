@@ -1,6 +1,7 @@
 // Paints the real editor offscreen, with fixture samples and a few renders, and writes PNGs:
 //   vantorel-snapshot --out DIR
 // It also prints how long opening the editor and one full repaint take.
+#include "RowMenuPicture.h"
 #include "SectionTwoPages.h"
 #include "processor/TessiloProcessor.h"
 #include "render/RenderFiles.h"
@@ -175,7 +176,10 @@ int main (int argc, char** argv)
 
     editor->setSize (ViewLayout::designWidth, ViewLayout::designHeight);
     if (auto* tessiloEditor = dynamic_cast<TessiloEditor*> (editor.get()))
+    {
         ok = writeSectionTwoPages (*tessiloEditor, processor, outFolder) && ok;
+        ok = writeRowMenuPicture (*tessiloEditor, processor, outFolder) && ok;
+    }
 
     std::cout << "open to first paint: " << openMs << " ms\n"
               << "full repaint at 1400 x 820: " << repaintMs << " ms\n"
