@@ -63,19 +63,22 @@ else
   echo "JACK: no jackd, jack_lsp and jack_rec (Debian package jackd2); the JACK checks are skipped"
 fi
 
-"$app" > "$work/app.log" 2>&1 &
-pid=$!
-
-window=
-for _ in $(seq 1 200); do
-  window=$(xdotool search --onlyvisible --name '^Vantorel$' 2> /dev/null | head -n 1)
-  [ -n "$window" ] && break
-  kill -0 "$pid" 2> /dev/null || fail "the application quit before showing a window: $(cat "$work/app.log")"
-  sleep 0.1
-done
-[ -n "$window" ] || fail "no Vantorel window appeared within 20 s"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-echo "window $window: ${WIDTH}x${HEIGHT} at $X,$Y"
+# Starts the application and waits for its window; sets pid, window, X, Y, WIDTH and HEIGHT.
+start_app() {
+  "$app" >> "$work/app.log" 2>&1 &
+  pid=$!
+  window=
+  for _ in $(seq 1 200); do
+    window=$(xdotool search --onlyvisible --name '^Vantorel$' 2> /dev/null | head -n 1)
+    [ -n "$window" ] && break
+    kill -0 "$pid" 2> /dev/null || fail "the application quit before showing a window: $(cat "$work/app.log")"
+    sleep 0.1
+  done
+  [ -n "$window" ] || fail "no Vantorel window appeared within 20 s"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  echo "window $window: ${WIDTH}x${HEIGHT} at $X,$Y"
+}
+start_app
 
 # The editor (1190 x 697, the 1400 x 820 design at 0.85) sits below JUCE's own title bar inside an
 # equal border; the Render button's centre is at (493, 775) on the design.
@@ -159,6 +162,16 @@ done
 [ -n "$saved" ] || fail "the state was not saved within 10 s of the render: $(cat "$work/early-check.log")"
 echo "state saved while running"
 
+# A crash or a killed process loses nothing: killed outright, the application starts again with the
+# take it had (the state it saves on closing below must still hold it).
+kill -KILL "$pid"
+wait "$pid" 2> /dev/null || true
+pid=
+echo "killed; starting again"
+start_app
+sleep 1
+import -window root "$work/restarted.png" || fail "could not take a screenshot"
+
 # JUCE's close button, at the right end of its title bar.
 for attempt in $(seq 1 150); do
   if [ $(( (attempt - 1) % 50 )) -eq 0 ]; then
@@ -176,5 +189,5 @@ pid=
 
 stop_jack
 "$fixture_tool" check-standalone "$settings" "$fixtures" "$renders" || fail "the state saved on closing is wrong"
-echo "screenshots: $work/started.png $work/rendered.png"
+echo "screenshots: $work/started.png $work/rendered.png $work/restarted.png"
 echo "PASSED: the Standalone application"
