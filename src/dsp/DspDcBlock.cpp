@@ -61,7 +61,7 @@ void filterPass (double* data, int n, Biquad filter, bool backwards, bool loops,
 }
 } // namespace
 
-void removeDcZeroPhase (Buffer& buffer, double sampleRate, bool loops)
+void removeDcZeroPhase (Buffer& buffer, double sampleRate, bool loops, const Parallelism& parallelism)
 {
     const int n = buffer.getNumSamples();
     if (n == 0 || ! (sampleRate > 0.0))
@@ -75,16 +75,20 @@ void removeDcZeroPhase (Buffer& buffer, double sampleRate, bool loops)
     // memory falls by 100 dB in 0.26 s), so its seam stays as smooth as the rest of it.
     const Biquad filter = butterworthHighPass (10.0, sampleRate);
     const int warmUp = (int) sampleRate, settle = (int) (0.02 * sampleRate);
-    std::vector<double> work ((size_t) n);
+    // The channels are independent: one to a thread.
+    std::vector<float*> channels;
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        channels.push_back (buffer.getWritePointer (ch));
+    parallelFor ((int) channels.size(), parallelism, [&] (int ch)
     {
-        auto* data = buffer.getWritePointer (ch);
+        auto* data = channels[(size_t) ch];
+        std::vector<double> work ((size_t) n);
         for (int i = 0; i < n; ++i)
             work[(size_t) i] = data[i];
         filterPass (work.data(), n, filter, false, loops, warmUp, settle);
         filterPass (work.data(), n, filter, true, loops, warmUp, settle);
         for (int i = 0; i < n; ++i)
             data[i] = (float) work[(size_t) i];
-    }
+    });
 }
 } // namespace tessilo

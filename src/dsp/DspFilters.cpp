@@ -49,7 +49,7 @@ struct SvfState
 constexpr int sweepUpdateInterval = 32;
 } // namespace
 
-void applyTone (Buffer& buffer, float tone, double sampleRate)
+void applyTone (Buffer& buffer, float tone, double sampleRate, const Parallelism& parallelism)
 {
     if (std::abs (tone) < 0.01f || ! (sampleRate > 0.0))
         return;
@@ -58,11 +58,16 @@ void applyTone (Buffer& buffer, float tone, double sampleRate)
     const double cutoff = highPass ? 20.0 * std::pow (2.0, 7.5 * tone) : 20000.0 * std::pow (2.0, 6.5 * tone);
     const auto c = makeCoefficients (clampCutoff (cutoff, sampleRate), sampleRate, 1.0 / 0.6);
 
+    // The channels are independent: one to a thread.
+    std::vector<float*> channels;
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        channels.push_back (buffer.getWritePointer (ch));
+    const int n = buffer.getNumSamples();
+    parallelFor ((int) channels.size(), parallelism, [&] (int ch)
     {
-        auto* data = buffer.getWritePointer (ch);
+        auto* data = channels[(size_t) ch];
         SvfState first, second;
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        for (int i = 0; i < n; ++i)
         {
             double band, low;
             const double x = data[i];
@@ -71,7 +76,7 @@ void applyTone (Buffer& buffer, float tone, double sampleRate)
             second.tick (c, y, band, low);
             data[i] = (float) (highPass ? y - c.k * band - low : low);
         }
-    }
+    });
 }
 
 void applySweepFilter (Buffer& buffer, FilterType type, double sampleRate, float q,

@@ -33,7 +33,7 @@ void normalisePeak (Buffer& buffer, float target);
 Buffer mixToMono (const Buffer& buffer);
 
 /** Tilt of -1 (low-pass down to about 221 Hz) to +1 (high-pass up to about 3.6 kHz), 24 dB/oct. */
-void applyTone (Buffer& buffer, float tone, double sampleRate);
+void applyTone (Buffer& buffer, float tone, double sampleRate, const Parallelism& parallelism = {});
 
 /** The output that a state-variable stage gives. */
 enum class FilterType { lowPass, highPass, bandPass };
@@ -46,7 +46,7 @@ void applySweepFilter (Buffer& buffer, FilterType type, double sampleRate, float
 /** Takes DC and sub-sonic offset out: a 10 Hz Butterworth high-pass run forwards and backwards
     (zero phase), each pass settled on the mean of its first 20 ms, or around the seam when the
     buffer loops. */
-void removeDcZeroPhase (Buffer& buffer, double sampleRate, bool loops);
+void removeDcZeroPhase (Buffer& buffer, double sampleRate, bool loops, const Parallelism& parallelism = {});
 
 /** Narrows the stereo image: width 0 is mono, 1 leaves it unchanged. */
 void applyWidth (Buffer& buffer, float width);

@@ -133,6 +133,7 @@ RenderResult renderArp (const RenderRequest& request)
     pingPongEcho (out, delay, 0.3f + 0.35f * echo, 0.6f * echo);
 
     EngineFinish finish;
+    finish.parallelism = request.parallelism;
     finish.tone = request.param (ids::arpTone);
     finish.space = request.param (ids::arpSpace);
     finish.damping = spaceDamping;

@@ -5,7 +5,7 @@ namespace tessilo
 {
 RenderResult finishTake (Buffer audio, const EngineFinish& finish, double sampleRate, const juce::String& label)
 {
-    applyTone (audio, finish.tone, sampleRate);
+    applyTone (audio, finish.tone, sampleRate, finish.parallelism);
     if (finish.afterTone)
         finish.afterTone (audio);
 

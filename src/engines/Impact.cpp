@@ -273,6 +273,7 @@ RenderResult renderImpact (const RenderRequest& request)
 
     // Falling types fade out before a ringing tail is added, or after the space that stays within n.
     EngineFinish finish;
+    finish.parallelism = request.parallelism;
     finish.tone = request.param (ids::impTone);
     finish.space = setup.space;
     finish.room = 0.6f + 0.39f * tail;

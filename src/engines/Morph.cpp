@@ -121,6 +121,7 @@ RenderResult renderMorph (const RenderRequest& request)
     // Only faded ends let the reverb ring on past them; a loop or a ping-pong is cut from the work
     // buffer after the space.
     EngineFinish finish;
+    finish.parallelism = request.parallelism;
     finish.tone = request.param (ids::morTone);
     finish.space = request.param (ids::morSpace);
     finish.ringsOut = ends == MorphEnds::fade && request.choice<SpaceTail> (ids::spaceTail) == SpaceTail::ringsOut;

@@ -99,6 +99,7 @@ RenderResult renderSlicer (const RenderRequest& request)
 
     request.reportProgress (0.7f);
     EngineFinish finish;
+    finish.parallelism = request.parallelism;
     finish.tone = request.param (ids::slcTone);
     finish.space = request.param (ids::slcSpace);
     finish.damping = spaceDamping;

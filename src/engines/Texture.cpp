@@ -34,6 +34,7 @@ EngineFinish textureFinish (const RenderRequest& request, int n)
     constexpr float peak = 0.891f;
 
     EngineFinish finish;
+    finish.parallelism = request.parallelism;
     finish.tone = request.param (ids::texTone);
     finish.space = request.param (ids::texSpace);
     finish.ringsOut = request.choice<SpaceTail> (ids::spaceTail) == SpaceTail::ringsOut;

@@ -22,7 +22,7 @@ void finishRender (RenderResult& result, const RenderRequest& request)
     // offset is silent too.
     const float before = peakLevel (audio);
     if (before >= 0.00001f)
-        removeDcZeroPhase (audio, request.sampleRate, result.loopable);
+        removeDcZeroPhase (audio, request.sampleRate, result.loopable, request.parallelism);
     const float peak = peakLevel (audio);
     if (! (before >= 0.00001f) || ! (peak >= 0.000005f))
     {
