@@ -143,10 +143,15 @@ std::pair<float, int> peakAndIndex (const juce::AudioBuffer<float>& audio)
 
 bool allFinite (const juce::AudioBuffer<float>& audio)
 {
+    // Raw pointers: a minute of audio read sample by sample through getSample cost the fuzzer's
+    // instrumented build over its 2 s an input by itself.
     for (int c = 0; c < audio.getNumChannels(); ++c)
+    {
+        const float* data = audio.getReadPointer (c);
         for (int i = 0; i < audio.getNumSamples(); ++i)
-            if (! std::isfinite (audio.getSample (c, i)))
+            if (! std::isfinite (data[i]))
                 return false;
+    }
     return true;
 }
 } // namespace fuzz_support
