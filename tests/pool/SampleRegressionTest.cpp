@@ -1,8 +1,8 @@
 // Files that the format fuzzers found tripping undefined behaviour, a leak, a runaway allocation or a
 // timeout inside the loader (an INST chunk after SSND claiming 1.5 GB, which the reader's walk reached
-// past the audio; junk FLAC decoding to minutes of silence or to a minute of noise). Under the sanitizer run they prove the
-// known reports stay suppressed and nothing worse happens; everywhere they prove the file is either
-// read or refused with one of the three texts.
+// past the audio; junk FLAC decoding to minutes of silence, or to a minute of noise). Under the
+// sanitizer run they prove the known reports stay suppressed and nothing worse happens; everywhere
+// they prove the file is either read or refused with one of the three texts.
 #include "pool/Sample.h"
 #include <gtest/gtest.h>
 
