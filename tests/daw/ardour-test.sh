@@ -69,7 +69,16 @@ run_lua() {
 }
 
 echo "== create the session with a MIDI track carrying Vantorel ($format)"
-run_lua create
+# On a busy machine Ardour's dummy engine now and then records no region from the virtual keyboard
+# (a step of Ardour's own, before Vantorel's part): the session is made afresh, up to three times.
+for attempt in 1 2 3; do
+  if (run_lua create); then
+    break
+  fi
+  [ "$attempt" -lt 3 ] || fail "Ardour could not make the session in three attempts"
+  echo "   making the session again (attempt $(( attempt + 1 )))"
+  rm -rf "${sessions:?}/vantorel"
+done
 echo "== restore a saved Vantorel state into the session"
 "$fixture_tool" inject "$format" "$sessions/vantorel" "$fixtures" || fail "could not put the state into the session"
 echo "== open, save and close: the plug-in writes its own state"
