@@ -3,10 +3,12 @@
 // - the engine either refuses with one of its own messages or returns two channels;
 // - the length is the one the settings imply (exactly the chosen length unless a reverb or echo
 //   tail rings out, and then at most 12 s of reverb plus six echo delays longer);
-// - the finished take is finite and peaks at 0.891 (less only when its peak fell in an edge fade),
+// - the finished take is finite and peaks at 0.891 (less only when its peak fell in an edge fade or
+//   its true peak was brought to 0 dBTP),
 //   or the finishing refused it as silent, and then it really was silent.
 // Time and memory are bounded by libFuzzer's -timeout and -rss_limit_mb (scripts/fuzz.sh).
 #include "FuzzSupport.h"
+#include "dsp/DspToolkit.h"
 #include "render/RenderThread.h"
 #include <fuzzer/FuzzedDataProvider.h>
 #include <cmath>
@@ -124,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         for (int i = 0; i < frames; ++i)
             if (! std::isfinite (before.getSample (c, i)))
                 before.setSample (c, i, 0.0f);
-    const auto [rawPeak, rawIndex] = fuzz_support::peakAndIndex (before);
+    const float rawPeak = fuzz_support::peakAndIndex (before).first;
 
     tessilo::finishRender (result, request);
     if (result.error.isNotEmpty())
@@ -140,10 +142,30 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         fail ("a finite take", describe (request));
 
     const auto [peak, index] = fuzz_support::peakAndIndex (result.audio);
-    juce::ignoreUnused (index);
     const int fade = result.loopable ? 0 : (int) (request.sampleRate * 0.002);
-    const bool peakInFade = rawIndex < fade || rawIndex >= frames - fade;
-    if (peak > 0.891f + 1.0e-6f || (! peakInFade && std::abs (peak - 0.891f) > 1.0e-6f))
-        fail ("a take peaking at 0.891", juce::String (peak, 9) + "\n" + describe (request));
+    // The peak is set before the edge fades, on the high-passed take, so a peak that fell in a fade
+    // shows as that fade's sample divided by its gain (sin ramps; the first and last samples, gain 0,
+    // are left out).
+    float peakBeforeFades = peak;
+    for (int c = 0; c < result.audio.getNumChannels(); ++c)
+        for (int j = 1; j < std::min (fade, frames); ++j)
+        {
+            const double gain = std::sin (j * (juce::MathConstants<double>::halfPi / fade));
+            if (gain > 1.0e-3)
+            {
+                peakBeforeFades = std::max (peakBeforeFades, (float) (std::abs (result.audio.getSample (c, j)) / gain));
+                peakBeforeFades = std::max (peakBeforeFades, (float) (std::abs (result.audio.getSample (c, frames - 1 - j)) / gain));
+            }
+        }
+    // Below 0.891 only where the fades took the peak, or where the take was brought to 0 dBTP
+    // because its true peak would have gone over.
+    const float truePeak = tessilo::truePeakLevel (result.audio, result.loopable);
+    const bool atZeroDbtp = std::abs (truePeak - 1.0f) < 1.0e-3f;
+    const bool peakInFade = std::abs (peakBeforeFades - 0.891f) < 1.0e-3f;
+    if (peak > 0.891f + 1.0e-6f || (! peakInFade && ! atZeroDbtp && std::abs (peak - 0.891f) > 1.0e-6f))
+        fail ("a take peaking at 0.891, or at 0 dBTP",
+              juce::String (peak, 9) + " (true peak " + juce::String (truePeak, 9) + ", before the fades "
+                  + juce::String (peakBeforeFades, 9) + ", peak index " + juce::String (index) + " of "
+                  + juce::String (frames) + ")\n" + describe (request));
     return 0;
 }
