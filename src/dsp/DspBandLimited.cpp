@@ -1,5 +1,6 @@
 // Reads faster than the material's own rate, low-passed so that nothing folds back.
 #include "dsp/Interpolation.h"
+#include "dsp/Kaiser.h"
 #include <cmath>
 #include <vector>
 
@@ -14,17 +15,6 @@ constexpr double reach = 10.0;
 constexpr double cutoff = 0.4;
 constexpr double beta = 4.5;
 constexpr int resolution = 256; // table entries per unit
-
-double besselI0 (double x)
-{
-    double sum = 1.0, term = 1.0;
-    for (int k = 1; k < 40; ++k)
-    {
-        term *= (x / (2.0 * k)) * (x / (2.0 * k));
-        sum += term;
-    }
-    return sum;
-}
 
 const std::vector<float>& kernelTable()
 {

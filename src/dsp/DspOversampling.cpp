@@ -1,6 +1,7 @@
 // Four-times oversampling: the drive saturates at 4x the rate so its harmonics do not fold back or
 // overshoot between samples, and the true peak is read from the same reconstruction.
 #include "dsp/DspToolkit.h"
+#include "dsp/Kaiser.h"
 #include <cmath>
 
 namespace tessilo
@@ -13,17 +14,6 @@ constexpr int half = factor * crossings;   // kernel taps each side, at 4x the r
 constexpr double cutoff = 0.112;           // cycles per 4x sample: 0.9 of the base rate's Nyquist
 constexpr int block = 2048;                // samples filtered at a time, so they stay in cache
 constexpr int peakRegion = 1 << 16;        // samples of a channel a true-peak task reads
-
-double besselI0 (double x)
-{
-    double sum = 1.0, term = 1.0;
-    for (int k = 1; k < 40; ++k)
-    {
-        term *= (x / (2.0 * k)) * (x / (2.0 * k));
-        sum += term;
-    }
-    return sum;
-}
 
 /** The low-pass at 4x the rate: a Kaiser-windowed sinc (beta 8, about -80 dB), taps -half..half. */
 struct Kernel

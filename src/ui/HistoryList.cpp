@@ -27,11 +27,7 @@ int HistoryList::rowAt (int y) const
 
 juce::String HistoryList::revealItemText()
 {
-   #if JUCE_WINDOWS
-    return "Show in Explorer";
-   #else
     return "Show in file manager";
-   #endif
 }
 
 juce::PopupMenu HistoryList::makeRowMenu (const HistoryEntry& entry)

@@ -33,7 +33,7 @@ public:
 
     /** The row at a y position in the list, or -1 outside the rows. */
     int rowAt (int y) const;
-    /** The menu item that shows a take's file: named after Explorer on Windows, else the file manager. */
+    /** The menu item that shows a take's file, in words that fit whichever file manager runs. */
     static juce::String revealItemText();
     /** The right-click menu of one entry. */
     static juce::PopupMenu makeRowMenu (const HistoryEntry& entry);

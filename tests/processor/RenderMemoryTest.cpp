@@ -16,21 +16,6 @@
 
 namespace
 {
-bool sanitizerReservesAddressSpace()
-{
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return true;
-#elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    return true;
- #else
-    return false;
- #endif
-#else
-    return false;
-#endif
-}
-
 void setPlain (tessilo::TessiloProcessor& p, const juce::String& id, float plain)
 {
     auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p.parameters.getParameter (id));
@@ -80,7 +65,7 @@ int renderOutOfMemoryThenRecover (const juce::File& folder)
 
 TEST (RenderMemory, ARenderThatRunsOutOfMemoryIsAnErrorAndThePluginRendersAgain)
 {
-    if (sanitizerReservesAddressSpace())
+    if (testing_support::sanitizerBuild())
         GTEST_SKIP() << "the sanitizer needs more address space than any limit would leave";
 
     testing_support::TempFolder temp;

@@ -42,6 +42,23 @@ struct Fnv1a
     void add (const juce::String& text) { add (text.toRawUTF8(), text.getNumBytesAsUTF8()); }
 };
 
+/** True in AddressSanitizer and ThreadSanitizer builds, which reserve more address space than a
+    lowered limit allows. */
+inline bool sanitizerBuild()
+{
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return true;
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+    return true;
+ #else
+    return false;
+ #endif
+#else
+    return false;
+#endif
+}
+
 /** Runs the message loop until the predicate holds or the time-out passes; returns the predicate. */
 bool runMessageLoopUntil (const std::function<bool()>& predicate, int timeoutMs);
 } // namespace testing_support

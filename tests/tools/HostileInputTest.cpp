@@ -213,7 +213,7 @@ void expectClean (const isolated::Outcome& run, const juce::String& what)
     EXPECT_FALSE (run.timedOut) << what << ": " << isolated::describe (run);
     EXPECT_EQ (run.signal, 0) << what << ": " << isolated::describe (run);
     EXPECT_TRUE (run.exited) << what << ": " << isolated::describe (run);
-    if (! isolated::sanitized())
+    if (! testing_support::sanitizerBuild())
     {
         EXPECT_LT (run.peakMegabytes, peakMegabytesAllowed) << what << ": " << isolated::describe (run);
     }

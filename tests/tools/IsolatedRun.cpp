@@ -1,4 +1,5 @@
 #include "IsolatedRun.h"
+#include "support/TestHelpers.h"
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
@@ -14,21 +15,6 @@ namespace
 // The address space a child may take: the renderer and its threads need about 300 MB of it.
 constexpr rlim_t addressSpaceLimit = (rlim_t) 1536 * 1024 * 1024;
 } // namespace
-
-bool sanitized()
-{
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return true;
-#elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    return true;
- #else
-    return false;
- #endif
-#else
-    return false;
-#endif
-}
 
 pid_t start (const juce::StringArray& args, const juce::File& outputFile, const juce::StringArray& environment)
 {
@@ -70,7 +56,7 @@ pid_t start (const juce::StringArray& args, const juce::File& outputFile, const 
         ::dup2 (fd, 1);
         ::dup2 (fd, 2);
     }
-    if (! sanitized())
+    if (! testing_support::sanitizerBuild())
     {
         rlimit limit { addressSpaceLimit, addressSpaceLimit };
         ::setrlimit (RLIMIT_AS, &limit);

@@ -19,9 +19,6 @@ struct Outcome
     juce::String output;  // stdout and stderr together
 };
 
-/** True in AddressSanitizer and ThreadSanitizer builds, where an address-space limit cannot be set. */
-bool sanitized();
-
 /** Starts the renderer with args (and NAME=VALUE environment additions); its output goes to outputFile. */
 pid_t start (const juce::StringArray& args, const juce::File& outputFile, const juce::StringArray& environment = {});
 
