@@ -166,6 +166,28 @@ void BM_ResampleSemitoneDown60s (benchmark::State& state)
 }
 BENCHMARK (BM_ResampleSemitoneDown60s)->Unit (benchmark::kMillisecond);
 
+// A grain's read: both channels at one constant step, a run at a time, as the Grains and the notes
+// read. The argument is the step in millionths: just above 1 (a detuned grain), an octave up, and
+// just below 1 (the cubic read).
+void BM_StepReaderPair (benchmark::State& state)
+{
+    const auto input = noiseBuffer (2, (int) (10 * rate));
+    const double step = (double) state.range (0) * 1.0e-6;
+    const int count = (int) ((input.getNumSamples() - 64) / step);
+    std::vector<float> left ((size_t) count), right ((size_t) count);
+    StepReader reader;
+    for (auto _ : state)
+    {
+        reader.setStep (step);
+        reader.readPair (input.getReadPointer (0), input.getReadPointer (1), input.getNumSamples(), 32.0, 0, count,
+                         left.data(), right.data());
+        benchmark::DoNotOptimize (left.data());
+        benchmark::DoNotOptimize (right.data());
+    }
+    reportPerSample (state, count);
+}
+BENCHMARK (BM_StepReaderPair)->Arg (1003000)->Arg (2000000)->Arg (997000)->Unit (benchmark::kMillisecond);
+
 // The drive runs at 4x the rate.
 void BM_ApplyDrive60s (benchmark::State& state)
 {

@@ -2,7 +2,9 @@
 #include "dsp/Interpolation.h"
 #include "dsp/Kaiser.h"
 #include <cmath>
-#include <vector>
+#include <cstdlib>
+#include <cstring>
+#include <juce_dsp/juce_dsp.h>
 
 namespace tessilo
 {
@@ -15,6 +17,16 @@ constexpr double reach = 10.0;
 constexpr double cutoff = 0.4;
 constexpr double beta = 4.5;
 constexpr int resolution = 256; // table entries per unit
+
+// The laid-out phases lie at most this far apart in kernel units; a read interpolates linearly
+// between the two around its own phase.
+constexpr double phaseSpacing = 1.0 / 128.0;
+// Taps are summed in two vector registers a channel, tap k in lane k % lanes.
+using Vector = juce::dsp::SIMDRegister<float>;
+constexpr int width = (int) Vector::SIMDNumElements;
+constexpr int lanes = 2 * width;
+// Beyond this step a kernel would need ever more taps for no source this product reads.
+constexpr double largestStep = 1024.0;
 
 const std::vector<float>& kernelTable()
 {
@@ -34,84 +46,182 @@ const std::vector<float>& kernelTable()
     return table;
 }
 
-/** The weighted sum of one or two channels around position, divided by the sum of the weights (so a
-    constant stays exactly constant at every fractional position). */
-template <int channels> // 1 or 2
-void bandLimitedRead (const float* const* data, int length, double position, double s, float* out)
+Vector loadUnaligned (const float* at)
 {
-    const double span = reach * s;
-    const auto& table = kernelTable();
-    const int first = (int) std::ceil (position - span), last = (int) std::floor (position + span);
-    const double toUnits = resolution / s;
-    const auto* kernel = table.data();
-    const auto tableEnd = table.size();
-    // The weight of tap j, false for a tap the table does not reach. The truncation goes through
-    // int64, which is cheaper than to size_t and the same for these small non-negative values.
-    auto weightOf = [=] (int j, double& w)
-    {
-        const double scaled = std::abs ((double) j - position) * toUnits;
-        const auto index = (size_t) (juce::int64) scaled;
-        if (index + 1 >= tableEnd)
-            return false;
-        w = kernel[index] + (scaled - (double) index) * (kernel[index + 1] - kernel[index]);
-        return true;
-    };
-
-    // Taps before and after the data only weigh, taps on it weigh and read; every sum still adds
-    // over j in ascending order.
-    const int dataFirst = std::max (first, 0), dataEnd = std::min (last + 1, length);
-    double sum[2] = { 0.0, 0.0 }, weights = 0.0, w = 0.0;
-    for (int j = first; j < std::min (dataFirst, last + 1); ++j)
-        if (weightOf (j, w))
-            weights += w;
-    for (int j = dataFirst; j < dataEnd; ++j)
-        if (weightOf (j, w))
-        {
-            weights += w;
-            for (int c = 0; c < channels; ++c)
-                sum[c] += w * data[c][j];
-        }
-    for (int j = std::max (dataEnd, first); j <= last; ++j)
-        if (weightOf (j, w))
-            weights += w;
-    for (int c = 0; c < channels; ++c)
-        out[c] = weights != 0.0 ? (float) (sum[c] / weights) : 0.0f;
+    Vector v;
+    std::memcpy (&v.value, at, sizeof (v.value));
+    return v;
 }
 
-/** True when a read at position can reach the data through the kernel. */
-bool withinReach (const float* data, int length, double position, double s)
+/** The kernel u units from its centre (u >= 0), interpolated in its table; 0 at and beyond its reach,
+    as for a read that far outside the data. */
+double kernelAt (const std::vector<float>& table, double u)
 {
-    const double span = reach * s;
-    return data != nullptr && length > 0 && std::isfinite (s) && position > -span && position < (double) length + span;
+    if (! (u < reach))
+        return 0.0;
+    const double scaled = u * resolution;
+    const auto index = (size_t) (juce::int64) scaled;
+    return table[index] + (scaled - (double) index) * (table[index + 1] - table[index]);
 }
 } // namespace
 
-float bandLimitedAt (const float* data, int length, double position, double step)
+void StepReader::setStep (double newStep)
 {
-    const double s = std::abs (step);
-    if (! (s > 1.0))
-        return cubicAt (data, length, position);
-    float out = 0.0f;
-    if (withinReach (data, length, position, s))
-        bandLimitedRead<1> (&data, length, position, s, &out);
-    return out;
+    step = newStep;
+    const double s = std::abs (newStep);
+    if (! (s > 1.0) || ! (s <= largestStep) || s == preparedStep)
+        return;
+    preparedStep = s;
+
+    // A read at position x = i0 + f (0 <= f < 1) sums taps i0 - reachTaps + k, k in [0, taps): tap k lies
+    // k - reachTaps - f samples from x, so (k - reachTaps) * phases - p steps of 1 / (phases * s) kernel
+    // units at phase p (f = p / phases). Every tap the kernel reaches is among them; the rest weigh 0.
+    reachTaps = (int) std::ceil (reach * s);
+    taps = (2 * reachTaps + 2 + lanes - 1) / lanes * lanes;
+    phases = 1;
+    while (phases * s * phaseSpacing < 1.0)
+        phases *= 2;
+
+    const int farthest = std::max ((reachTaps + 1) * phases, (taps - 1 - reachTaps) * phases);
+    const auto& table = kernelTable();
+    line.resize ((size_t) farthest + 1);
+    for (int q = 0; q <= farthest; ++q)
+        line[(size_t) q] = (float) kernelAt (table, q / (phases * s));
+
+    // Row p holds the weights at phase p, divided by their sum so that a constant reads as itself;
+    // row phases, the next whole sample's phase 0, closes the last interval.
+    rows.resize ((size_t) (phases + 1) * (size_t) taps);
+    for (int p = 0; p <= phases; ++p)
+    {
+        float* weights = rows.data() + (size_t) p * (size_t) taps;
+        double sum = 0.0;
+        for (int k = 0; k < taps; ++k)
+            sum += line[(size_t) std::abs ((k - reachTaps) * phases - p)];
+        for (int k = 0; k < taps; ++k)
+            weights[k] = (float) (line[(size_t) std::abs ((k - reachTaps) * phases - p)] / sum);
+    }
 }
 
-void bandLimitedPairAt (const float* left, const float* right, int length, double position, double step,
-                        float& outLeft, float& outRight)
+namespace
+{
+/** The running sums of a read's taps, tap k in lane k % lanes: two registers a channel. */
+template <int channels>
+struct TapSums
+{
+    Vector sum[(size_t) channels][2];
+
+    TapSums()
+    {
+        for (auto& channel : sum)
+            channel[0] = channel[1] = Vector (0.0f);
+    }
+
+    /** Adds lanes taps: weights interpolated between two phases' rows, x[c] at channel c's first tap. */
+    forcedinline void add (const float* weights, const float* next, float along, const float* const* x)
+    {
+        for (int half = 0; half < 2; ++half)
+        {
+            const Vector here = loadUnaligned (weights + half * width);
+            const Vector w = here + (loadUnaligned (next + half * width) - here) * along;
+            for (int c = 0; c < channels; ++c)
+                sum[c][half] += w * loadUnaligned (x[c] + half * width);
+        }
+    }
+
+    forcedinline float total (int c) const { return (sum[c][0] + sum[c][1]).sum(); }
+};
+} // namespace
+
+template <int channels>
+forcedinline void StepReader::kernelRead (const float* const* data, int length, double position, float* out) const
+{
+    const int whole = interpolation_detail::floorInRange (position);
+    const double scaled = (position - whole) * phases; // exact but for negative positions near an integer
+    const int phase = std::min ((int) scaled, phases - 1);
+    const auto along = (float) (scaled - phase);
+    const float* weights = rows.data() + (size_t) phase * (size_t) taps;
+    const float* next = weights + (size_t) taps;
+    const int firstTap = whole - reachTaps;
+
+    TapSums<channels> sums;
+    if (firstTap >= 0 && firstTap + taps <= length)
+    {
+        const float* x[(size_t) channels];
+        for (int c = 0; c < channels; ++c)
+            x[c] = data[c] + firstTap;
+        for (int k = 0; k < taps; k += lanes)
+        {
+            sums.add (weights + k, next + k, along, x);
+            for (auto& channel : x)
+                channel += lanes;
+        }
+    }
+    else
+    {
+        // Near the data's edges: the same sums, the taps outside reading 0.
+        float chunk[(size_t) channels][(size_t) lanes];
+        const float* x[(size_t) channels];
+        for (int c = 0; c < channels; ++c)
+            x[c] = chunk[c];
+        for (int k = 0; k < taps; k += lanes)
+        {
+            for (int l = 0; l < lanes; ++l)
+            {
+                const int j = firstTap + k + l;
+                for (int c = 0; c < channels; ++c)
+                    chunk[c][l] = j >= 0 && j < length ? data[c][j] : 0.0f;
+            }
+            sums.add (weights + k, next + k, along, x);
+        }
+    }
+
+    for (int c = 0; c < channels; ++c)
+        out[c] = sums.total (c);
+}
+
+template <int channels>
+void StepReader::readRun (const float* const* data, int length, double start, int first, int end, float* const* out) const
 {
     const double s = std::abs (step);
     if (! (s > 1.0))
     {
-        outLeft = cubicAt (left, length, position);
-        outRight = cubicAt (right, length, position);
+        for (int i = first; i < end; ++i)
+        {
+            if constexpr (channels == 2)
+                cubicAtStereo (data[0], data[1], length, start + i * step, out[0][i - first], out[1][i - first]);
+            else
+                out[0][i - first] = cubicAt (data[0], length, start + i * step);
+        }
         return;
     }
-    float out[2] = { 0.0f, 0.0f };
+
+    const bool readable = s <= largestStep && length > 0 && data[0] != nullptr && data[channels - 1] != nullptr;
+    jassert (! readable || s == preparedStep);
+    const double span = reach * s;
+    for (int i = first; i < end; ++i)
+    {
+        const double position = start + i * step;
+        float values[(size_t) channels];
+        if (readable && position > -span && position < (double) length + span)
+            kernelRead<channels> (data, length, position, values);
+        else
+            for (auto& value : values)
+                value = 0.0f;
+        for (int c = 0; c < channels; ++c)
+            out[c][i - first] = values[c];
+    }
+}
+
+void StepReader::readPair (const float* left, const float* right, int length, double start, int first, int end,
+                           float* outLeft, float* outRight) const
+{
     const float* data[2] = { left, right };
-    if (withinReach (left, length, position, s) && right != nullptr)
-        bandLimitedRead<2> (data, length, position, s, out);
-    outLeft = out[0];
-    outRight = out[1];
+    float* out[2] = { outLeft, outRight };
+    readRun<2> (data, length, start, first, end, out);
+}
+
+void StepReader::read (const float* data, int length, double start, int first, int end, float* out) const
+{
+    readRun<1> (&data, length, start, first, end, &out);
 }
 } // namespace tessilo

@@ -69,28 +69,36 @@ void addNote (Buffer& out, const Buffer& source, int start, int sourceLength, bo
     const int outLength = out.getNumSamples();
     const double reverseStart = (double) start + sourceLength - 1;
 
+    // The reads go a block at a time; the envelope still steps once for every sample from the first.
+    const int firstOut = (int) juce::jlimit ((juce::int64) 0, (juce::int64) count, -(juce::int64) outStart);
+    const int endOut = (int) juce::jlimit ((juce::int64) 0, (juce::int64) count, (juce::int64) outLength - outStart);
+    StepReader reader;
+    reader.setStep (reverse ? -step : step);
+    const double origin = reverse ? reverseStart : (double) start;
+    constexpr int readBlock = 256;
+    float left[readBlock], right[readBlock];
+
     double envelope = 1.0;
-    for (int i = 0; i < count; ++i, envelope *= decayFactor)
+    for (int i = 0; i < firstOut; ++i)
+        envelope *= decayFactor;
+    for (int block = firstOut; block < endOut; block += readBlock)
     {
-        const auto index = (juce::int64) outStart + i;
-        if (index < 0)
-            continue;
-        if (index >= outLength)
-            break;
+        const int blockEnd = juce::jmin (endOut, block + readBlock);
+        reader.readPair (sourceLeft, sourceRight, length, origin, block, blockEnd, left, right);
+        for (int i = block; i < blockEnd; ++i, envelope *= decayFactor)
+        {
+            double amplitude = envelope;
+            if (i < attack)
+                amplitude *= (double) i / attack;
+            if (i >= count - release)
+                amplitude *= (double) (count - i) / release;
 
-        double amplitude = envelope;
-        if (i < attack)
-            amplitude *= (double) i / attack;
-        if (i >= count - release)
-            amplitude *= (double) (count - i) / release;
-
-        const double position = reverse ? reverseStart - i * step : (double) start + i * step;
-        const auto a = (float) amplitude;
-        float left = 0.0f, right = 0.0f;
-        bandLimitedPairAt (sourceLeft, sourceRight, length, position, step, left, right);
-        outLeft[index] += left * a * leftGain;
-        if (outRight != nullptr)
-            outRight[index] += right * a * rightGain;
+            const auto a = (float) amplitude;
+            const auto index = (size_t) (outStart + i);
+            outLeft[index] += left[i - block] * a * leftGain;
+            if (outRight != nullptr)
+                outRight[index] += right[i - block] * a * rightGain;
+        }
     }
 }
 } // namespace tessilo

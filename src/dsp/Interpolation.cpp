@@ -17,13 +17,10 @@ juce::AudioBuffer<float> resample (const juce::AudioBuffer<float>& input, double
     }
 
     juce::AudioBuffer<float> out (input.getNumChannels(), outLength);
+    StepReader reader;
+    reader.setStep (step);
     for (int ch = 0; ch < input.getNumChannels(); ++ch)
-    {
-        const auto* src = input.getReadPointer (ch);
-        auto* dst = out.getWritePointer (ch);
-        for (int j = 0; j < outLength; ++j)
-            dst[j] = bandLimitedAt (src, length, (double) j * step, step);
-    }
+        reader.read (input.getReadPointer (ch), length, 0.0, 0, outLength, out.getWritePointer (ch));
     return out;
 }
 } // namespace tessilo

@@ -1,6 +1,7 @@
 #pragma once
 // Reading a sampled signal between its samples.
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <vector>
 
 namespace tessilo
 {
@@ -91,16 +92,38 @@ inline float cubicAtNonNegative (const float* x, int length, double position)
     return ((a * t - b) * t + c1) * t + x0;
 }
 
-/** A read for a playback step: the cubic read where |step| is 1 or below; above, a windowed-sinc read
-    low-passed to 0.4 of the output's rate, so that material read faster than its rate does not fold
-    back. Samples outside 0..length-1 read as 0. */
-float bandLimitedAt (const float* data, int length, double position, double step);
+/** Reads at a constant step, a run of positions start + i * step at a time: the cubic read where |step|
+    is 1 or below; above, a Kaiser-windowed sinc low-passed to 0.4 of the output's rate, so that material
+    read faster than its rate does not fold back, divided by the sum of its weights, so that a constant
+    stays constant. Samples outside 0..length-1, and every read at a step beyond 1024, read as 0.
+    One reader serves one thread. */
+class StepReader
+{
+public:
+    /** Prepares reads at step; for |step| above 1 this lays the kernel out once for every fractional
+        phase (it allocates), and does nothing when |step| is the one already prepared. */
+    void setStep (double step);
 
-/** bandLimitedAt of two channels at one position, the kernel's weights worked out once for both. */
-void bandLimitedPairAt (const float* left, const float* right, int length, double position, double step,
-                        float& outLeft, float& outRight);
+    /** Both channels read at start + i * step for i in [first, end), into outLeft/Right[i - first]. */
+    void readPair (const float* left, const float* right, int length, double start, int first, int end,
+                   float* outLeft, float* outRight) const;
 
-/** Resamples every channel by reading at j * step with bandLimitedAt; output length
+    /** One channel read at start + i * step for i in [first, end), into out[i - first]. */
+    void read (const float* data, int length, double start, int first, int end, float* out) const;
+
+private:
+    template <int channels>
+    void readRun (const float* const* data, int length, double start, int first, int end, float* const* out) const;
+    template <int channels>
+    void kernelRead (const float* const* data, int length, double position, float* out) const;
+
+    double step = 1.0, preparedStep = 0.0;
+    int reachTaps = 0, taps = 0, phases = 0;
+    std::vector<float> rows; // for each phase, its taps' weights
+    std::vector<float> line; // the kernel at every distance a laid-out tap can lie from its read
+};
+
+/** Resamples every channel by reading at j * step with a StepReader; output length
     floor((length - 1) / step), at least 1. */
 juce::AudioBuffer<float> resample (const juce::AudioBuffer<float>& input, double step);
 } // namespace tessilo

@@ -14,22 +14,6 @@ constexpr double belowOne = 0.9999999;
 
 double belowOneDraw (juce::Random& random) { return std::min (random.nextDouble(), belowOne); }
 
-/** Adds the cubic read of both channels at start + i * rate, shaped by window[i] and panned, into
-    out[onset + i] for i in [first, end): the band-limited read at |rate| <= 1, one floor per sample. */
-void addCubicGrain (const float* left, const float* right, int sourceLength, double start, double rate,
-                    const float* window, int first, int end, float* outLeft, float* outRight, int onset,
-                    float gainLeft, float gainRight)
-{
-    for (int i = first; i < end; ++i)
-    {
-        float l, r;
-        cubicAtStereo (left, right, sourceLength, start + i * rate, l, r);
-        const float w = window[i];
-        outLeft[onset + i] += l * w * gainLeft;
-        outRight[onset + i] += r * w * gainRight;
-    }
-}
-
 /** One grain as drawn: where it lands, where and how fast it reads, its pan gains and window. */
 struct Grain
 {
@@ -43,26 +27,32 @@ struct Grain
 // The output is added up in regions of this many samples, each on its own.
 constexpr int grainRegion = 1 << 15;
 
+// Grains are read into scratch space this many samples at a time.
+constexpr int readBlock = 256;
+
 /** Adds the part of a grain that falls on output samples [from, to). */
-void addGrain (const Grain& grain, const Buffer& src, float* const* out, int from, int to)
+void addGrain (const Grain& grain, const Buffer& src, float* const* out, int from, int to, StepReader& reader)
 {
     const int sourceLength = src.getNumSamples();
     const auto* srcLeft = src.getReadPointer (0);
     const auto* srcRight = src.getReadPointer (juce::jmin (1, src.getNumChannels() - 1));
     const int first = std::max ({ 0, -grain.onset, from - grain.onset });
     const int end = std::min (grain.length, to - grain.onset);
-    if (std::abs (grain.rate) > 1.0)
-        for (int i = first; i < end; ++i)
+    reader.setStep (grain.rate);
+    float left[readBlock], right[readBlock];
+    for (int block = first; block < end; block += readBlock)
+    {
+        const int count = std::min (readBlock, end - block);
+        reader.readPair (srcLeft, srcRight, sourceLength, grain.start, block, block + count, left, right);
+        const float* window = grain.window + block;
+        float* outLeft = out[0] + grain.onset + block;
+        float* outRight = out[1] + grain.onset + block;
+        for (int i = 0; i < count; ++i)
         {
-            float l, r;
-            bandLimitedPairAt (srcLeft, srcRight, sourceLength, grain.start + i * grain.rate, grain.rate, l, r);
-            const float w = grain.window[i];
-            out[0][grain.onset + i] += l * w * grain.gainLeft;
-            out[1][grain.onset + i] += r * w * grain.gainRight;
+            outLeft[i] += left[i] * window[i] * grain.gainLeft;
+            outRight[i] += right[i] * window[i] * grain.gainRight;
         }
-    else
-        addCubicGrain (srcLeft, srcRight, sourceLength, grain.start, grain.rate, grain.window, first, end,
-                       out[0], out[1], grain.onset, grain.gainLeft, grain.gainRight);
+    }
 }
 
 std::vector<float> symmetricHann (int length)
@@ -162,8 +152,9 @@ Buffer renderGrains (const RenderRequest& request, const TextureJob& job, juce::
         const int from = r * grainRegion, to = std::min (n, from + grainRegion);
         // Onsets never decrease and no grain is longer than g, so the first that reaches here is found by halving.
         auto grain = std::partition_point (grains.begin(), grains.end(), [from, g] (const Grain& x) { return x.onset + g <= from; });
+        StepReader reader;
         for (; grain != grains.end() && grain->onset < to; ++grain)
-            addGrain (*grain, src, channels, from, to);
+            addGrain (*grain, src, channels, from, to, reader);
     });
     return out;
 }

@@ -112,3 +112,49 @@ TEST (BandLimitedReads, SlowReadsAreTheCubicReads)
             ASSERT_EQ (out.getSample (0, j), tessilo::cubicAt (source.getReadPointer (0), source.getNumSamples(), j * step)) << step;
     }
 }
+
+// A constant reads as itself at any fast step and phase, so grains and notes add no ripple of their own.
+TEST (BandLimitedReads, AConstantReadsAsItselfAtFastSteps)
+{
+    constexpr int length = 4000;
+    std::vector<float> left ((size_t) length, 0.25f), right ((size_t) length, -0.5f);
+    for (const double step : { 1.0001, 1.0031, 1.5, 2.0, 4.2, -1.37 })
+    {
+        tessilo::StepReader reader;
+        reader.setStep (step);
+        const double start = step > 0.0 ? 60.3 : length - 61.7;
+        const int count = (int) ((length - 130) / std::abs (step)) - 1;
+        std::vector<float> outLeft ((size_t) count), outRight ((size_t) count);
+        reader.readPair (left.data(), right.data(), length, start, 0, count, outLeft.data(), outRight.data());
+        for (int i = 0; i < count; ++i)
+        {
+            ASSERT_NEAR (outLeft[(size_t) i], 0.25f, 1e-6f) << step << " at " << i;
+            ASSERT_NEAR (outRight[(size_t) i], -0.5f, 2e-6f) << step << " at " << i;
+        }
+    }
+}
+
+// Around the data's edges the taps beyond it read 0: the same samples as reading the data with
+// zeros laid around it, for reads that start before it and end after it.
+TEST (BandLimitedReads, EdgesReadAsZerosBeyondTheData)
+{
+    constexpr int length = 300, pad = 100;
+    const auto source = noise (length, 0.5f, 2, 9);
+    tessilo::Buffer padded (2, length + 2 * pad);
+    padded.clear();
+    for (int c = 0; c < 2; ++c)
+        padded.copyFrom (c, pad, source, c, 0, length);
+    // Steps and starts exact in binary, so the padded read's positions have the same fractions.
+    for (const auto& [step, start] : std::vector<std::pair<double, double>> { { 1.0078125, -30.25 }, { 1.5, -25.5 }, { 2.25, -60.125 }, { -1.25, 330.75 } })
+    {
+        tessilo::StepReader reader;
+        reader.setStep (step);
+        const int count = (int) (360 / std::abs (step));
+        std::vector<float> bare ((size_t) count * 2), laid ((size_t) count * 2);
+        reader.readPair (source.getReadPointer (0), source.getReadPointer (1), length, start, 0, count, bare.data(), bare.data() + count);
+        reader.readPair (padded.getReadPointer (0), padded.getReadPointer (1), length + 2 * pad, start + pad, 0, count,
+                         laid.data(), laid.data() + count);
+        for (size_t i = 0; i < bare.size(); ++i)
+            ASSERT_EQ (bare[i], laid[i]) << step << " at " << i;
+    }
+}
