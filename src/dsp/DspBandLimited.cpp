@@ -3,6 +3,7 @@
 #include "dsp/Kaiser.h"
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <juce_dsp/juce_dsp.h>
 
@@ -132,19 +133,24 @@ struct TapSums
 };
 } // namespace
 
-template <int channels>
-forcedinline void StepReader::kernelRead (const float* const* data, int length, double position, float* out) const
+forcedinline StepReader::ReadPoint StepReader::pointAt (double position, int whole) const
 {
-    const int whole = interpolation_detail::floorInRange (position);
     const double scaled = (position - whole) * phases; // exact but for negative positions near an integer
     const int phase = std::min ((int) scaled, phases - 1);
-    const auto along = (float) (scaled - phase);
-    const float* weights = rows.data() + (size_t) phase * (size_t) taps;
+    return { whole - reachTaps, phase, (float) (scaled - phase) };
+}
+
+template <int channels, bool inside>
+forcedinline void StepReader::kernelRead (const float* const* data, int length, const ReadPoint& point,
+                                          float* const* out, int at) const
+{
+    const float* weights = rows.data() + (size_t) point.phase * (size_t) taps;
     const float* next = weights + (size_t) taps;
-    const int firstTap = whole - reachTaps;
+    const int firstTap = point.firstTap;
+    const float along = point.along;
 
     TapSums<channels> sums;
-    if (firstTap >= 0 && firstTap + taps <= length)
+    if (inside || (firstTap >= 0 && firstTap + taps <= length))
     {
         const float* x[(size_t) channels];
         for (int c = 0; c < channels; ++c)
@@ -176,7 +182,68 @@ forcedinline void StepReader::kernelRead (const float* const* data, int length, 
     }
 
     for (int c = 0; c < channels; ++c)
-        out[c] = sums.total (c);
+        out[c][at] = sums.total (c);
+}
+
+template <int channels>
+void StepReader::cubicRun (const float* const* data, int length, double start, int first, int end, float* const* out) const
+{
+    // The four samples around each read are gathered first, then the polynomials of a whole chunk are
+    // worked out in one loop the compiler vectorises: each the same arithmetic as cubicAt's.
+    constexpr int chunk = 64;
+    float around[(size_t) channels][chunk][4];
+    float along[chunk];
+    bool usable = length > 0;
+    for (int c = 0; c < channels; ++c)
+        usable = usable && data[c] != nullptr;
+
+    // cubicAt's reads one by one, near or beyond the data's edges.
+    auto gatherChecked = [&] (int k, double position)
+    {
+        if (! (usable && position > -2.0 && position < (double) length + 1.0))
+        {
+            along[k] = 0.0f;
+            for (int c = 0; c < channels; ++c)
+                std::fill (around[c][k], around[c][k] + 4, 0.0f);
+            return;
+        }
+        const int i = interpolation_detail::floorInRange (position);
+        along[k] = (float) (position - (double) i);
+        for (int c = 0; c < channels; ++c)
+            for (int j = 0; j < 4; ++j)
+                around[c][k][j] = i - 1 + j >= 0 && i - 1 + j < length ? data[c][i - 1 + j] : 0.0f;
+    };
+
+    for (int from = first; from < end; from += chunk)
+    {
+        const int count = std::min (chunk, end - from);
+        // Positions move one way: when the chunk's first and last reads lie inside, all do.
+        const double a = start + from * step, b = start + (from + count - 1) * step;
+        const bool inside = usable && std::min (a, b) >= 1.0 && std::max (a, b) < (double) length - 2.0;
+        if (inside)
+        {
+            for (int k = 0; k < count; ++k)
+            {
+                const double position = start + (from + k) * step;
+                const int i = (int) position; // the floor: the position is positive
+                along[k] = (float) (position - (double) i);
+                for (int c = 0; c < channels; ++c)
+                    std::memcpy (around[c][k], data[c] + i - 1, sizeof (around[c][k]));
+            }
+        }
+        else
+        {
+            for (int k = 0; k < count; ++k)
+                gatherChecked (k, start + (from + k) * step);
+        }
+        for (int c = 0; c < channels; ++c)
+        {
+            float* target = out[c] + (from - first);
+            for (int k = 0; k < count; ++k)
+                target[k] = interpolation_detail::catmullRom (around[c][k][0], around[c][k][1], around[c][k][2],
+                                                              around[c][k][3], along[k]);
+        }
+    }
 }
 
 template <int channels>
@@ -185,30 +252,43 @@ void StepReader::readRun (const float* const* data, int length, double start, in
     const double s = std::abs (step);
     if (! (s > 1.0))
     {
-        for (int i = first; i < end; ++i)
-        {
-            if constexpr (channels == 2)
-                cubicAtStereo (data[0], data[1], length, start + i * step, out[0][i - first], out[1][i - first]);
-            else
-                out[0][i - first] = cubicAt (data[0], length, start + i * step);
-        }
+        cubicRun<channels> (data, length, start, first, end, out);
         return;
     }
 
     const bool readable = s <= largestStep && length > 0 && data[0] != nullptr && data[channels - 1] != nullptr;
     jassert (! readable || s == preparedStep);
     const double span = reach * s;
-    for (int i = first; i < end; ++i)
+    // Positions move one way, so a chunk whose first and last reads have all their taps on the data
+    // is read without a check; the truncation is then the floor, the positions being positive.
+    constexpr int chunk = 64;
+    for (int from = first; from < end; from += chunk)
     {
-        const double position = start + i * step;
-        float values[(size_t) channels];
-        if (readable && position > -span && position < (double) length + span)
-            kernelRead<channels> (data, length, position, values);
-        else
-            for (auto& value : values)
-                value = 0.0f;
-        for (int c = 0; c < channels; ++c)
-            out[c][i - first] = values[c];
+        const int chunkEnd = std::min (end, from + chunk);
+        const double a = start + from * step, b = start + (chunkEnd - 1) * step;
+        if (readable && std::min (a, b) >= (double) reachTaps && std::max (a, b) < (double) (length - taps + reachTaps))
+        {
+            // Where each read lies first, for the whole chunk, so that no read waits on its own.
+            ReadPoint points[chunk];
+            for (int i = from; i < chunkEnd; ++i)
+            {
+                const double position = start + i * step;
+                points[i - from] = pointAt (position, (int) position);
+            }
+            for (int i = from; i < chunkEnd; ++i)
+                kernelRead<channels, true> (data, length, points[i - from], out, i - first);
+            continue;
+        }
+        for (int i = from; i < chunkEnd; ++i)
+        {
+            const double position = start + i * step;
+            if (readable && position > -span && position < (double) length + span)
+                kernelRead<channels, false> (data, length, pointAt (position, interpolation_detail::floorInRange (position)),
+                                             out, i - first);
+            else
+                for (int c = 0; c < channels; ++c)
+                    out[c][i - first] = 0.0f;
+        }
     }
 }
 

@@ -115,7 +115,16 @@ private:
     template <int channels>
     void readRun (const float* const* data, int length, double start, int first, int end, float* const* out) const;
     template <int channels>
-    void kernelRead (const float* const* data, int length, double position, float* out) const;
+    void cubicRun (const float* const* data, int length, double start, int first, int end, float* const* out) const;
+    /** Where a read's taps start, its phase's row and how far it lies towards the next row. */
+    struct ReadPoint
+    {
+        int firstTap, phase;
+        float along;
+    };
+    ReadPoint pointAt (double position, int whole) const;
+    template <int channels, bool inside>
+    void kernelRead (const float* const* data, int length, const ReadPoint& point, float* const* out, int at) const;
 
     double step = 1.0, preparedStep = 0.0;
     int reachTaps = 0, taps = 0, phases = 0;
