@@ -101,6 +101,10 @@ void StepReader::setStep (double newStep)
         for (int k = 0; k < taps; ++k)
             weights[k] = (float) (line[(size_t) std::abs ((k - reachTaps) * phases - p)] / sum);
     }
+    // Each row's differences to the next, the weights' slope between two phases.
+    slopes.resize ((size_t) phases * (size_t) taps);
+    for (size_t i = 0; i < slopes.size(); ++i)
+        slopes[i] = rows[i + (size_t) taps] - rows[i];
 }
 
 namespace
@@ -118,12 +122,12 @@ struct TapSums
     }
 
     /** Adds lanes taps: weights interpolated between two phases' rows, x[c] at channel c's first tap. */
-    forcedinline void add (const float* weights, const float* next, float along, const float* const* x)
+    forcedinline void add (const float* weights, const float* slope, float along, const float* const* x)
     {
         for (int half = 0; half < 2; ++half)
         {
             const Vector here = loadUnaligned (weights + half * width);
-            const Vector w = here + (loadUnaligned (next + half * width) - here) * along;
+            const Vector w = here + loadUnaligned (slope + half * width) * along;
             for (int c = 0; c < channels; ++c)
                 sum[c][half] += w * loadUnaligned (x[c] + half * width);
         }
@@ -145,7 +149,7 @@ forcedinline void StepReader::kernelRead (const float* const* data, int length, 
                                           float* const* out, int at) const
 {
     const float* weights = rows.data() + (size_t) point.phase * (size_t) taps;
-    const float* next = weights + (size_t) taps;
+    const float* next = slopes.data() + (size_t) point.phase * (size_t) taps;
     const int firstTap = point.firstTap;
     const float along = point.along;
 

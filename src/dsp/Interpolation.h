@@ -129,6 +129,7 @@ private:
     double step = 1.0, preparedStep = 0.0;
     int reachTaps = 0, taps = 0, phases = 0;
     std::vector<float> rows; // for each phase, its taps' weights
+    std::vector<float> slopes; // for each phase, the next phase's weights less its own
     std::vector<float> line; // the kernel at every distance a laid-out tap can lie from its read
 };
 
