@@ -1,9 +1,9 @@
 // Reads faster than the material's own rate, low-passed so that nothing folds back.
 #include "dsp/Interpolation.h"
 #include "dsp/Kaiser.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <juce_dsp/juce_dsp.h>
 

@@ -19,8 +19,13 @@ juce::AudioBuffer<float> resample (const juce::AudioBuffer<float>& input, double
     juce::AudioBuffer<float> out (input.getNumChannels(), outLength);
     StepReader reader;
     reader.setStep (step);
-    for (int ch = 0; ch < input.getNumChannels(); ++ch)
-        reader.read (input.getReadPointer (ch), length, 0.0, 0, outLength, out.getWritePointer (ch));
+    // Two channels at a time share each read's weights; a channel reads the same either way.
+    const int channels = input.getNumChannels();
+    for (int ch = 0; ch + 1 < channels; ch += 2)
+        reader.readPair (input.getReadPointer (ch), input.getReadPointer (ch + 1), length, 0.0, 0, outLength,
+                         out.getWritePointer (ch), out.getWritePointer (ch + 1));
+    if (channels % 2 != 0)
+        reader.read (input.getReadPointer (channels - 1), length, 0.0, 0, outLength, out.getWritePointer (channels - 1));
     return out;
 }
 } // namespace tessilo
