@@ -1,5 +1,6 @@
 // Fades, levels, width and tiling.
 #include "dsp/DspToolkit.h"
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -88,12 +89,14 @@ void applyWidth (Buffer& buffer, float width)
 Buffer tileToLength (const Buffer& source, int n)
 {
     const int length = juce::jmax (0, n);
-    Buffer out (2, length);
-    out.clear();
+    Buffer out (2, length); // every branch below writes every sample
 
     const int a = source.getNumSamples();
     if (source.getNumChannels() == 0 || a == 0)
+    {
+        out.clear();
         return out;
+    }
 
     if (a >= length)
     {
@@ -107,10 +110,12 @@ Buffer tileToLength (const Buffer& source, int n)
     const int b = juce::jmin (a / 4, 256);
     if (b < 2)
     {
-        for (int i = 0; i < length; ++i)
+        for (int side = 0; side < 2; ++side)
         {
-            out.setSample (0, i, left[i % a]);
-            out.setSample (1, i, right[i % a]);
+            const auto* src = side == 0 ? left : right;
+            auto* dst = out.getWritePointer (side);
+            for (int r = 0; r < length; r += a)
+                std::copy (src, src + juce::jmin (a, length - r), dst + r);
         }
         return out;
     }
@@ -160,10 +165,14 @@ Buffer tileToLength (const Buffer& source, int n)
     {
         const auto* src = side == 0 ? left : right;
         auto* dst = out.getWritePointer (side);
-        for (int i = 0; i < length; ++i)
+        std::copy (src, src + a, dst);
+        for (int r = a; r < length; r += a)
         {
-            const int e = i % a;
-            dst[i] = i >= a && e < b ? fadeIn[(size_t) e] * src[e] + fadeOut[(size_t) e] * src[q + e] : src[e];
+            const int count = juce::jmin (a, length - r);
+            const int faded = juce::jmin (b, count);
+            for (int e = 0; e < faded; ++e)
+                dst[r + e] = fadeIn[(size_t) e] * src[e] + fadeOut[(size_t) e] * src[q + e];
+            std::copy (src + faded, src + count, dst + r + faded);
         }
     }
     return out;

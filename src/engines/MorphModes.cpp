@@ -101,13 +101,24 @@ Buffer morphImprint (const Buffer& a, const Buffer& b, const MorphShape& shape, 
     std::vector<double> totalA ((size_t) bands, 0.0), totalB ((size_t) bands, 0.0);
     SpectralFrame frame (frameOrder);
 
+    // bandOf never falls, so each band's bins are one run: summed in a register in the same order.
+    std::vector<int> runEnd ((size_t) bands, 0);
+    for (int i = 0; i <= halfSize; ++i)
+        runEnd[(size_t) bandOf[(size_t) i]] = i + 1;
+    for (int band = 1; band < bands; ++band)
+        runEnd[(size_t) band] = std::max (runEnd[(size_t) band], runEnd[(size_t) band - 1]);
+
     auto accumulateBands = [&] (const Buffer& mono, std::vector<float>& energy, std::vector<double>& total, int f)
     {
         forwardContinued (frame, mono.getReadPointer (0), w, frameStart (f), mirroredEnd);
         float* row = energy.data() + (size_t) f * (size_t) bands;
-        for (int i = 0; i <= halfSize; ++i)
+        int i = 0;
+        for (int band = 0; band < bands; ++band)
         {
-            row[bandOf[(size_t) i]] += frame.power (i);
+            float sum = 0.0f;
+            for (; i < runEnd[(size_t) band]; ++i)
+                sum += frame.power (i);
+            row[band] = sum;
         }
         for (int band = 0; band < bands; ++band)
             total[(size_t) band] += row[band];
@@ -241,12 +252,16 @@ Buffer morphGate (const Buffer& a, const Buffer& b, const MorphShape& shape, dou
         return {};
 
     Buffer out (2, w);
+    const float* inLeft = a.getReadPointer (0);
+    const float* inRight = a.getReadPointer (1);
+    float* outLeft = out.getWritePointer (0);
+    float* outRight = out.getWritePointer (1);
     for (int k = 0; k < w; ++k)
     {
         const double z = shape.at ((double) k / w);
         const auto gain = (float) (1.0 - z + z * std::pow (envelope[(size_t) k] / highest, 1.5));
-        for (int ch = 0; ch < 2; ++ch)
-            out.setSample (ch, k, a.getSample (ch, k) * gain);
+        outLeft[k] = inLeft[k] * gain;
+        outRight[k] = inRight[k] * gain;
     }
     return out;
 }
@@ -314,13 +329,17 @@ Buffer morphSmear (const Buffer& a, const Buffer& b, const MorphShape& shape, do
     if (wetRms > 1e-9)
         wet.applyGain ((float) (stereoRms (a) / wetRms));
 
-    Buffer out (2, w);
-    for (int k = 0; k < w; ++k)
+    // Mixed into the wet buffer in place: no second buffer of the work length.
+    for (int ch = 0; ch < 2; ++ch)
     {
-        const float z = shape.at ((double) k / w);
-        for (int ch = 0; ch < 2; ++ch)
-            out.setSample (ch, k, (1.0f - z) * a.getSample (ch, k) + z * wet.getSample (ch, k));
+        const float* dry = a.getReadPointer (ch);
+        float* mix = wet.getWritePointer (ch);
+        for (int k = 0; k < w; ++k)
+        {
+            const float z = shape.at ((double) k / w);
+            mix[k] = (1.0f - z) * dry[k] + z * mix[k];
+        }
     }
-    return out;
+    return wet;
 }
 } // namespace tessilo
