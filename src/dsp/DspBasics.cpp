@@ -58,9 +58,11 @@ Buffer mixToMono (const Buffer& buffer)
 {
     const int length = buffer.getNumSamples();
     Buffer mono (1, length);
-    mono.clear();
     if (buffer.getNumChannels() == 0)
+    {
+        mono.clear();
         return mono;
+    }
 
     const auto* left = buffer.getReadPointer (0);
     const auto* right = buffer.getReadPointer (stereoSourceChannel (buffer, 1));

@@ -231,39 +231,37 @@ Buffer morphBlend (const Buffer& a, const Buffer& b, const MorphShape& shape)
     return out;
 }
 
-Buffer morphGate (const Buffer& a, const Buffer& b, const MorphShape& shape, double sampleRate)
+Buffer morphGate (Buffer a, Buffer b, const MorphShape& shape, double sampleRate)
 {
     const int w = a.getNumSamples();
-    const auto monoB = mixToMono (b);
-    const float* x = monoB.getReadPointer (0);
     const double attack = 1.0 - std::exp (-1.0 / (0.001 * sampleRate));
     const double release = 1.0 - std::exp (-1.0 / ((0.4 - 0.38 * shape.detail) * sampleRate));
 
-    std::vector<float> envelope ((size_t) w);
+    // B's mono mix is followed and the envelope written over B's first channel as it goes, and the
+    // gated A over A: no buffer of the work length is made.
+    float* envelope = b.getWritePointer (0);
+    const float* right = b.getReadPointer (std::min (1, b.getNumChannels() - 1));
     double env = 0.0, highest = 1e-9;
     for (int k = 0; k < w; ++k)
     {
-        const double level = std::abs (x[k]);
+        const double level = std::abs (0.5f * envelope[k] + 0.5f * right[k]);
         env += (level - env) * (env < level ? attack : release);
-        envelope[(size_t) k] = (float) env;
+        envelope[k] = (float) env;
         highest = std::max (highest, env);
     }
     if (shouldStop())
         return {};
 
-    Buffer out (2, w);
-    const float* inLeft = a.getReadPointer (0);
-    const float* inRight = a.getReadPointer (1);
-    float* outLeft = out.getWritePointer (0);
-    float* outRight = out.getWritePointer (1);
+    float* left = a.getWritePointer (0);
+    float* other = a.getWritePointer (1);
     for (int k = 0; k < w; ++k)
     {
         const double z = shape.at ((double) k / w);
-        const auto gain = (float) (1.0 - z + z * std::pow (envelope[(size_t) k] / highest, 1.5));
-        outLeft[k] = inLeft[k] * gain;
-        outRight[k] = inRight[k] * gain;
+        const auto gain = (float) (1.0 - z + z * std::pow (envelope[k] / highest, 1.5));
+        left[k] *= gain;
+        other[k] *= gain;
     }
-    return out;
+    return a;
 }
 
 std::vector<float> convolveOverlapAdd (const float* signal, int signalLength, const float* impulse,
