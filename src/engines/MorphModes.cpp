@@ -173,11 +173,16 @@ Buffer morphImprint (const Buffer& a, const Buffer& b, const MorphShape& shape, 
                 return {};
             forwardContinued (frame, a.getReadPointer (ch), w, frameStart (f), mirroredEnd);
             const float* row = gains.data() + (size_t) f * (size_t) bands;
-            for (int i = 0; i <= halfSize; ++i)
+            float* bins = frame.work.data();
+            int i = 0;
+            for (int band = 0; band < bands; ++band)
             {
-                const float g = row[bandOf[(size_t) i]];
-                frame.work[(size_t) (2 * i)] *= g;
-                frame.work[(size_t) (2 * i + 1)] *= g;
+                const float g = row[band];
+                for (; i < runEnd[(size_t) band]; ++i)
+                {
+                    bins[2 * i] *= g;
+                    bins[2 * i + 1] *= g;
+                }
             }
             frame.inverseFromHalfSpectrum();
             frame.overlapAdd (out.getWritePointer (ch), w, frameStart (f));
