@@ -55,6 +55,20 @@ double meanSquare (const float* data, int length)
     return length > 0 ? sum / length : 0.0;
 }
 
+/** (float) (1 - z + z v^1.5) exactly as std::pow would give it, mostly without pow: v sqrt(v) is within
+    2 ulp of v^1.5 and pow within 0.54 ulp, so where every double within a margin far wider than that
+    rounds to one float, that float is the answer; only the rare values near a rounding edge take pow. */
+float gateGain (double v, double z)
+{
+    const double power = v * std::sqrt (v);
+    const double gain = 1.0 - z + z * power;
+    const double margin = (std::abs (z) * power + std::abs (gain)) * 0x1p-44;
+    const auto low = (float) (gain - margin), high = (float) (gain + margin);
+    if (low == high && v >= 0.0)
+        return low;
+    return (float) (1.0 - z + z * std::pow (v, 1.5));
+}
+
 /** The square root of the mean over both channels of each channel's mean square. */
 double stereoRms (const Buffer& buffer)
 {
@@ -262,8 +276,7 @@ Buffer morphGate (Buffer a, Buffer b, const MorphShape& shape, double sampleRate
     float* other = a.getWritePointer (1);
     for (int k = 0; k < w; ++k)
     {
-        const double z = shape.at ((double) k / w);
-        const auto gain = (float) (1.0 - z + z * std::pow (envelope[k] / highest, 1.5));
+        const auto gain = gateGain (envelope[k] / highest, shape.at ((double) k / w));
         left[k] *= gain;
         other[k] *= gain;
     }
