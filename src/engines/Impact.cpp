@@ -4,6 +4,7 @@
 #include "engines/Sources.h"
 #include "dsp/BlockReverb.h"
 #include <cmath>
+#include <vector>
 
 namespace tessilo
 {
@@ -59,20 +60,25 @@ Buffer makeDownlifter (const ImpactSetup& s)
     const int available = src.getNumSamples();
     float* left = body.getWritePointer (0);
     float* right = body.getWritePointer (1);
+    // The sub falls with the read speed: root * speed is its frequency, the same double as
+    // root * 2^(-c pitch / 12), so each power of two is worked out once for both.
+    const bool withSub = s.sub > 0.01f;
+    std::vector<double> speeds (withSub ? (size_t) s.n : 0);
     double p = 0.0;
     for (int m = 0; m < s.n; ++m)
     {
         left[m] = cubicAt (inLeft, available, p);
         right[m] = cubicAt (inRight, available, p);
-        p += std::exp2 (-s.pitch * s.c ((double) m / s.n) / 12.0); // the read speed falls along the curve
+        const double speed = std::exp2 (-s.pitch * s.c ((double) m / s.n) / 12.0); // falls along the curve
+        if (withSub)
+            speeds[(size_t) m] = speed;
+        p += speed;
     }
     if (s.noise > 0.01f)
         mixMatched (body, s.sourceNoise(), s.noise);
     applySweepFilter (body, FilterType::lowPass, s.rate, 0.9f, [&] (double x) { return 18000.0 * std::exp2 (-5.2 * s.c (x)); });
-    if (s.sub > 0.01f)
-        mixMatched (body,
-                    sineSweep (s.n, s.rate, [&] (double x) { return s.root * std::exp2 (-s.c (x) * s.pitch / 12.0); }),
-                    0.8f * s.sub);
+    if (withSub)
+        mixMatched (body, sineSweepByFrame (s.n, s.rate, [&] (int m) { return s.root * speeds[(size_t) m]; }), 0.8f * s.sub);
     const double exponent = (1.0 - s.tail) * 1.6 + 0.35;
     applyEnvelope (body, [=] (double x) { return fastPow (1.0 - x, exponent); });
     return body;

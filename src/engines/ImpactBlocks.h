@@ -25,9 +25,9 @@ Buffer sampleChunk (const Buffer& source, int pos, int length, int chunk);
 /** Noise with the source's own spectrum, centred on pos, length frames; the same for every thread count. */
 Buffer noiseLayer (const Buffer& source, int length, int pos, juce::Random& random, const Parallelism& parallelism = {});
 
-/** A slightly saturated sine whose frequency follows frequencyAt(progress); both channels equal. */
-template <typename FrequencyAt>
-Buffer sineSweep (int length, double sampleRate, FrequencyAt&& frequencyAt)
+/** A slightly saturated sine whose frequency at frame i is frequencyOf(i); both channels equal. */
+template <typename FrequencyOfFrame>
+Buffer sineSweepByFrame (int length, double sampleRate, FrequencyOfFrame&& frequencyOf)
 {
     Buffer out (2, std::max (length, 0));
     auto* left = out.getWritePointer (0);
@@ -40,10 +40,17 @@ Buffer sineSweep (int length, double sampleRate, FrequencyAt&& frequencyAt)
         const float value = s + 0.08f * s * s;
         left[i] = value;
         right[i] = value;
-        phase += frequencyAt ((double) i / length) / sampleRate;
+        phase += frequencyOf (i) / sampleRate;
         phase -= std::floor (phase);
     }
     return out;
+}
+
+/** A slightly saturated sine whose frequency follows frequencyAt(progress); both channels equal. */
+template <typename FrequencyAt>
+Buffer sineSweep (int length, double sampleRate, FrequencyAt&& frequencyAt)
+{
+    return sineSweepByFrame (length, sampleRate, [&] (int i) { return frequencyAt ((double) i / length); });
 }
 
 /** Adds layer at level relative to dest's RMS (at least 0.1); nothing for a silent layer or level. */
