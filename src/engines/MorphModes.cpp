@@ -226,30 +226,23 @@ Buffer morphBlend (const Buffer& a, const Buffer& b, const MorphShape& shape)
             // All the square roots first, a vector at a time: the same correctly rounded values.
             frameA.magnitudes (magnitudesA.data());
             frameB.magnitudes (magnitudesB.data());
-            // Which side's phase a bin keeps changes unpredictably from bin to bin: it is an index
-            // into the two sides rather than a branch.
+            // Branch-free, so it runs a vector at a time: a silent bin's divisor is 1, and the
+            // result is then replaced by 0, as a branch would have set it.
             float* binsA = frameA.work.data();
-            const float* const sides[2] = { binsA, frameB.work.data() };
-            const float* const magnitudes[2] = { magnitudesA.data(), magnitudesB.data() };
+            const float* binsB = frameB.work.data();
             for (int i = 0; i <= halfSize; ++i)
             {
                 const float magA = magnitudesA[(size_t) i];
                 const float magB = magnitudesB[(size_t) i];
                 const float mag = (1.0f - e) * magA + e * magB;
-                const int side = (int) (e * magB > (1.0f - e) * magA); // 1: the phase of B
-                const float* kept = sides[side] + 2 * i;
-                const float chosen = magnitudes[side][i];
-                if (chosen > 1e-12f)
-                {
-                    const float scale = mag / chosen;
-                    const float re = kept[0] * scale, im = kept[1] * scale;
-                    binsA[2 * i] = re;
-                    binsA[2 * i + 1] = im;
-                }
-                else
-                {
-                    binsA[2 * i] = binsA[2 * i + 1] = 0.0f;
-                }
+                const bool phaseOfB = e * magB > (1.0f - e) * magA;
+                const float chosen = phaseOfB ? magB : magA;
+                const bool sounding = chosen > 1e-12f;
+                const float scale = mag / (sounding ? chosen : 1.0f);
+                const float re = (phaseOfB ? binsB[2 * i] : binsA[2 * i]) * scale;
+                const float im = (phaseOfB ? binsB[2 * i + 1] : binsA[2 * i + 1]) * scale;
+                binsA[2 * i] = sounding ? re : 0.0f;
+                binsA[2 * i + 1] = sounding ? im : 0.0f;
             }
             frameA.inverseFromHalfSpectrum();
             frameA.overlapAdd (out.getWritePointer (ch), w, frameStart (f));
