@@ -212,7 +212,6 @@ Buffer morphBlend (const Buffer& a, const Buffer& b, const MorphShape& shape)
     SpectralFrame frameA (frameOrder), frameB (frameOrder);
     Buffer out (2, w);
     out.clear();
-    std::vector<float> magnitudesA ((size_t) halfSize + 1), magnitudesB ((size_t) halfSize + 1);
 
     for (int ch = 0; ch < 2; ++ch)
     {
@@ -223,26 +222,26 @@ Buffer morphBlend (const Buffer& a, const Buffer& b, const MorphShape& shape)
             const float e = shape.at (frameProgress (f, w));
             frameA.forward (a.getReadPointer (ch), w, frameStart (f));
             frameB.forward (b.getReadPointer (ch), w, frameStart (f));
-            // All the square roots first, a vector at a time: the same correctly rounded values.
-            frameA.magnitudes (magnitudesA.data());
-            frameB.magnitudes (magnitudesB.data());
-            // Branch-free, so it runs a vector at a time: a silent bin's divisor is 1, and the
-            // result is then replaced by 0, as a branch would have set it.
-            float* binsA = frameA.work.data();
-            const float* binsB = frameB.work.data();
             for (int i = 0; i <= halfSize; ++i)
             {
-                const float magA = magnitudesA[(size_t) i];
-                const float magB = magnitudesB[(size_t) i];
+                float& reA = frameA.work[(size_t) (2 * i)];
+                float& imA = frameA.work[(size_t) (2 * i + 1)];
+                const float reB = frameB.work[(size_t) (2 * i)], imB = frameB.work[(size_t) (2 * i + 1)];
+                const float magA = frameA.magnitude (i);
+                const float magB = frameB.magnitude (i);
                 const float mag = (1.0f - e) * magA + e * magB;
                 const bool phaseOfB = e * magB > (1.0f - e) * magA;
                 const float chosen = phaseOfB ? magB : magA;
-                const bool sounding = chosen > 1e-12f;
-                const float scale = mag / (sounding ? chosen : 1.0f);
-                const float re = (phaseOfB ? binsB[2 * i] : binsA[2 * i]) * scale;
-                const float im = (phaseOfB ? binsB[2 * i + 1] : binsA[2 * i + 1]) * scale;
-                binsA[2 * i] = sounding ? re : 0.0f;
-                binsA[2 * i + 1] = sounding ? im : 0.0f;
+                if (chosen > 1e-12f)
+                {
+                    const float scale = mag / chosen;
+                    reA = (phaseOfB ? reB : reA) * scale;
+                    imA = (phaseOfB ? imB : imA) * scale;
+                }
+                else
+                {
+                    reA = imA = 0.0f;
+                }
             }
             frameA.inverseFromHalfSpectrum();
             frameA.overlapAdd (out.getWritePointer (ch), w, frameStart (f));
