@@ -329,14 +329,12 @@ Buffer morphSmear (const Buffer& a, const Buffer& b, const MorphShape& shape, do
     const int impulseLength = std::max (1, std::min ((int) (((1.0 - shape.detail) * 1.45 + 0.05) * sampleRate), w));
 
     Buffer wet (2, w);
-    std::vector<float> decay ((size_t) impulseLength), impulse ((size_t) impulseLength);
-    for (int k = 0; k < impulseLength; ++k)
-        decay[(size_t) k] = (float) std::exp (-4.0 * k / impulseLength); // one table for both channels
+    std::vector<float> impulse ((size_t) impulseLength);
     for (int ch = 0; ch < 2; ++ch)
     {
         const float* source = b.getReadPointer (ch);
         for (int k = 0; k < impulseLength; ++k)
-            impulse[(size_t) k] = source[k] * decay[(size_t) k];
+            impulse[(size_t) k] = source[k] * (float) std::exp (-4.0 * k / impulseLength);
         const auto channel = convolveOverlapAdd (a.getReadPointer (ch), w, impulse.data(), impulseLength, w);
         if (shouldStop())
             return {};
