@@ -138,11 +138,29 @@ Buffer tileToLength (const Buffer& source, int n)
         }
         return px > 0.0 && py > 0.0 ? cross / std::sqrt (px * py) : 0.0;
     };
+    // The search reads only the source's last stretch: its mono sum is made once, and the last b
+    // samples' energy, the same for every candidate, is summed once; every sum keeps its order.
+    const int lowest = juce::jmax (a / 2, a - b - juce::jmin (a / 4, 1024));
+    const int from = lowest - b;
+    std::vector<double> tail ((size_t) (a - from));
+    for (int i = from; i < a; ++i)
+        tail[(size_t) (i - from)] = mono (i);
+    const double* last = tail.data() + (a - b - from);
+    double py = 0.0;
+    for (int i = 0; i < b; ++i)
+        py += last[i] * last[i];
     int q = a - b;
     double best = -2.0;
-    for (int candidate = a - b; candidate >= juce::jmax (a / 2, a - b - juce::jmin (a / 4, 1024)); --candidate)
+    for (int candidate = a - b; candidate >= lowest; --candidate)
     {
-        const double match = correlation (candidate - b, a - b);
+        const double* before = tail.data() + (candidate - b - from);
+        double cross = 0.0, px = 0.0;
+        for (int i = 0; i < b; ++i)
+        {
+            cross += before[i] * last[i];
+            px += before[i] * before[i];
+        }
+        const double match = px > 0.0 && py > 0.0 ? cross / std::sqrt (px * py) : 0.0;
         if (match > best)
         {
             best = match;
