@@ -260,11 +260,14 @@ Buffer morphGate (Buffer a, Buffer b, const MorphShape& shape, double sampleRate
     // gated A over A: no buffer of the work length is made.
     float* envelope = b.getWritePointer (0);
     const float* right = b.getReadPointer (std::min (1, b.getNumChannels() - 1));
+    // The rate is picked by index: whether the level rises or falls changes from sample to sample
+    // too often for a branch to guess.
+    const double rates[2] = { release, attack };
     double env = 0.0, highest = 1e-9;
     for (int k = 0; k < w; ++k)
     {
         const double level = std::abs (0.5f * envelope[k] + 0.5f * right[k]);
-        env += (level - env) * (env < level ? attack : release);
+        env += (level - env) * rates[env < level ? 1 : 0];
         envelope[k] = (float) env;
         highest = std::max (highest, env);
     }
