@@ -42,9 +42,8 @@ float continuedSample (const float* data, int length, int k, bool mirroredEnd)
 void forwardContinued (SpectralFrame& frame, const float* data, int length, int start, bool mirroredEnd)
 {
     for (int i = 0; i < frame.size; ++i)
-        frame.work[(size_t) i] = continuedSample (data, length, start + i, mirroredEnd) * frame.window[(size_t) i];
-    std::fill (frame.work.begin() + frame.size, frame.work.end(), 0.0f);
-    frame.fft.performRealOnlyForwardTransform (frame.work.data(), true);
+        frame.time[(size_t) i] = continuedSample (data, length, start + i, mirroredEnd) * frame.window[(size_t) i];
+    frame.fft.forward (frame.time.data(), frame.bins.data());
 }
 
 double meanSquare (const float* data, int length)
@@ -165,8 +164,8 @@ Buffer morphImprint (const Buffer& a, const Buffer& b, const MorphShape& shape, 
             for (int i = 0; i <= halfSize; ++i)
             {
                 const float g = row[bandOf[(size_t) i]];
-                frame.work[(size_t) (2 * i)] *= g;
-                frame.work[(size_t) (2 * i + 1)] *= g;
+                frame.bins[(size_t) (2 * i)] *= g;
+                frame.bins[(size_t) (2 * i + 1)] *= g;
             }
             frame.inverseFromHalfSpectrum();
             frame.overlapAdd (out.getWritePointer (ch), w, frameStart (f));
@@ -194,9 +193,9 @@ Buffer morphBlend (const Buffer& a, const Buffer& b, const MorphShape& shape)
             frameB.forward (b.getReadPointer (ch), w, frameStart (f));
             for (int i = 0; i <= halfSize; ++i)
             {
-                float& reA = frameA.work[(size_t) (2 * i)];
-                float& imA = frameA.work[(size_t) (2 * i + 1)];
-                const float reB = frameB.work[(size_t) (2 * i)], imB = frameB.work[(size_t) (2 * i + 1)];
+                float& reA = frameA.bins[(size_t) (2 * i)];
+                float& imA = frameA.bins[(size_t) (2 * i + 1)];
+                const float reB = frameB.bins[(size_t) (2 * i)], imB = frameB.bins[(size_t) (2 * i + 1)];
                 const float magA = frameA.magnitude (i);
                 const float magB = frameB.magnitude (i);
                 const float mag = (1.0f - e) * magA + e * magB;
@@ -261,22 +260,21 @@ std::vector<float> convolveOverlapAdd (const float* signal, int signalLength, co
     const int size = juce::nextPowerOfTwo (2 * impulseLength);
     const int order = juce::roundToInt (std::log2 ((double) size));
     const int block = size - impulseLength + 1;
-    juce::dsp::FFT fft (order);
+    const RealFft fft (order);
 
-    std::vector<float> response ((size_t) (2 * size), 0.0f);
-    std::copy (impulse, impulse + impulseLength, response.begin());
-    fft.performRealOnlyForwardTransform (response.data(), true);
+    FftBuffer time ((size_t) size), response ((size_t) size + 2), work ((size_t) size + 2);
+    std::copy (impulse, impulse + impulseLength, time.data());
+    fft.forward (time.data(), response.data());
 
-    std::vector<float> work ((size_t) (2 * size));
     const int inputEnd = std::min (signalLength, outLength);
     for (int start = 0; start < inputEnd; start += block)
     {
         if (shouldStop())
             return out;
-        std::fill (work.begin(), work.end(), 0.0f);
         const int count = std::min (block, inputEnd - start);
-        std::copy (signal + start, signal + start + count, work.begin());
-        fft.performRealOnlyForwardTransform (work.data(), true);
+        std::copy (signal + start, signal + start + count, time.data());
+        std::fill (time.data() + count, time.data() + size, 0.0f);
+        fft.forward (time.data(), work.data());
         for (int i = 0; i <= size / 2; ++i)
         {
             const float re = work[(size_t) (2 * i)], im = work[(size_t) (2 * i + 1)];
@@ -284,10 +282,14 @@ std::vector<float> convolveOverlapAdd (const float* signal, int signalLength, co
             work[(size_t) (2 * i)] = re * hr - im * hi;
             work[(size_t) (2 * i + 1)] = re * hi + im * hr;
         }
-        inverseFromHalfSpectrum (fft, work.data(), size);
+        work[1] = 0.0f;
+        work[(size_t) size + 1] = 0.0f;
+        fft.inverseUnscaled (work.data(), time.data());
+        // The inverse transform's 1/N is applied as each block is added.
+        const float scale = 1.0f / (float) size;
         const int end = std::min (size, outLength - start);
         for (int i = 0; i < end; ++i)
-            out[(size_t) (start + i)] += work[(size_t) i];
+            out[(size_t) (start + i)] += time[(size_t) i] * scale;
     }
     return out;
 }

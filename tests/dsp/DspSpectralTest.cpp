@@ -42,18 +42,21 @@ struct StoppingThread : juce::Thread
 };
 } // namespace
 
-TEST (SpectralFrame, HoldsAPeriodicHannWindowAndAZeroedWorkBuffer)
+TEST (SpectralFrame, HoldsAPeriodicHannWindowAndZeroedBuffers)
 {
     SpectralFrame frame (11);
     EXPECT_EQ (frame.size, 2048);
-    ASSERT_EQ (frame.work.size(), 4096u);
+    ASSERT_EQ (frame.time.size(), 2048u);
+    ASSERT_EQ (frame.bins.size(), 2050u);
     ASSERT_EQ (frame.window.size(), 2048u);
     EXPECT_EQ (frame.window[0], 0.0f);
     EXPECT_FLOAT_EQ (frame.window[1024], 1.0f);
     EXPECT_FLOAT_EQ (frame.window[512], 0.5f);
     EXPECT_FLOAT_EQ (frame.window[1], frame.window[2047]); // periodic: symmetric about N / 2
-    for (auto v : frame.work)
-        ASSERT_EQ (v, 0.0f);
+    for (size_t i = 0; i < frame.time.size(); ++i)
+        ASSERT_EQ (frame.time[i], 0.0f);
+    for (size_t i = 0; i < frame.bins.size(); ++i)
+        ASSERT_EQ (frame.bins[i], 0.0f);
 }
 
 TEST (SpectralFrame, QuarterHopOverlapAddRebuildsTheInputAndReadsASineAtItsBin)

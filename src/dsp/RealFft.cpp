@@ -1,0 +1,69 @@
+#include "dsp/RealFft.h"
+#include <fftw3.h>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <new>
+#include <utility>
+
+namespace tessilo
+{
+FftBuffer::FftBuffer (size_t size) : storage ((float*) fftwf_malloc (size * sizeof (float))), count (size)
+{
+    if (storage == nullptr && size > 0)
+        throw std::bad_alloc();
+    if (size > 0)
+        std::memset (storage.get(), 0, size * sizeof (float));
+}
+
+void FftBuffer::Free::operator() (float* p) const noexcept { fftwf_free (p); }
+
+namespace
+{
+struct Plans
+{
+    fftwf_plan forward = nullptr, inverse = nullptr;
+};
+
+/** The plans of one order, made on first use. FFTW's planner is not thread-safe, so planning
+    holds a lock; the plans live as long as the process, since users on any thread share them.
+    FFTW_ESTIMATE picks the plan from the sizes alone, so every run uses the same arithmetic. */
+Plans plansFor (int order)
+{
+    static std::mutex lock;
+    static auto* made = new std::map<int, Plans>();
+    const std::lock_guard<std::mutex> guard (lock);
+    auto& plans = (*made)[order];
+    if (plans.forward == nullptr)
+    {
+        const int n = 1 << order;
+        FftBuffer bins ((size_t) n + 2);
+        auto* spectrum = reinterpret_cast<fftwf_complex*> (bins.data());
+        plans.forward = fftwf_plan_dft_r2c_1d (n, bins.data(), spectrum, FFTW_ESTIMATE | FFTW_UNALIGNED);
+        plans.inverse = fftwf_plan_dft_c2r_1d (n, spectrum, bins.data(), FFTW_ESTIMATE | FFTW_UNALIGNED);
+        if (plans.forward == nullptr || plans.inverse == nullptr)
+            throw std::bad_alloc();
+    }
+    return plans;
+}
+} // namespace
+
+RealFft::RealFft (int order) : n (1 << order)
+{
+    const auto plans = plansFor (order);
+    forwardPlan = plans.forward;
+    inversePlan = plans.inverse;
+}
+
+void RealFft::forward (const float* time, float* bins) const noexcept
+{
+    std::memcpy (bins, time, (size_t) n * sizeof (float));
+    fftwf_execute_dft_r2c ((fftwf_plan) forwardPlan, bins, reinterpret_cast<fftwf_complex*> (bins));
+}
+
+void RealFft::inverseUnscaled (float* bins, float* time) const noexcept
+{
+    fftwf_execute_dft_c2r ((fftwf_plan) inversePlan, reinterpret_cast<fftwf_complex*> (bins), bins);
+    std::memcpy (time, bins, (size_t) n * sizeof (float));
+}
+} // namespace tessilo
