@@ -3,6 +3,7 @@
 #include "model/ParameterLayout.h"
 #include "engines/Engines.h"
 #include "dsp/SpectralFrame.h"
+#include "render/RenderJob.h"
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <cmath>
@@ -112,9 +113,24 @@ void stretchFftsAlone (benchmark::State& state)
         }
     state.counters["ffts"] = 3.0 * frames;
 }
+
+/** The whole job of StretchSize1_64Bars as the plug-in and the renderer run it: engine and the
+    common finishing, without the file. */
+void stretchFinished (benchmark::State& state)
+{
+    tessilo::RenderJob job;
+    job.request = benchRequest (2, sixtyFourBars, 1.0f, keep);
+    job.writeFile = false;
+    for (auto _ : state)
+    {
+        auto outcome = tessilo::runRenderJob (job);
+        benchmark::DoNotOptimize (outcome.result.audio.getReadPointer (0));
+    }
+}
 } // namespace
 
 BENCHMARK (stretchFftsAlone)->Name ("renderCase/StretchSize1_64BarsFftsAlone")->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (stretchFinished)->Name ("renderCase/StretchSize1_64BarsFinished")->Unit (benchmark::kMillisecond)->Iterations (1);
 
 namespace
 {
