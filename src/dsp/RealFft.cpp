@@ -37,10 +37,10 @@ Plans plansFor (int order)
     if (plans.forward == nullptr)
     {
         const int n = 1 << order;
-        FftBuffer bins ((size_t) n + 2);
+        FftBuffer time ((size_t) n), bins ((size_t) n + 2);
         auto* spectrum = reinterpret_cast<fftwf_complex*> (bins.data());
-        plans.forward = fftwf_plan_dft_r2c_1d (n, bins.data(), spectrum, FFTW_ESTIMATE | FFTW_UNALIGNED);
-        plans.inverse = fftwf_plan_dft_c2r_1d (n, spectrum, bins.data(), FFTW_ESTIMATE | FFTW_UNALIGNED);
+        plans.forward = fftwf_plan_dft_r2c_1d (n, time.data(), spectrum, FFTW_ESTIMATE);
+        plans.inverse = fftwf_plan_dft_c2r_1d (n, spectrum, time.data(), FFTW_ESTIMATE | FFTW_DESTROY_INPUT);
         if (plans.forward == nullptr || plans.inverse == nullptr)
             throw std::bad_alloc();
     }
@@ -57,13 +57,12 @@ RealFft::RealFft (int order) : n (1 << order)
 
 void RealFft::forward (const float* time, float* bins) const noexcept
 {
-    std::memcpy (bins, time, (size_t) n * sizeof (float));
-    fftwf_execute_dft_r2c ((fftwf_plan) forwardPlan, bins, reinterpret_cast<fftwf_complex*> (bins));
+    // r2c reads its input without writing it: the cast only meets FFTW's signature.
+    fftwf_execute_dft_r2c ((fftwf_plan) forwardPlan, const_cast<float*> (time), reinterpret_cast<fftwf_complex*> (bins));
 }
 
 void RealFft::inverseUnscaled (float* bins, float* time) const noexcept
 {
-    fftwf_execute_dft_c2r ((fftwf_plan) inversePlan, reinterpret_cast<fftwf_complex*> (bins), bins);
-    std::memcpy (time, bins, (size_t) n * sizeof (float));
+    fftwf_execute_dft_c2r ((fftwf_plan) inversePlan, reinterpret_cast<fftwf_complex*> (bins), time);
 }
 } // namespace tessilo

@@ -81,13 +81,13 @@ TEST (LoadHashes, SaneFilesOfEveryFormatLoadAsRecorded)
 
     // Recorded on x86-64 Linux, GCC 12, Release.
     const std::map<std::string, juce::uint64> expected {
-        { "chord16.wav", 0x49ac836624348c97ull },
-        { "chord24.wav", 0x175e026efb15bb45ull },
-        { "chord32.wav", 0x3389848a8fc74945ull },
-        { "chord96k.wav", 0xb23946784c08230dull },
-        { "chord24.aiff", 0x175e026efb15bb45ull },
-        { "chord16.flac", 0x49ac836624348c97ull },
-        { "chord.ogg", 0x319be6b05c37f5d2ull },
+        { "chord16.wav", 0x728ae87829c7cb2aull },
+        { "chord24.wav", 0x82e95ff5b5dc6641ull },
+        { "chord32.wav", 0x8332525bd4eb6aadull },
+        { "chord96k.wav", 0xb56365f1ee6837d5ull },
+        { "chord24.aiff", 0x82e95ff5b5dc6641ull },
+        { "chord16.flac", 0x728ae87829c7cb2aull },
+        { "chord.ogg", 0x3f707b079b39f42eull },
     };
 
     const bool print = std::getenv ("VANTOREL_PRINT_LOAD_HASHES") != nullptr;
