@@ -41,9 +41,15 @@ float continuedSample (const float* data, int length, int k, bool mirroredEnd)
     the frames that overhang the work buffer show no edge for large band gains to turn into a burst. */
 void forwardContinued (SpectralFrame& frame, const float* data, int length, int start, bool mirroredEnd)
 {
-    for (int i = 0; i < frame.size; ++i)
-        frame.time[(size_t) i] = continuedSample (data, length, start + i, mirroredEnd) * frame.window[(size_t) i];
-    frame.fft.forward (frame.time.data(), frame.bins.data());
+    auto* time = frame.time.data();
+    const auto* window = frame.window.data();
+    if (start >= 0 && start + frame.size <= length)
+        for (int i = 0; i < frame.size; ++i)
+            time[i] = data[start + i] * window[i];
+    else
+        for (int i = 0; i < frame.size; ++i)
+            time[i] = continuedSample (data, length, start + i, mirroredEnd) * window[i];
+    frame.fft.forward (time, frame.bins.data());
 }
 
 double meanSquare (const float* data, int length)
@@ -179,6 +185,7 @@ Buffer morphBlend (const Buffer& a, const Buffer& b, const MorphShape& shape)
     const int w = a.getNumSamples();
     const int frames = morphFrameCount (w);
     SpectralFrame frameA (frameOrder), frameB (frameOrder);
+    std::vector<float> magnitudesA ((size_t) halfSize + 1), magnitudesB ((size_t) halfSize + 1);
     Buffer out (2, w);
     out.clear();
 
@@ -191,26 +198,23 @@ Buffer morphBlend (const Buffer& a, const Buffer& b, const MorphShape& shape)
             const float e = shape.at (frameProgress (f, w));
             frameA.forward (a.getReadPointer (ch), w, frameStart (f));
             frameB.forward (b.getReadPointer (ch), w, frameStart (f));
+            frameA.magnitudes (magnitudesA.data());
+            frameB.magnitudes (magnitudesB.data());
+            auto* binsA = frameA.bins.data();
+            const auto* binsB = frameB.bins.data();
+            // Written without branches so that it vectorises; a side of no level gives silence.
             for (int i = 0; i <= halfSize; ++i)
             {
-                float& reA = frameA.bins[(size_t) (2 * i)];
-                float& imA = frameA.bins[(size_t) (2 * i + 1)];
-                const float reB = frameB.bins[(size_t) (2 * i)], imB = frameB.bins[(size_t) (2 * i + 1)];
-                const float magA = frameA.magnitude (i);
-                const float magB = frameB.magnitude (i);
+                const float magA = magnitudesA[(size_t) i], magB = magnitudesB[(size_t) i];
                 const float mag = (1.0f - e) * magA + e * magB;
                 const bool phaseOfB = e * magB > (1.0f - e) * magA;
                 const float chosen = phaseOfB ? magB : magA;
-                if (chosen > 1e-12f)
-                {
-                    const float scale = mag / chosen;
-                    reA = (phaseOfB ? reB : reA) * scale;
-                    imA = (phaseOfB ? imB : imA) * scale;
-                }
-                else
-                {
-                    reA = imA = 0.0f;
-                }
+                const bool audible = chosen > 1e-12f;
+                const float scale = mag / (audible ? chosen : 1.0f);
+                const float re = phaseOfB ? binsB[2 * i] : binsA[2 * i];
+                const float im = phaseOfB ? binsB[2 * i + 1] : binsA[2 * i + 1];
+                binsA[2 * i] = audible ? re * scale : 0.0f;
+                binsA[2 * i + 1] = audible ? im * scale : 0.0f;
             }
             frameA.inverseFromHalfSpectrum();
             frameA.overlapAdd (out.getWritePointer (ch), w, frameStart (f));
