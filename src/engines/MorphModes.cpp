@@ -258,8 +258,15 @@ std::vector<float> convolveOverlapAdd (const float* signal, int signalLength, co
                                        int impulseLength, int outLength)
 {
     std::vector<float> out ((size_t) std::max (outLength, 0), 0.0f);
+    addConvolution (signal, signalLength, impulse, impulseLength, out.data(), outLength);
+    return out;
+}
+
+void addConvolution (const float* signal, int signalLength, const float* impulse, int impulseLength, float* out,
+                     int outLength)
+{
     if (impulseLength <= 0 || signalLength <= 0 || outLength <= 0)
-        return out;
+        return;
 
     const int size = juce::nextPowerOfTwo (2 * impulseLength);
     const int order = juce::roundToInt (std::log2 ((double) size));
@@ -274,7 +281,7 @@ std::vector<float> convolveOverlapAdd (const float* signal, int signalLength, co
     for (int start = 0; start < inputEnd; start += block)
     {
         if (shouldStop())
-            return out;
+            return;
         const int count = std::min (block, inputEnd - start);
         std::copy (signal + start, signal + start + count, time.data());
         std::fill (time.data() + count, time.data() + size, 0.0f);
@@ -293,9 +300,8 @@ std::vector<float> convolveOverlapAdd (const float* signal, int signalLength, co
         const float scale = 1.0f / (float) size;
         const int end = std::min (size, outLength - start);
         for (int i = 0; i < end; ++i)
-            out[(size_t) (start + i)] += time[(size_t) i] * scale;
+            out[start + i] += time[(size_t) i] * scale;
     }
-    return out;
 }
 
 Buffer morphSmear (const Buffer& a, const Buffer& b, const MorphShape& shape, double sampleRate)
@@ -304,16 +310,16 @@ Buffer morphSmear (const Buffer& a, const Buffer& b, const MorphShape& shape, do
     const int impulseLength = std::max (1, std::min ((int) (((1.0 - shape.detail) * 1.45 + 0.05) * sampleRate), w));
 
     Buffer wet (2, w);
+    wet.clear();
     std::vector<float> impulse ((size_t) impulseLength);
     for (int ch = 0; ch < 2; ++ch)
     {
         const float* source = b.getReadPointer (ch);
         for (int k = 0; k < impulseLength; ++k)
             impulse[(size_t) k] = source[k] * (float) std::exp (-4.0 * k / impulseLength);
-        const auto channel = convolveOverlapAdd (a.getReadPointer (ch), w, impulse.data(), impulseLength, w);
+        addConvolution (a.getReadPointer (ch), w, impulse.data(), impulseLength, wet.getWritePointer (ch), w);
         if (shouldStop())
             return {};
-        wet.copyFrom (ch, 0, channel.data(), w);
     }
 
     const double wetRms = stereoRms (wet);
