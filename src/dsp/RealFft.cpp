@@ -1,4 +1,5 @@
 #include "dsp/RealFft.h"
+#include "dsp/FftWisdom.h"
 #include <fftw3.h>
 #include <cstring>
 #include <map>
@@ -27,12 +28,20 @@ struct Plans
 
 /** The plans of one order, made on first use. FFTW's planner is not thread-safe, so planning
     holds a lock; the plans live as long as the process, since users on any thread share them.
-    FFTW_ESTIMATE picks the plan from the sizes alone, so every run uses the same arithmetic. */
+    Nothing is timed here: FFTW_ESTIMATE takes the stored plans where they apply and otherwise
+    picks from the sizes alone, so every run uses the same arithmetic. */
 Plans plansFor (int order)
 {
     static std::mutex lock;
     static auto* made = new std::map<int, Plans>();
+    static bool wisdomRead = false;
     const std::lock_guard<std::mutex> guard (lock);
+    if (! wisdomRead)
+    {
+        // Wisdom from another FFTW build is refused as a whole, and ESTIMATE then plans alone.
+        fftwf_import_wisdom_from_string (storedFftWisdom);
+        wisdomRead = true;
+    }
     auto& plans = (*made)[order];
     if (plans.forward == nullptr)
     {

@@ -81,13 +81,13 @@ TEST (LoadHashes, SaneFilesOfEveryFormatLoadAsRecorded)
 
     // Recorded on x86-64 Linux, GCC 12, Release.
     const std::map<std::string, juce::uint64> expected {
-        { "chord16.wav", 0x728ae87829c7cb2aull },
-        { "chord24.wav", 0x82e95ff5b5dc6641ull },
-        { "chord32.wav", 0x8332525bd4eb6aadull },
-        { "chord96k.wav", 0xb56365f1ee6837d5ull },
-        { "chord24.aiff", 0x82e95ff5b5dc6641ull },
-        { "chord16.flac", 0x728ae87829c7cb2aull },
-        { "chord.ogg", 0x3f707b079b39f42eull },
+        { "chord16.wav", 0x07e5696c45b45ab4ull },
+        { "chord24.wav", 0x7475c47f9e6633f0ull },
+        { "chord32.wav", 0x2531ca052f4ff122ull },
+        { "chord96k.wav", 0xcb0bdd3768dd227dull },
+        { "chord24.aiff", 0x7475c47f9e6633f0ull },
+        { "chord16.flac", 0x07e5696c45b45ab4ull },
+        { "chord.ogg", 0x66991c0e032d6f5aull },
     };
 
     const bool print = std::getenv ("VANTOREL_PRINT_LOAD_HASHES") != nullptr;
