@@ -10,12 +10,18 @@ class FftBuffer
 {
 public:
     FftBuffer() = default;
+    /** count floats, all 0. */
     explicit FftBuffer (size_t count);
 
+    /** The first float. */
     float* data() noexcept { return storage.get(); }
+    /** The first float. */
     const float* data() const noexcept { return storage.get(); }
+    /** Float i. */
     float& operator[] (size_t i) noexcept { return storage.get()[i]; }
+    /** Float i. */
     float operator[] (size_t i) const noexcept { return storage.get()[i]; }
+    /** How many floats it holds. */
     size_t size() const noexcept { return count; }
 
 private:
@@ -30,15 +36,17 @@ private:
 class RealFft
 {
 public:
+    /** Takes the shared plans of 2^order points, making them on first use. */
     explicit RealFft (int order);
 
+    /** N, the number of samples. */
     int size() const noexcept { return n; }
 
     /** The half spectrum of the N samples in time (left unchanged) into bins (N + 2 floats). */
     void forward (const float* time, float* bins) const noexcept;
 
-    /** N times the N real samples whose half spectrum is in bins (which this overwrites); the
-        imaginary parts of bins 0 and N/2 are ignored. */
+    /** N times the N real samples whose half spectrum is in bins (which this uses up); bins 0 and
+        N/2 must be real. */
     void inverseUnscaled (float* bins, float* time) const noexcept;
 
 private:
