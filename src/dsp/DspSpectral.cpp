@@ -153,6 +153,43 @@ inline void cosSinOfTurns (float turns, float& c, float& s)
     s = (quadrant & 2) != 0 ? -b : b;
 }
 
+/** Bins 1 to half - 1 of amplitudes at the angles of phases (in turns, one per bin from bin 1). */
+__attribute__ ((always_inline)) inline void placeAtPhases (const float* amplitudes, const float* phases, float* bins, int half)
+{
+    for (int j = 1; j < half; ++j)
+    {
+        float c, s;
+        cosSinOfTurns (phases[j - 1], c, s);
+        bins[2 * j] = amplitudes[j] * c;
+        bins[2 * j + 1] = amplitudes[j] * s;
+    }
+}
+
+void placeAtPhasesPortably (const float* amplitudes, const float* phases, float* bins, int half)
+{
+    placeAtPhases (amplitudes, phases, bins, half);
+}
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+ #define TESSILO_AVX2_PHASES 1
+// The same operations eight at a time; AVX2 alone brings no fused multiply-add, so every sum and
+// product rounds as in the portable loop and the samples are the same on every processor.
+__attribute__ ((target ("avx2"))) void placeAtPhasesAvx2 (const float* amplitudes, const float* phases, float* bins, int half)
+{
+    placeAtPhases (amplitudes, phases, bins, half);
+}
+#endif
+
+void placeAtPhasesFastest (const float* amplitudes, const float* phases, float* bins, int half)
+{
+   #if TESSILO_AVX2_PHASES
+    static const bool avx2 = __builtin_cpu_supports ("avx2");
+    if (avx2)
+        return placeAtPhasesAvx2 (amplitudes, phases, bins, half);
+   #endif
+    placeAtPhasesPortably (amplitudes, phases, bins, half);
+}
+
 /** Gives every bin 1 to half - 1 its amplitude at a random phase and inverse-transforms into out:
     N times the N real samples. */
 void synthesiseRandomPhases (SpectralFrame& frame, const std::vector<float>& amplitudes, std::vector<float>& phases,
@@ -166,13 +203,7 @@ void synthesiseRandomPhases (SpectralFrame& frame, const std::vector<float>& amp
     // Bins 0 and half stay 0.
     bins[0] = bins[1] = 0.0f;
     bins[2 * half] = bins[2 * half + 1] = 0.0f;
-    for (int j = 1; j < half; ++j)
-    {
-        float c, s;
-        cosSinOfTurns (phases[(size_t) j - 1], c, s);
-        bins[2 * j] = amplitudes[(size_t) j] * c;
-        bins[2 * j + 1] = amplitudes[(size_t) j] * s;
-    }
+    placeAtPhasesFastest (amplitudes.data(), phases.data(), bins, half);
 
     frame.fft.inverseUnscaled (bins, out);
 }
