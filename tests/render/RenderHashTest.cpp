@@ -280,7 +280,7 @@ TEST (RenderHashes, EveryThreadCountRendersTheSameTake)
 {
     const char* const names[] = { "texture default", "texture grains end of source", "texture grains +19 st",
                                   "texture freeze octaves rings out", "texture stretch pluck size 1",
-                                  "slicer three sources drive swing" };
+                                  "slicer three sources drive swing", "impact whoosh up" };
     for (const auto* name : names)
     {
         const auto c = std::find_if (cases().begin(), cases().end(), [name] (const Case& k) { return std::strcmp (k.name, name) == 0; });
