@@ -193,6 +193,29 @@ void BM_FinishingPasses60s (benchmark::State& state)
     reportPerSample (state, input.getNumSamples());
 }
 BENCHMARK (BM_FinishingPasses60s)->Unit (benchmark::kMillisecond);
+
+// The finishing's passes alone: the DC high-pass, then the true peak on one and on two threads.
+void BM_RemoveDc60s (benchmark::State& state)
+{
+    const auto input = noiseBuffer (2, (int) (60 * rate));
+    for (auto _ : state)
+    {
+        auto b = input;
+        removeDcZeroPhase (b, rate, false, { (int) state.range (0) });
+        benchmark::DoNotOptimize (b.getReadPointer (0));
+    }
+    reportPerSample (state, input.getNumSamples());
+}
+BENCHMARK (BM_RemoveDc60s)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+
+void BM_TruePeak60s (benchmark::State& state)
+{
+    const auto input = noiseBuffer (2, (int) (60 * rate));
+    for (auto _ : state)
+        benchmark::DoNotOptimize (truePeakLevel (input, false, { (int) state.range (0) }));
+    reportPerSample (state, input.getNumSamples());
+}
+BENCHMARK (BM_TruePeak60s)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 } // namespace
 
 /** The reverb alone over 10 s of stereo: juce::Reverb (range 0) against the block reverb (1). */

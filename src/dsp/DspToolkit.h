@@ -59,8 +59,8 @@ void applySpace (Buffer& buffer, float amount, double sampleRate, float room, fl
 void applySpaceWithTail (Buffer& buffer, float amount, double sampleRate, float room, float damping);
 
 /** tanh saturation normalised so that full scale stays full scale, run at 4x the rate so that its
-    harmonics neither fold back nor overshoot between samples. */
-void applyDrive (Buffer& buffer, float drive);
+    harmonics neither fold back nor overshoot between samples; the same samples for every thread count. */
+void applyDrive (Buffer& buffer, float drive, const Parallelism& parallelism = {});
 
 /** The largest absolute level of the signal reconstructed at 4x the rate (the true peak), silence
     around it, or the buffer repeated when it loops. */
