@@ -1,5 +1,6 @@
 // The tone control and the swept filter: trapezoidal (zero-delay feedback) state-variable stages.
 #include "dsp/DspToolkit.h"
+#include "dsp/ChannelLanes.h"
 #include <cmath>
 
 namespace tessilo
@@ -31,18 +32,31 @@ double clampCutoff (double cutoff, double sampleRate)
     return juce::jlimit (10.0, top, cutoff);
 }
 
+/** The coefficients in every lane. */
+struct SvfLaneCoefficients
+{
+    Lanes k, a1, a2, a3;
+
+    explicit SvfLaneCoefficients (const SvfCoefficients& c)
+        : k (Lanes::expand (c.k)), a1 (Lanes::expand (c.a1)), a2 (Lanes::expand (c.a2)), a3 (Lanes::expand (c.a3))
+    {
+    }
+};
+
+/** A stage's state in each lane, every lane filtering its own channel. */
 struct SvfState
 {
-    double s1 = 0.0, s2 = 0.0;
+    Lanes s1 = Lanes::expand (0.0), s2 = Lanes::expand (0.0);
 
     /** Runs one sample; returns band and low through the references. */
-    void tick (const SvfCoefficients& c, double x, double& band, double& low)
+    void tick (const SvfLaneCoefficients& c, Lanes x, Lanes& band, Lanes& low)
     {
-        const double e = x - s2;
+        const Lanes e = x - s2;
         band = c.a1 * s1 + c.a2 * e;
         low = s2 + c.a2 * s1 + c.a3 * e;
-        s1 = 2.0 * band - s1;
-        s2 = 2.0 * low - s2;
+        const auto two = Lanes::expand (2.0);
+        s1 = two * band - s1;
+        s2 = two * low - s2;
     }
 };
 
@@ -58,24 +72,22 @@ void applyTone (Buffer& buffer, float tone, double sampleRate, const Parallelism
     const double cutoff = highPass ? 20.0 * std::pow (2.0, 7.5 * tone) : 20000.0 * std::pow (2.0, 6.5 * tone);
     const auto c = makeCoefficients (clampCutoff (cutoff, sampleRate), sampleRate, 1.0 / 0.6);
 
-    // The channels are independent: one to a thread.
-    std::vector<float*> channels;
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        channels.push_back (buffer.getWritePointer (ch));
-    const int n = buffer.getNumSamples();
-    parallelFor ((int) channels.size(), parallelism, [&] (int ch)
+    // The channels are independent: side by side in one register.
+    const SvfLaneCoefficients lanes (c);
+    streamInLanes (buffer, parallelism, [&]
     {
-        auto* data = channels[(size_t) ch];
-        SvfState first, second;
-        for (int i = 0; i < n; ++i)
+        return [&lanes, highPass, first = SvfState(), second = SvfState()] (Frame* frames, int, int count) mutable
         {
-            double band, low;
-            const double x = data[i];
-            first.tick (c, x, band, low);
-            const double y = highPass ? x - c.k * band - low : low;
-            second.tick (c, y, band, low);
-            data[i] = (float) (highPass ? y - c.k * band - low : low);
-        }
+            for (int i = 0; i < count; ++i)
+            {
+                Lanes band, low;
+                const Lanes x = frames[i].load();
+                first.tick (lanes, x, band, low);
+                const Lanes y = highPass ? x - lanes.k * band - low : low;
+                second.tick (lanes, y, band, low);
+                frames[i].store (highPass ? y - lanes.k * band - low : low);
+            }
+        };
     });
 }
 
@@ -98,18 +110,35 @@ void applySweepFilter (Buffer& buffer, FilterType type, double sampleRate, float
         blocks[b] = makeCoefficients (clampCutoff (cutoffAt (p), sampleRate), sampleRate, k);
     }
 
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    // The channels are independent: side by side in one register.
+    auto sweep = [&] (auto output)
     {
-        auto* data = buffer.getWritePointer (ch);
-        SvfState state;
-        for (int i = 0; i < length; ++i)
+        streamInLanes (buffer, {}, [&]
         {
-            const auto& c = blocks[(size_t) (i / sweepUpdateInterval)];
-            double band, low;
-            const double x = data[i];
-            state.tick (c, x, band, low);
-            data[i] = (float) (type == FilterType::lowPass ? low : type == FilterType::highPass ? x - c.k * band - low : band);
-        }
-    }
+            return [&blocks, output, state = SvfState()] (Frame* frames, int start, int count) mutable
+            {
+                for (int i = 0; i < count;)
+                {
+                    // A run of samples under one block's coefficients.
+                    const int b = (start + i) / sweepUpdateInterval;
+                    const int end = std::min (count, (b + 1) * sweepUpdateInterval - start);
+                    const SvfLaneCoefficients c (blocks[(size_t) b]);
+                    for (; i < end; ++i)
+                    {
+                        Lanes band, low;
+                        const Lanes x = frames[i].load();
+                        state.tick (c, x, band, low);
+                        frames[i].store (output (c, x, band, low));
+                    }
+                }
+            };
+        });
+    };
+    if (type == FilterType::lowPass)
+        sweep ([] (const SvfLaneCoefficients&, Lanes, Lanes, Lanes low) { return low; });
+    else if (type == FilterType::highPass)
+        sweep ([] (const SvfLaneCoefficients& c, Lanes x, Lanes band, Lanes low) { return x - c.k * band - low; });
+    else
+        sweep ([] (const SvfLaneCoefficients&, Lanes, Lanes band, Lanes) { return band; });
 }
 } // namespace tessilo
