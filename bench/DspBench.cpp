@@ -218,7 +218,8 @@ void BM_TruePeak60s (benchmark::State& state)
 BENCHMARK (BM_TruePeak60s)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 } // namespace
 
-/** The reverb alone over 10 s of stereo: juce::Reverb (range 0) against the block reverb (1). */
+/** The reverb alone over 10 s of stereo: juce::Reverb (range 0) against the block reverb (1), and the
+    block reverb with its two channels on two threads (2). */
 void BM_Reverb10s (benchmark::State& state)
 {
     const auto input = noiseBuffer (2, (int) (10 * rate));
@@ -238,10 +239,10 @@ void BM_Reverb10s (benchmark::State& state)
         else
         {
             BlockReverb reverb (p, rate);
-            reverb.processStereo (b.getWritePointer (0), b.getWritePointer (1), b.getNumSamples());
+            reverb.processStereo (b.getWritePointer (0), b.getWritePointer (1), b.getNumSamples(), { (int) state.range (0) });
         }
         benchmark::DoNotOptimize (b.getReadPointer (0));
     }
     reportPerSample (state, input.getNumSamples());
 }
-BENCHMARK (BM_Reverb10s)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_Reverb10s)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond)->UseRealTime();

@@ -77,8 +77,27 @@ BlockReverb::BlockReverb (const juce::Reverb::Parameters& parameters, double sam
     }
 }
 
-void BlockReverb::processStereo (float* left, float* right, int count)
+void BlockReverb::processStereo (float* left, float* right, int count, const Parallelism& parallelism)
 {
+    if (parallelism.threads >= 2)
+    {
+        // The shared input, each channel's network on a thread of its own, then the mix, as in processBlock.
+        std::vector<float> input ((size_t) count), wet[2] { std::vector<float> ((size_t) count), std::vector<float> ((size_t) count) };
+        for (int i = 0; i < count; ++i)
+            input[(size_t) i] = (left[i] + right[i]) * gain;
+        parallelFor (2, { 2, parallelism.lowPriority }, [&] (int channel)
+        {
+            processChannel (channel, input.data(), wet[channel].data(), count);
+        });
+        for (int i = 0; i < count; ++i)
+        {
+            const float l = left[i], r = right[i];
+            left[i] = wet[0][(size_t) i] * wet1 + wet[1][(size_t) i] * wet2 + l * dry;
+            right[i] = wet[1][(size_t) i] * wet1 + wet[0][(size_t) i] * wet2 + r * dry;
+        }
+        return;
+    }
+
     float* channels[] = { left, right };
     for (int start = 0; start < count; start += block)
     {
@@ -104,7 +123,7 @@ void BlockReverb::processBlock (float* const* channels, int channelCount, int co
     for (int i = 0; i < count; ++i)
         input[i] = (channelCount == 2 ? channels[0][i] + channels[1][i] : channels[0][i]) * gain;
 
-    runCombs (channelCount, input, out, count);
+    runCombs (0, channelCount, input, out, count);
     for (int c = 0; c < channelCount; ++c)
         runAllPasses (c, out[c], count);
 
@@ -120,14 +139,27 @@ void BlockReverb::processBlock (float* const* channels, int channelCount, int co
             channels[0][i] = out[0][i] * wet1 + channels[0][i] * dry;
 }
 
-void BlockReverb::runCombs (int channelCount, const float* input, float (*sum)[maxBlock], int count)
+void BlockReverb::processChannel (int channel, const float* input, float* wet, int count)
+{
+    float out[1][maxBlock];
+    for (int start = 0; start < count; start += block)
+    {
+        const int n = std::min (block, count - start);
+        runCombs (channel, 1, input + start, out, n);
+        runAllPasses (channel, out[0], n);
+        std::copy (out[0], out[0] + n, wet + start);
+    }
+}
+
+void BlockReverb::runCombs (int firstChannel, int channelCount, const float* input, float (*sum)[maxBlock], int count)
 {
     // The feedback: the damped output plus the input written back, four combs to a register and
     // every register's recurrence in the same loop, so that they overlap. The outputs are staged
     // sample by sample, every comb of a sample side by side.
     const int width = channelCount * combs;
     alignas (Vector::SIMDRegisterSize) float staged[maxBlock * 2 * combs];
-    auto* lines = &comb[0][0];
+    auto* lines = &comb[firstChannel][0];
+    float* lastOf = &combLast[firstChannel][0];
     for (int k = 0; k < width; ++k)
     {
         int index = lines[k].index;
@@ -156,7 +188,7 @@ void BlockReverb::runCombs (int channelCount, const float* input, float (*sum)[m
     const int registers = width / lanes;
     Vector last[maxRegisters];
     for (int r = 0; r < registers; ++r)
-        last[r] = Vector::fromRawArray (&combLast[0][0] + r * lanes);
+        last[r] = Vector::fromRawArray (lastOf + r * lanes);
     for (int i = 0; i < count; ++i)
     {
         const auto in = Vector::expand (input[i]);
@@ -169,7 +201,7 @@ void BlockReverb::runCombs (int channelCount, const float* input, float (*sum)[m
         }
     }
     for (int r = 0; r < registers; ++r)
-        last[r].copyToRawArray (&combLast[0][0] + r * lanes);
+        last[r].copyToRawArray (lastOf + r * lanes);
 
     for (int k = 0; k < width; ++k)
         alongRing (lines[k].buffer, lines[k].index, count, [&] (int from, int to, int n)

@@ -1,5 +1,6 @@
 #pragma once
 // juce::Reverb's network run a block at a time, for parameters that hold for the whole buffer.
+#include "dsp/ParallelFor.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <vector>
 
@@ -14,8 +15,9 @@ public:
     /** Set up as juce::Reverb is after setParameters (parameters) and then setSampleRate (sampleRate). */
     BlockReverb (const juce::Reverb::Parameters& parameters, double sampleRate);
 
-    /** juce::Reverb::processStereo, continuing from the previous call. */
-    void processStereo (float* left, float* right, int count);
+    /** juce::Reverb::processStereo, continuing from the previous call; the two channels' networks,
+        which share one input, may run on two of the render's threads. */
+    void processStereo (float* left, float* right, int count, const Parallelism& parallelism = {});
 
     /** juce::Reverb::processMono, continuing from the previous call. */
     void processMono (float* samples, int count);
@@ -30,7 +32,8 @@ private:
     };
 
     void processBlock (float* const* channels, int channelCount, int count);
-    void runCombs (int channelCount, const float* input, float (*sum)[maxBlock], int count);
+    void processChannel (int channel, const float* input, float* wet, int count);
+    void runCombs (int firstChannel, int channelCount, const float* input, float (*sum)[maxBlock], int count);
     void runAllPasses (int channel, float* samples, int count);
 
     DelayLine comb[2][combs], allPass[2][allPasses];

@@ -52,11 +52,13 @@ void removeDcZeroPhase (Buffer& buffer, double sampleRate, bool loops, const Par
 void applyWidth (Buffer& buffer, float width);
 
 /** juce::Reverb at the buffer's rate over channels 0 and 1 within the buffer's length; room below 0
-    picks it from amount. */
-void applySpace (Buffer& buffer, float amount, double sampleRate, float room, float damping);
+    picks it from amount; the two channels' networks may run on two of the render's threads. */
+void applySpace (Buffer& buffer, float amount, double sampleRate, float room, float damping,
+                 const Parallelism& parallelism = {});
 
 /** Reverb that may lengthen the buffer by its audible tail (at most 12 s, trimmed near -66 dB). */
-void applySpaceWithTail (Buffer& buffer, float amount, double sampleRate, float room, float damping);
+void applySpaceWithTail (Buffer& buffer, float amount, double sampleRate, float room, float damping,
+                         const Parallelism& parallelism = {});
 
 /** tanh saturation normalised so that full scale stays full scale, run at 4x the rate so that its
     harmonics neither fold back nor overshoot between samples; the same samples for every thread count. */

@@ -14,12 +14,12 @@ RenderResult finishTake (Buffer audio, const EngineFinish& finish, double sample
         if (finish.shapeEnds)
             finish.shapeEnds (audio);
         if (finish.withSpace)
-            applySpaceWithTail (audio, finish.space, sampleRate, finish.room, finish.damping);
+            applySpaceWithTail (audio, finish.space, sampleRate, finish.room, finish.damping, finish.parallelism);
     }
     else
     {
         if (finish.withSpace)
-            applySpace (audio, finish.space, sampleRate, finish.room, finish.damping);
+            applySpace (audio, finish.space, sampleRate, finish.room, finish.damping, finish.parallelism);
         if (finish.shapeEnds)
             finish.shapeEnds (audio);
     }
