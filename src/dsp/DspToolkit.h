@@ -20,8 +20,9 @@ struct Voice
     float gain = 1.0f;
 };
 
-/** Quarter-sine fade-in over the first fadeIn samples and fade-out over the last fadeOut samples. */
-void applyFades (Buffer& buffer, int fadeIn, int fadeOut);
+/** Quarter-sine fade-in over the first fadeIn samples and fade-out over the last fadeOut samples;
+    the same samples for every thread count. */
+void applyFades (Buffer& buffer, int fadeIn, int fadeOut, const Parallelism& parallelism = {});
 
 /** Largest absolute sample over all channels; 0 for an empty or cleared buffer. */
 float peakLevel (const Buffer& buffer);

@@ -38,10 +38,10 @@ EngineFinish textureFinish (const RenderRequest& request, int n)
     finish.tone = request.param (ids::texTone);
     finish.space = request.param (ids::texSpace);
     finish.ringsOut = request.choice<SpaceTail> (ids::spaceTail) == SpaceTail::ringsOut;
-    finish.shapeEnds = [fadeIn, fadeOut] (Buffer& audio)
+    finish.shapeEnds = [fadeIn, fadeOut, parallelism = request.parallelism] (Buffer& audio)
     {
         normalisePeak (audio, peak);
-        applyFades (audio, fadeIn, fadeOut);
+        applyFades (audio, fadeIn, fadeOut, parallelism);
     };
     return finish;
 }
