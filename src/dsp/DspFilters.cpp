@@ -61,43 +61,27 @@ struct SvfState
 };
 
 constexpr int sweepUpdateInterval = 32;
-} // namespace
 
-void applyTone (Buffer& buffer, float tone, double sampleRate, const Parallelism& parallelism)
+/** The tone's two stages: a high-pass for a positive tone, a low-pass for a negative one. */
+struct ToneStages
 {
-    if (std::abs (tone) < 0.01f || ! (sampleRate > 0.0))
-        return;
+    bool active = false, highPass = false;
+    SvfCoefficients coefficients;
 
-    const bool highPass = tone > 0.0f;
-    const double cutoff = highPass ? 20.0 * std::pow (2.0, 7.5 * tone) : 20000.0 * std::pow (2.0, 6.5 * tone);
-    const auto c = makeCoefficients (clampCutoff (cutoff, sampleRate), sampleRate, 1.0 / 0.6);
-
-    // The channels are independent: side by side in one register.
-    const SvfLaneCoefficients lanes (c);
-    streamInLanes (buffer, parallelism, [&]
+    ToneStages (float tone, double sampleRate)
     {
-        return [&lanes, highPass, first = SvfState(), second = SvfState()] (Frame* frames, int, int count) mutable
-        {
-            for (int i = 0; i < count; ++i)
-            {
-                Lanes band, low;
-                const Lanes x = frames[i].load();
-                first.tick (lanes, x, band, low);
-                const Lanes y = highPass ? x - lanes.k * band - low : low;
-                second.tick (lanes, y, band, low);
-                frames[i].store (highPass ? y - lanes.k * band - low : low);
-            }
-        };
-    });
-}
+        if (std::abs (tone) < 0.01f || ! (sampleRate > 0.0))
+            return;
+        active = true;
+        highPass = tone > 0.0f;
+        const double cutoff = highPass ? 20.0 * std::pow (2.0, 7.5 * tone) : 20000.0 * std::pow (2.0, 6.5 * tone);
+        coefficients = makeCoefficients (clampCutoff (cutoff, sampleRate), sampleRate, 1.0 / 0.6);
+    }
+};
 
-void applySweepFilter (Buffer& buffer, FilterType type, double sampleRate, float q,
-                       const std::function<double (double)>& cutoffAt)
+/** The swept stage's coefficients, one set for every sweepUpdateInterval samples. */
+std::vector<SvfCoefficients> sweepTable (int length, double sampleRate, float q, const std::function<double (double)>& cutoffAt)
 {
-    const int length = buffer.getNumSamples();
-    if (length == 0 || buffer.getNumChannels() == 0 || ! (sampleRate > 0.0) || ! cutoffAt)
-        return;
-
     // A q of zero or below would make the damping infinite; keep it just above zero.
     const double k = 1.0 / juce::jmax (1.0e-3, std::isfinite (q) ? (double) q : 0.707);
     const double divisor = length - 1 < 2 ? 1.0 : (double) (length - 1);
@@ -109,36 +93,97 @@ void applySweepFilter (Buffer& buffer, FilterType type, double sampleRate, float
         const double p = (double) (b * sweepUpdateInterval) / divisor;
         blocks[b] = makeCoefficients (clampCutoff (cutoffAt (p), sampleRate), sampleRate, k);
     }
+    return blocks;
+}
 
-    // The channels are independent: side by side in one register.
-    auto sweep = [&] (auto output)
+/** Each lane's value as the float a pass of its own would store, back in double. */
+inline Lanes roundedToFloat (Lanes v)
+{
+    for (size_t lane = 0; lane < (size_t) laneCount; ++lane)
+        v.set (lane, (double) (float) v.get (lane));
+    return v;
+}
+
+/** Runs the swept stage (when sweep is given) and then the tone (when it is active) over the buffer
+    in one pass, each as its own pass would, the swept output rounded to float between them. */
+template <typename SweepOutput>
+void runStages (Buffer& buffer, const std::vector<SvfCoefficients>* sweep, SweepOutput output,
+                const ToneStages& tone, const Parallelism& parallelism)
+{
+    const SvfLaneCoefficients toneLanes (tone.coefficients);
+    streamInLanes (buffer, parallelism, [&]
     {
-        streamInLanes (buffer, {}, [&]
+        return [&, sweepState = SvfState(), first = SvfState(), second = SvfState()] (Frame* frames, int start, int count) mutable
         {
-            return [&blocks, output, state = SvfState()] (Frame* frames, int start, int count) mutable
+            auto toneOf = [&] (Lanes x)
             {
-                for (int i = 0; i < count;)
-                {
-                    // A run of samples under one block's coefficients.
-                    const int b = (start + i) / sweepUpdateInterval;
-                    const int end = std::min (count, (b + 1) * sweepUpdateInterval - start);
-                    const SvfLaneCoefficients c (blocks[(size_t) b]);
-                    for (; i < end; ++i)
-                    {
-                        Lanes band, low;
-                        const Lanes x = frames[i].load();
-                        state.tick (c, x, band, low);
-                        frames[i].store (output (c, x, band, low));
-                    }
-                }
+                Lanes band, low;
+                first.tick (toneLanes, x, band, low);
+                const Lanes y = tone.highPass ? x - toneLanes.k * band - low : low;
+                second.tick (toneLanes, y, band, low);
+                return tone.highPass ? y - toneLanes.k * band - low : low;
             };
-        });
-    };
+            if (sweep == nullptr)
+            {
+                for (int i = 0; i < count; ++i)
+                    frames[i].store (toneOf (frames[i].load()));
+                return;
+            }
+            for (int i = 0; i < count;)
+            {
+                // A run of samples under one block's coefficients.
+                const int b = (start + i) / sweepUpdateInterval;
+                const int end = std::min (count, (b + 1) * sweepUpdateInterval - start);
+                const SvfLaneCoefficients c ((*sweep)[(size_t) b]);
+                for (; i < end; ++i)
+                {
+                    Lanes band, low;
+                    const Lanes x = frames[i].load();
+                    sweepState.tick (c, x, band, low);
+                    const Lanes swept = output (c, x, band, low);
+                    frames[i].store (tone.active ? toneOf (roundedToFloat (swept)) : swept);
+                }
+            }
+        };
+    });
+}
+
+/** runStages with the swept stage's output of the given type. */
+void runSweepAndTone (Buffer& buffer, FilterType type, const std::vector<SvfCoefficients>& sweep, const ToneStages& tone,
+                      const Parallelism& parallelism)
+{
     if (type == FilterType::lowPass)
-        sweep ([] (const SvfLaneCoefficients&, Lanes, Lanes, Lanes low) { return low; });
+        runStages (buffer, &sweep, [] (const SvfLaneCoefficients&, Lanes, Lanes, Lanes low) { return low; }, tone, parallelism);
     else if (type == FilterType::highPass)
-        sweep ([] (const SvfLaneCoefficients& c, Lanes x, Lanes band, Lanes low) { return x - c.k * band - low; });
+        runStages (buffer, &sweep, [] (const SvfLaneCoefficients& c, Lanes x, Lanes band, Lanes low) { return x - c.k * band - low; }, tone, parallelism);
     else
-        sweep ([] (const SvfLaneCoefficients&, Lanes, Lanes band, Lanes) { return band; });
+        runStages (buffer, &sweep, [] (const SvfLaneCoefficients&, Lanes, Lanes band, Lanes) { return band; }, tone, parallelism);
+}
+} // namespace
+
+void applyTone (Buffer& buffer, float tone, double sampleRate, const Parallelism& parallelism)
+{
+    // The channels are independent: side by side in one register.
+    const ToneStages stages (tone, sampleRate);
+    if (stages.active)
+        runStages (buffer, nullptr, [] (const SvfLaneCoefficients&, Lanes, Lanes, Lanes low) { return low; }, stages, parallelism);
+}
+
+void applySweepFilter (Buffer& buffer, FilterType type, double sampleRate, float q,
+                       const std::function<double (double)>& cutoffAt)
+{
+    applySweepThenTone (buffer, type, sampleRate, q, cutoffAt, 0.0f);
+}
+
+void applySweepThenTone (Buffer& buffer, FilterType type, double sampleRate, float q,
+                         const std::function<double (double)>& cutoffAt, float tone, const Parallelism& parallelism)
+{
+    const int length = buffer.getNumSamples();
+    if (length == 0 || buffer.getNumChannels() == 0 || ! (sampleRate > 0.0) || ! cutoffAt)
+    {
+        applyTone (buffer, tone, sampleRate, parallelism);
+        return;
+    }
+    runSweepAndTone (buffer, type, sweepTable (length, sampleRate, q, cutoffAt), ToneStages (tone, sampleRate), parallelism);
 }
 } // namespace tessilo

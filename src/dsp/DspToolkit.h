@@ -44,6 +44,10 @@ enum class FilterType { lowPass, highPass, bandPass };
 void applySweepFilter (Buffer& buffer, FilterType type, double sampleRate, float q,
                        const std::function<double (double)>& cutoffAt);
 
+/** applySweepFilter and then applyTone, in one pass over the buffer: the same samples. */
+void applySweepThenTone (Buffer& buffer, FilterType type, double sampleRate, float q,
+                         const std::function<double (double)>& cutoffAt, float tone, const Parallelism& parallelism = {});
+
 /** Takes DC and sub-sonic offset out: a 10 Hz Butterworth high-pass run forwards and backwards
     (zero phase), each pass settled on the mean of its first 20 ms, or around the seam when the
     buffer loops. */

@@ -5,7 +5,10 @@ namespace tessilo
 {
 RenderResult finishTake (Buffer audio, const EngineFinish& finish, double sampleRate, const juce::String& label)
 {
-    applyTone (audio, finish.tone, sampleRate, finish.parallelism);
+    if (finish.sweepCutoff)
+        applySweepThenTone (audio, FilterType::lowPass, sampleRate, finish.sweepQ, finish.sweepCutoff, finish.tone, finish.parallelism);
+    else
+        applyTone (audio, finish.tone, sampleRate, finish.parallelism);
     if (finish.afterTone)
         finish.afterTone (audio);
 
