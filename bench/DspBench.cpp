@@ -137,6 +137,27 @@ void BM_ApplySweepFilter60s (benchmark::State& state)
 }
 BENCHMARK (BM_ApplySweepFilter60s)->Unit (benchmark::kMillisecond);
 
+// Texture's movement and tone: two passes (range 0) against one (1).
+void BM_SweepThenTone60s (benchmark::State& state)
+{
+    const auto input = noiseBuffer (2, (int) (60 * rate));
+    auto b = input;
+    auto cutoff = [] (double p) { return 18000.0 * std::pow (2.0, -5.5 * p); };
+    for (auto _ : state)
+    {
+        if (state.range (0) == 0)
+        {
+            applySweepFilter (b, FilterType::lowPass, rate, 0.9f, cutoff);
+            applyTone (b, -0.2f, rate);
+        }
+        else
+            applySweepThenTone (b, FilterType::lowPass, rate, 0.9f, cutoff, -0.2f);
+        benchmark::DoNotOptimize (b.getReadPointer (0));
+    }
+    reportPerSample (state, input.getNumSamples());
+}
+BENCHMARK (BM_SweepThenTone60s)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+
 void BM_ResampleSemitoneUp60s (benchmark::State& state)
 {
     const auto input = noiseBuffer (2, (int) (60 * rate));

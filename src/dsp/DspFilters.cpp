@@ -1,6 +1,7 @@
 // The tone control and the swept filter: trapezoidal (zero-delay feedback) state-variable stages.
 #include "dsp/DspToolkit.h"
 #include "dsp/ChannelLanes.h"
+#include <array>
 #include <cmath>
 
 namespace tessilo
@@ -96,14 +97,6 @@ std::vector<SvfCoefficients> sweepTable (int length, double sampleRate, float q,
     return blocks;
 }
 
-/** Each lane's value as the float a pass of its own would store, back in double. */
-inline Lanes roundedToFloat (Lanes v)
-{
-    for (size_t lane = 0; lane < (size_t) laneCount; ++lane)
-        v.set (lane, (double) (float) v.get (lane));
-    return v;
-}
-
 /** Runs the swept stage (when sweep is given) and then the tone (when it is active) over the buffer
     in one pass, each as its own pass would, the swept output rounded to float between them. */
 template <typename SweepOutput>
@@ -113,8 +106,18 @@ void runStages (Buffer& buffer, const std::vector<SvfCoefficients>* sweep, Sweep
     const SvfLaneCoefficients toneLanes (tone.coefficients);
     streamInLanes (buffer, parallelism, [&]
     {
-        return [&, sweepState = SvfState(), first = SvfState(), second = SvfState()] (Frame* frames, int start, int count) mutable
+        return [&, states = std::array<SvfState, 3>()] (Frame* frames, int start, int count) mutable
         {
+            // Held in locals over the chunk, so that the recurrences stay in registers.
+            auto sweepState = states[0], first = states[1], second = states[2];
+            auto sweptAt = [&] (int index, Lanes x, SvfState& state)
+            {
+                // Each block of sweepUpdateInterval samples has its own coefficients.
+                const SvfLaneCoefficients c ((*sweep)[(size_t) (index / sweepUpdateInterval)]);
+                Lanes band, low;
+                state.tick (c, x, band, low);
+                return output (c, x, band, low);
+            };
             auto toneOf = [&] (Lanes x)
             {
                 Lanes band, low;
@@ -127,23 +130,35 @@ void runStages (Buffer& buffer, const std::vector<SvfCoefficients>* sweep, Sweep
             {
                 for (int i = 0; i < count; ++i)
                     frames[i].store (toneOf (frames[i].load()));
-                return;
             }
-            for (int i = 0; i < count;)
+            else if (! tone.active)
             {
-                // A run of samples under one block's coefficients.
-                const int b = (start + i) / sweepUpdateInterval;
-                const int end = std::min (count, (b + 1) * sweepUpdateInterval - start);
-                const SvfLaneCoefficients c ((*sweep)[(size_t) b]);
-                for (; i < end; ++i)
+                for (int i = 0; i < count; ++i)
+                    frames[i].store (sweptAt (start + i, frames[i].load(), sweepState));
+            }
+            else
+            {
+                // The tone runs lag samples behind the sweep in the same loop, so that the sweep's
+                // output has long been stored, and rounded to float lane by lane, when the tone reads it.
+                constexpr int lag = 8;
+                for (int i = 0; i < count + lag; ++i)
                 {
-                    Lanes band, low;
-                    const Lanes x = frames[i].load();
-                    sweepState.tick (c, x, band, low);
-                    const Lanes swept = output (c, x, band, low);
-                    frames[i].store (tone.active ? toneOf (roundedToFloat (swept)) : swept);
+                    if (i < count)
+                    {
+                        frames[i].store (sweptAt (start + i, frames[i].load(), sweepState));
+                        // Through a volatile: GCC 12 at -O2 drops a float round trip of a lane
+                        // that a register was just stored to.
+                        for (auto& v : frames[i].lane)
+                        {
+                            volatile float rounded = (float) v;
+                            v = rounded;
+                        }
+                    }
+                    if (i >= lag)
+                        frames[i - lag].store (toneOf (frames[i - lag].load()));
                 }
             }
+            states = { sweepState, first, second };
         };
     });
 }
