@@ -266,4 +266,4 @@ void BM_Reverb10s (benchmark::State& state)
     }
     reportPerSample (state, input.getNumSamples());
 }
-BENCHMARK (BM_Reverb10s)->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_Reverb10s)->Arg (0)->Arg (1)->Arg (2)->Arg (4)->Unit (benchmark::kMillisecond)->UseRealTime();

@@ -81,13 +81,25 @@ void BlockReverb::processStereo (float* left, float* right, int count, const Par
 {
     if (parallelism.threads >= 2)
     {
-        // The shared input, each channel's network on a thread of its own, then the mix, as in processBlock.
-        std::vector<float> input ((size_t) count), wet[2] { std::vector<float> ((size_t) count), std::vector<float> ((size_t) count) };
+        // The shared input; every register's four combs on a thread of their own, their outputs kept
+        // comb by comb and summed in comb order; each channel's all-passes on a thread; then the mix,
+        // all as in processBlock.
+        constexpr int groups = 2 * combs / lanes;
+        std::vector<float> input ((size_t) count), outputs ((size_t) (2 * combs) * (size_t) count);
         for (int i = 0; i < count; ++i)
             input[(size_t) i] = (left[i] + right[i]) * gain;
-        parallelFor (2, { 2, parallelism.lowPriority }, [&] (int channel)
+        parallelFor (groups, parallelism, [&] (int group)
         {
-            processChannel (channel, input.data(), wet[channel].data(), count);
+            runCombGroup (group, input.data(), outputs.data(), count);
+        });
+        std::vector<float> wet[2] { std::vector<float> ((size_t) count, 0.0f), std::vector<float> ((size_t) count, 0.0f) };
+        parallelFor (2, parallelism, [&] (int channel)
+        {
+            auto* sum = wet[channel].data();
+            for (int k = 0; k < combs; ++k)
+                juce::FloatVectorOperations::add (sum, outputs.data() + (size_t) (channel * combs + k) * (size_t) count, count);
+            for (int start = 0; start < count; start += block)
+                runAllPasses (channel, sum + start, std::min (block, count - start));
         });
         for (int i = 0; i < count; ++i)
         {
@@ -139,16 +151,47 @@ void BlockReverb::processBlock (float* const* channels, int channelCount, int co
             channels[0][i] = out[0][i] * wet1 + channels[0][i] * dry;
 }
 
-void BlockReverb::processChannel (int channel, const float* input, float* wet, int count)
+void BlockReverb::runCombGroup (int group, const float* input, float* outputs, int count)
 {
-    float out[1][maxBlock];
+    // The combs of one register alone, block by block, in runCombs' arithmetic: each comb's outputs
+    // (its delayed contents) go to outputs, count samples a comb, combs in order.
+    const int channel = group / (combs / lanes), first = (group % (combs / lanes)) * lanes;
+    auto* lines = &comb[channel][first];
+    float* lastOf = &combLast[channel][first];
+    const auto oneMinusDamping = Vector::expand (1.0f - damping), damp = Vector::expand (damping);
+    const auto feed = Vector::expand (feedback);
+    auto last = Vector::fromRawArray (lastOf);
+    alignas (Vector::SIMDRegisterSize) float staged[maxBlock * lanes];
     for (int start = 0; start < count; start += block)
     {
         const int n = std::min (block, count - start);
-        runCombs (channel, 1, input + start, out, n);
-        runAllPasses (channel, out[0], n);
-        std::copy (out[0], out[0] + n, wet + start);
+        for (int k = 0; k < lanes; ++k)
+        {
+            int index = lines[k].index;
+            float* out = outputs + (size_t) (channel * combs + first + k) * (size_t) count + start;
+            alongRing (lines[k].buffer, index, n, [&] (int from, int to, int length)
+            {
+                const auto* d = lines[k].buffer.data() + from;
+                std::copy (d, d + length, out + to);
+                for (int i = 0; i < length; ++i)
+                    staged[(to + i) * lanes + k] = d[i];
+            });
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            const auto output = Vector::fromRawArray (staged + i * lanes);
+            last = undenormalise (output * oneMinusDamping + last * damp);
+            undenormalise (Vector::expand (input[start + i]) + last * feed).copyToRawArray (staged + i * lanes);
+        }
+        for (int k = 0; k < lanes; ++k)
+            alongRing (lines[k].buffer, lines[k].index, n, [&] (int from, int to, int length)
+            {
+                auto* d = lines[k].buffer.data() + from;
+                for (int i = 0; i < length; ++i)
+                    d[i] = staged[(to + i) * lanes + k];
+            });
     }
+    last.copyToRawArray (lastOf);
 }
 
 void BlockReverb::runCombs (int firstChannel, int channelCount, const float* input, float (*sum)[maxBlock], int count)

@@ -32,7 +32,7 @@ private:
     };
 
     void processBlock (float* const* channels, int channelCount, int count);
-    void processChannel (int channel, const float* input, float* wet, int count);
+    void runCombGroup (int group, const float* input, float* outputs, int count);
     void runCombs (int firstChannel, int channelCount, const float* input, float (*sum)[maxBlock], int count);
     void runAllPasses (int channel, float* samples, int count);
 

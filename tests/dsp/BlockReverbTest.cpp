@@ -43,7 +43,7 @@ TEST (BlockReverb, GivesJuceReverbsSamplesBitForBit)
         { 8000.0, 0.7f, 0.3f, 0.5f, 0.5f, 1.0f, 0.0f, 2, 333 },
     };
     for (const auto& k : cases)
-        for (int threads : { 1, 2 })
+        for (int threads : { 1, 2, 4 })
         {
             juce::Reverb::Parameters p;
             p.roomSize = k.room;
