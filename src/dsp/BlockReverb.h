@@ -15,8 +15,8 @@ public:
     /** Set up as juce::Reverb is after setParameters (parameters) and then setSampleRate (sampleRate). */
     BlockReverb (const juce::Reverb::Parameters& parameters, double sampleRate);
 
-    /** juce::Reverb::processStereo, continuing from the previous call; the two channels' networks,
-        which share one input, may run on two of the render's threads. */
+    /** juce::Reverb::processStereo, continuing from the previous call; the combs, four to a thread,
+        and then each channel's all-passes may run on the render's threads. */
     void processStereo (float* left, float* right, int count, const Parallelism& parallelism = {});
 
     /** juce::Reverb::processMono, continuing from the previous call. */

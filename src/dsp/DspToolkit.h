@@ -57,7 +57,7 @@ void removeDcZeroPhase (Buffer& buffer, double sampleRate, bool loops, const Par
 void applyWidth (Buffer& buffer, float width);
 
 /** juce::Reverb at the buffer's rate over channels 0 and 1 within the buffer's length; room below 0
-    picks it from amount; the two channels' networks may run on two of the render's threads. */
+    picks it from amount; its combs and all-passes may run on the render's threads. */
 void applySpace (Buffer& buffer, float amount, double sampleRate, float room, float damping,
                  const Parallelism& parallelism = {});
 

@@ -275,7 +275,7 @@ TEST (RenderHashes, EveryCaseRendersTheRecordedTake)
 
 // The work a render splits over threads is summed in one order whatever their number: the take
 // at 2 and 8 threads is the take at 1, for the modes that split it (grains, spectral frames,
-// the true peak of a take that overshoots, the drive, the reverb's two channels, the fades).
+// the true peak of a take that overshoots, the drive, the reverb's combs and channels, the fades).
 TEST (RenderHashes, EveryThreadCountRendersTheSameTake)
 {
     const char* const names[] = { "texture default", "texture grains end of source", "texture grains +19 st",
