@@ -111,6 +111,21 @@ struct Shifted
         const int u = index - first;
         return copies[u & (lanes - 1)] + (u & ~(lanes - 1));
     }
+
+    /** Reads from one index on in steps of lanes: at (j) is the outer at (index + j) for j a multiple of lanes. */
+    struct Reader
+    {
+        const float* copy;
+        int offset;
+
+        const float* at (int j) const { return copy + offset + j; }
+    };
+
+    Reader reader (int index) const
+    {
+        const int u = index - first;
+        return { copies[u & (lanes - 1)], u & ~(lanes - 1) };
+    }
 };
 
 /** Stores the lanes of v at out, aligned or not. */
@@ -133,6 +148,11 @@ void interpolate (const Shifted& x, int origin, float* const* out, int count)
     for (int p = 0; p < phaseCount; ++p)
         g[p] = k.phaseVectors[firstPhase + p].data();
 
+    // Where each tap reads, worked out once for the runs, which start on multiples of lanes.
+    Shifted::Reader readers[reach + 1];
+    for (int t = 0; t <= reach; ++t)
+        readers[t] = x.reader (origin - t);
+
     int j = 0;
     for (; j + run <= count; j += run)
     {
@@ -142,7 +162,7 @@ void interpolate (const Shifted& x, int origin, float* const* out, int count)
                 v = Vector::expand (0.0f);
         for (int t = 0; t < reach; ++t)
         {
-            const float* source = x.at (origin + j - t);
+            const float* source = readers[t].at (j);
             Vector v[(size_t) registers];
             for (int r = 0; r < registers; ++r)
                 v[r] = Vector::fromRawArray (source + r * lanes);
@@ -155,7 +175,7 @@ void interpolate (const Shifted& x, int origin, float* const* out, int count)
             // Phase 0's last tap, k = crossings.
             for (int t = reach; t < (int) k.phases[firstPhase + p].size(); ++t)
             {
-                const float* source = x.at (origin + j - t);
+                const float* source = readers[t].at (j);
                 for (int r = 0; r < registers; ++r)
                     sum[p][r] = sum[p][r] + Vector::fromRawArray (source + r * lanes) * g[p][t];
             }
@@ -180,6 +200,10 @@ void decimate (const Shifted* streams, int origin, float* out, int count)
 {
     constexpr int registers = 4, run = registers * lanes;   // sums enough to hide the adder's latency
     const auto& k = kernel();
+    Shifted::Reader readers[width];
+    for (int m = 0; m < width; ++m)
+        readers[m] = streams[k.streamOf[m]].reader (origin - k.shiftOf[m]);
+
     int i = 0;
     for (; i + run <= count; i += run)
     {
@@ -188,7 +212,7 @@ void decimate (const Shifted* streams, int origin, float* out, int count)
             v = Vector::expand (0.0f);
         for (int m = 0; m < width; ++m)
         {
-            const float* source = streams[k.streamOf[m]].at (origin + i - k.shiftOf[m]);
+            const float* source = readers[m].at (i);
             const Vector tap = k.tapVectors[(size_t) m];
             for (int r = 0; r < registers; ++r)
                 sum[r] = sum[r] + Vector::fromRawArray (source + r * lanes) * tap;
