@@ -88,6 +88,32 @@ void impactCase (benchmark::State& state, int type, int length)
     report (state, request.lengthSamples (ids::impLength) / rate);
 }
 
+// One Morph mode's work buffer alone, from the two sources tiled to the length, without the finishing
+// chain: the engine's own share of the render (Gate's figure includes copying its two inputs).
+void morphModeAlone (benchmark::State& state, int mode, int length)
+{
+    auto request = benchRequest();
+    if (length >= 0)
+        request.params[ids::morLength] = (float) length;
+    const int w = request.lengthSamples (ids::morLength);
+    const auto a = tessilo::tileToLength (request.slots[0]->audio, w);
+    const auto b = tessilo::tileToLength (request.slots[1]->audio, w);
+    const tessilo::MorphShape shape { request.param (ids::morAmount), request.param (ids::morSweep), request.param (ids::morDetail) };
+    for (auto _ : state)
+    {
+        tessilo::Buffer out;
+        switch (mode)
+        {
+            case 0: out = tessilo::morphImprint (a, b, shape, rate); break;
+            case 1: out = tessilo::morphBlend (a, b, shape); break;
+            case 2: out = tessilo::morphGate (a, b, shape, rate); break;
+            default: out = tessilo::morphSmear (a, b, shape, rate); break;
+        }
+        benchmark::DoNotOptimize (out.getReadPointer (0));
+    }
+    report (state, w / rate);
+}
+
 // Direct convolution with the 1.5 s impulse of Smear at Detail 0, over a short stretch; the counter
 // extrapolates it to both channels of a 64-bar render for comparison with SmearDetail0_64Bars.
 void directSmearEstimate (benchmark::State& state)
@@ -132,6 +158,11 @@ BENCHMARK_CAPTURE (morphCase, Gate64Bars, 2, sixtyFourBars, -1.0f)->Unit (benchm
 BENCHMARK_CAPTURE (morphCase, Smear64Bars, 3, sixtyFourBars, -1.0f)->Unit (benchmark::kMillisecond)->Iterations (1);
 BENCHMARK_CAPTURE (morphCase, SmearDetail0_64Bars, 3, sixtyFourBars, 0.0f)->Unit (benchmark::kMillisecond)->Iterations (1);
 BENCHMARK (directSmearEstimate)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (morphModeAlone, Imprint, 0, defaultLength)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (morphModeAlone, Blend, 1, defaultLength)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (morphModeAlone, Gate, 2, defaultLength)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (morphModeAlone, Smear, 3, defaultLength)->Unit (benchmark::kMillisecond);
+BENCHMARK_CAPTURE (morphModeAlone, Gate64Bars, 2, sixtyFourBars)->Unit (benchmark::kMillisecond)->Iterations (3);
 
 BENCHMARK_CAPTURE (impactCase, DownlifterDefault, 0, defaultLength)->Unit (benchmark::kMillisecond);
 BENCHMARK_CAPTURE (impactCase, ReverseSwellDefault, 1, defaultLength)->Unit (benchmark::kMillisecond);

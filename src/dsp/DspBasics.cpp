@@ -1,5 +1,6 @@
 // Fades, levels, width and tiling.
 #include "dsp/DspToolkit.h"
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -95,9 +96,11 @@ Buffer mixToMono (const Buffer& buffer)
 {
     const int length = buffer.getNumSamples();
     Buffer mono (1, length);
-    mono.clear();
     if (buffer.getNumChannels() == 0)
+    {
+        mono.clear();
         return mono;
+    }
 
     const auto* left = buffer.getReadPointer (0);
     const auto* right = buffer.getReadPointer (stereoSourceChannel (buffer, 1));
@@ -126,12 +129,14 @@ void applyWidth (Buffer& buffer, float width)
 Buffer tileToLength (const Buffer& source, int n)
 {
     const int length = juce::jmax (0, n);
-    Buffer out (2, length);
-    out.clear();
+    Buffer out (2, length); // every branch below writes every sample
 
     const int a = source.getNumSamples();
     if (source.getNumChannels() == 0 || a == 0)
+    {
+        out.clear();
         return out;
+    }
 
     if (a >= length)
     {
@@ -145,10 +150,12 @@ Buffer tileToLength (const Buffer& source, int n)
     const int b = juce::jmin (a / 4, 256);
     if (b < 2)
     {
-        for (int i = 0; i < length; ++i)
+        for (int side = 0; side < 2; ++side)
         {
-            out.setSample (0, i, left[i % a]);
-            out.setSample (1, i, right[i % a]);
+            const auto* src = side == 0 ? left : right;
+            auto* dst = out.getWritePointer (side);
+            for (int r = 0; r < length; r += a)
+                std::copy (src, src + juce::jmin (a, length - r), dst + r);
         }
         return out;
     }
@@ -169,11 +176,29 @@ Buffer tileToLength (const Buffer& source, int n)
         }
         return px > 0.0 && py > 0.0 ? cross / std::sqrt (px * py) : 0.0;
     };
+    // The search reads only the source's last stretch: its mono sum is made once, and the last b
+    // samples' energy, the same for every candidate, is summed once; every sum keeps its order.
+    const int lowest = juce::jmax (a / 2, a - b - juce::jmin (a / 4, 1024));
+    const int from = lowest - b;
+    std::vector<double> tail ((size_t) (a - from));
+    for (int i = from; i < a; ++i)
+        tail[(size_t) (i - from)] = mono (i);
+    const double* last = tail.data() + (a - b - from);
+    double py = 0.0;
+    for (int i = 0; i < b; ++i)
+        py += last[i] * last[i];
     int q = a - b;
     double best = -2.0;
-    for (int candidate = a - b; candidate >= juce::jmax (a / 2, a - b - juce::jmin (a / 4, 1024)); --candidate)
+    for (int candidate = a - b; candidate >= lowest; --candidate)
     {
-        const double match = correlation (candidate - b, a - b);
+        const double* before = tail.data() + (candidate - b - from);
+        double cross = 0.0, px = 0.0;
+        for (int i = 0; i < b; ++i)
+        {
+            cross += before[i] * last[i];
+            px += before[i] * before[i];
+        }
+        const double match = px > 0.0 && py > 0.0 ? cross / std::sqrt (px * py) : 0.0;
         if (match > best)
         {
             best = match;
@@ -198,10 +223,14 @@ Buffer tileToLength (const Buffer& source, int n)
     {
         const auto* src = side == 0 ? left : right;
         auto* dst = out.getWritePointer (side);
-        for (int i = 0; i < length; ++i)
+        std::copy (src, src + a, dst);
+        for (int r = a; r < length; r += a)
         {
-            const int e = i % a;
-            dst[i] = i >= a && e < b ? fadeIn[(size_t) e] * src[e] + fadeOut[(size_t) e] * src[q + e] : src[e];
+            const int count = juce::jmin (a, length - r);
+            const int faded = juce::jmin (b, count);
+            for (int e = 0; e < faded; ++e)
+                dst[r + e] = fadeIn[(size_t) e] * src[e] + fadeOut[(size_t) e] * src[q + e];
+            std::copy (src + faded, src + count, dst + r + faded);
         }
     }
     return out;

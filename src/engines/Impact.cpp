@@ -2,7 +2,9 @@
 #include "engines/Engines.h"
 #include "engines/ImpactBlocks.h"
 #include "engines/Sources.h"
+#include "dsp/BlockReverb.h"
 #include <cmath>
+#include <vector>
 
 namespace tessilo
 {
@@ -12,7 +14,9 @@ constexpr float reverseSwellDriveLevel = 0.25f; // the body's peak going into th
 
 // Envelopes and pans shape float audio: single-precision exp, pow and trigonometry are precise
 // enough for them and several times faster per sample.
-double fastExp (double x) { return std::exp ((float) x); }
+// Below -104, expf is exactly 0 (e^-104 is under half the smallest float), so that is returned
+// without its slow underflow path, which long decays would otherwise take for most of their length.
+double fastExp (double x) { return x < -104.0 ? 0.0 : std::exp ((float) x); }
 double fastPow (double base, double exponent) { return std::pow ((float) base, (float) exponent); }
 
 bool isFalling (ImpactType type)
@@ -34,6 +38,10 @@ struct ImpactSetup
     float pitch, sub, noise, tail, space, resonance;
     ImpactFilter filter;
     juce::Random& random;
+    const Parallelism& parallelism;
+
+    /** The noise layer, its frames shared out over the render's threads. */
+    Buffer sourceNoise() const { return noiseLayer (source, n, pos, random, parallelism); }
 
     // A straight curve (power exactly 1) skips pow: the result is the same, and it is the default.
     double c (double x) const
@@ -47,20 +55,30 @@ Buffer makeDownlifter (const ImpactSetup& s)
 {
     const auto src = sampleFrom (s.source, s.pos, s.n + 16);
     Buffer body (2, s.n);
+    const float* inLeft = src.getReadPointer (0);
+    const float* inRight = src.getReadPointer (1);
+    const int available = src.getNumSamples();
+    float* left = body.getWritePointer (0);
+    float* right = body.getWritePointer (1);
+    // The sub falls with the read speed: root * speed is its frequency, the same double as
+    // root * 2^(-c pitch / 12), so each power of two is worked out once for both.
+    const bool withSub = s.sub > 0.01f;
+    std::vector<double> speeds (withSub ? (size_t) s.n : 0);
     double p = 0.0;
     for (int m = 0; m < s.n; ++m)
     {
-        for (int ch = 0; ch < 2; ++ch)
-            body.getWritePointer (ch)[m] = cubicAt (src.getReadPointer (ch), src.getNumSamples(), p);
-        p += std::exp2 (-s.pitch * s.c ((double) m / s.n) / 12.0); // the read speed falls along the curve
+        left[m] = cubicAt (inLeft, available, p);
+        right[m] = cubicAt (inRight, available, p);
+        const double speed = std::exp2 (-s.pitch * s.c ((double) m / s.n) / 12.0); // falls along the curve
+        if (withSub)
+            speeds[(size_t) m] = speed;
+        p += speed;
     }
     if (s.noise > 0.01f)
-        mixMatched (body, noiseLayer (s.source, s.n, s.pos, s.random), s.noise);
+        mixMatched (body, s.sourceNoise(), s.noise);
     applySweepFilter (body, FilterType::lowPass, s.rate, 0.9f, [&] (double x) { return 18000.0 * std::exp2 (-5.2 * s.c (x)); });
-    if (s.sub > 0.01f)
-        mixMatched (body,
-                    sineSweep (s.n, s.rate, [&] (double x) { return s.root * std::exp2 (-s.c (x) * s.pitch / 12.0); }),
-                    0.8f * s.sub);
+    if (withSub)
+        mixMatched (body, sineSweepByFrame (s.n, s.rate, [&] (int m) { return s.root * speeds[(size_t) m]; }), 0.8f * s.sub);
     const double exponent = (1.0 - s.tail) * 1.6 + 0.35;
     applyEnvelope (body, [=] (double x) { return fastPow (1.0 - x, exponent); });
     return body;
@@ -71,7 +89,6 @@ Buffer makeReverseSwell (const ImpactSetup& s)
     const auto chunk = sampleChunk (s.source, s.pos, s.n, (int) (0.6 * s.rate));
     Buffer wet (chunk);
 
-    juce::Reverb reverb;
     juce::Reverb::Parameters parameters;
     parameters.roomSize = 0.72f + 0.27f * s.space;
     parameters.damping = 0.35f;
@@ -79,8 +96,7 @@ Buffer makeReverseSwell (const ImpactSetup& s)
     parameters.dryLevel = 0.0f;
     parameters.width = 1.0f;
     parameters.freezeMode = 0.0f;
-    reverb.setParameters (parameters);
-    reverb.setSampleRate (s.rate); // set after the parameters so none of them ramps
+    BlockReverb reverb (parameters, s.rate); // the rate set after the parameters, so none of them ramps
     reverb.processStereo (wet.getWritePointer (0), wet.getWritePointer (1), wet.getNumSamples());
 
     const float dry = 0.6f * (1.0f - s.tail);
@@ -91,7 +107,7 @@ Buffer makeReverseSwell (const ImpactSetup& s)
 
     if (s.noise > 0.01f)
     {
-        auto layer = noiseLayer (s.source, s.n, s.pos, s.random);
+        auto layer = s.sourceNoise();
         applySweepFilter (layer, FilterType::bandPass, s.rate, 1.2f, [&] (double x) { return 300.0 * std::exp2 (4.8 * s.c (x)); });
         applyEnvelope (layer, [&] (double x) { return s.c (x) * s.c (x); });
         mixMatched (body, layer, 0.6f * s.noise);
@@ -102,8 +118,9 @@ Buffer makeReverseSwell (const ImpactSetup& s)
 
 Buffer makeBoom (const ImpactSetup& s)
 {
-    auto body = sampleChunk (s.source, s.pos, s.n, (int) (0.4 * s.rate));
-    applyEnvelope (body, [&] (double x) { return fastExp (-x * s.dur / 0.18); });
+    const int chunk = (int) (0.4 * s.rate);
+    auto body = sampleChunk (s.source, s.pos, s.n, chunk);
+    applyEnvelope (body, [&] (double x) { return fastExp (-x * s.dur / 0.18); }, chunk); // silent after the chunk
 
     if (s.sub > 0.01f)
     {
@@ -120,7 +137,7 @@ Buffer makeBoom (const ImpactSetup& s)
     }
     if (s.noise > 0.01f)
     {
-        auto layer = noiseLayer (s.source, s.n, s.pos, s.random);
+        auto layer = s.sourceNoise();
         applySweepFilter (layer, FilterType::highPass, s.rate, 0.7f, [] (double) { return 900.0; });
         const double decay = 0.06 + 0.3 * s.tail;
         applyEnvelope (layer, [&] (double x) { return fastExp (-x * s.dur / decay); });
@@ -131,7 +148,7 @@ Buffer makeBoom (const ImpactSetup& s)
 
 Buffer makeWhoosh (const ImpactSetup& s, bool up)
 {
-    auto body = noiseLayer (s.source, s.n, s.pos, s.random); // full level whatever impNoise says
+    auto body = s.sourceNoise(); // full level whatever impNoise says
     if (s.noise < 0.99f)
         mixMatched (body, sampleFrom (s.source, s.pos, s.n), 1.5f * (1.0f - s.noise));
 
@@ -155,11 +172,13 @@ Buffer makeWhoosh (const ImpactSetup& s, bool up)
     }
 
     // Equal-power pan from left to right (up) or right to left (down).
+    float* left = body.getWritePointer (0);
+    float* right = body.getWritePointer (1);
     for (int m = 0; m < s.n; ++m)
     {
         const auto theta = (float) (((2.0 * m / s.n - 1.0) * 0.7 * (up ? 1.0 : -1.0) + 1.0) * juce::MathConstants<double>::pi / 4.0);
-        body.getWritePointer (0)[m] *= std::cos (theta) * 1.414f;
-        body.getWritePointer (1)[m] *= std::sin (theta) * 1.414f;
+        left[m] *= std::cos (theta) * 1.414f;
+        right[m] *= std::sin (theta) * 1.414f;
     }
     return body;
 }
@@ -182,7 +201,7 @@ Buffer makeFilterSweep (const ImpactSetup& s, bool up)
 {
     auto body = sampleFrom (s.source, s.pos, s.n);
     if (s.noise > 0.01f)
-        mixMatched (body, noiseLayer (s.source, s.n, s.pos, s.random), 0.8f * s.noise);
+        mixMatched (body, s.sourceNoise(), 0.8f * s.noise);
 
     const auto type = s.filter == ImpactFilter::highPass   ? FilterType::highPass
                       : s.filter == ImpactFilter::bandPass ? FilterType::bandPass
@@ -254,7 +273,8 @@ RenderResult renderImpact (const RenderRequest& request)
                               request.param (ids::impSpace),
                               request.param (ids::impResonance),
                               request.choice<ImpactFilter> (ids::impFilter),
-                              random };
+                              random,
+                              request.parallelism };
 
     auto body = makeBody (type, setup);
     if (juce::Thread::currentThreadShouldExit())

@@ -69,29 +69,12 @@ Buffer sampleChunk (const Buffer& source, int pos, int length, int chunk)
     return out;
 }
 
-Buffer noiseLayer (const Buffer& source, int length, int pos, juce::Random& random)
+Buffer noiseLayer (const Buffer& source, int length, int pos, juce::Random& random, const Parallelism& parallelism)
 {
     const double sourceLength = source.getNumSamples();
     const double span = std::min (48000.0, 0.25 * sourceLength);
     const auto positionAt = [=] (double x) { return juce::jlimit (0.0, sourceLength, pos + (x - 0.5) * span); };
-    return spectralResynth (mixToMono (source), length, 11, positionAt, { Voice { 1.0, 1.0f } }, 4, random);
-}
-
-Buffer sineSweep (int length, double sampleRate, const Curve& frequencyAt)
-{
-    Buffer out (2, std::max (length, 0));
-    double phase = 0.0;
-    for (int i = 0; i < length; ++i)
-    {
-        // The phase stays in double precision; a float sine of it is exact enough for float audio.
-        const float s = std::sin ((float) (juce::MathConstants<double>::twoPi * phase));
-        const float value = s + 0.08f * s * s;
-        out.setSample (0, i, value);
-        out.setSample (1, i, value);
-        phase += frequencyAt ((double) i / length) / sampleRate;
-        phase -= std::floor (phase);
-    }
-    return out;
+    return spectralResynth (mixToMono (source), length, 11, positionAt, { Voice { 1.0, 1.0f } }, 4, random, parallelism);
 }
 
 void mixMatched (Buffer& dest, const Buffer& layer, float level)
@@ -105,17 +88,6 @@ void mixMatched (Buffer& dest, const Buffer& layer, float level)
     const int count = std::min (dest.getNumSamples(), layer.getNumSamples());
     for (int ch = 0; ch < std::min (2, dest.getNumChannels()); ++ch)
         dest.addFrom (ch, 0, sideOf (layer, ch), count, gain);
-}
-
-void applyEnvelope (Buffer& buffer, const Curve& envelopeAt)
-{
-    const int length = buffer.getNumSamples();
-    for (int i = 0; i < length; ++i)
-    {
-        const auto e = (float) envelopeAt ((double) i / length);
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            buffer.getWritePointer (ch)[i] *= e;
-    }
 }
 
 void fadeOutTail (Buffer& buffer, float fraction)

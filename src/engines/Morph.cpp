@@ -40,19 +40,18 @@ double seamCorrelation (const Buffer& work, int n, int fade)
     return past > 0.0 && start > 0.0 ? juce::jlimit (0.0, 1.0, cross / std::sqrt (past * start)) : 0.0;
 }
 
-/** The first n samples, with the eighth rendered past the end crossfaded into the start: equal power
-    for unrelated material, tending to equal gain as the two are alike (tiling often makes them the
-    same), so the level holds through the crossfade. */
-Buffer crossfadedLoop (const Buffer& work, int n)
+/** Cuts the work buffer to its first n samples, with the eighth rendered past the end crossfaded into
+    the start: equal power for unrelated material, tending to equal gain as the two are alike (tiling
+    often makes them the same), so the level holds through the crossfade. */
+void cutToCrossfadedLoop (Buffer& work, int n)
 {
     const int fade = n / 8;
     const double rho = seamCorrelation (work, n, fade);
-    Buffer out (2, n);
     for (int ch = 0; ch < 2; ++ch)
     {
+        // In place: sample k is written from itself and from n + k, which no write reaches.
         const float* in = work.getReadPointer (ch);
-        float* dest = out.getWritePointer (ch);
-        std::copy (in, in + n, dest);
+        float* dest = work.getWritePointer (ch);
         for (int k = 0; k < fade; ++k)
         {
             const double angle = (double) k / fade * juce::MathConstants<double>::halfPi;
@@ -62,7 +61,7 @@ Buffer crossfadedLoop (const Buffer& work, int n)
             dest[k] = (float) ((c * in[n + k] + s * in[k]) / norm);
         }
     }
-    return out;
+    work.setSize (2, n, true, false, true);
 }
 
 juce::String sampleName (const RenderRequest& request, int slot)
@@ -108,9 +107,11 @@ RenderResult renderMorph (const RenderRequest& request)
     {
         case MorphMode::imprint: out = morphImprint (a, b, shape, sampleRate, ends == MorphEnds::pingPong); break;
         case MorphMode::blend:   out = morphBlend (a, b, shape); break;
-        case MorphMode::gate:    out = morphGate (a, b, shape, sampleRate); break;
+        case MorphMode::gate:    out = morphGate (std::move (a), std::move (b), shape, sampleRate); break;
         case MorphMode::smear:   out = morphSmear (a, b, shape, sampleRate); break;
     }
+    a = Buffer(); // the tiled sources are done with: freed before the finishing chain
+    b = Buffer();
     if (juce::Thread::currentThreadShouldExit())
     {
         result.error = renderStoppedMessage();
@@ -132,8 +133,10 @@ RenderResult renderMorph (const RenderRequest& request)
     {
         if (ends == MorphEnds::fade)
             applyFades (audio, fadeIn, n / 8);
+        else if (ends == MorphEnds::pingPong)
+            audio = pingPong (audio, n);
         else
-            audio = ends == MorphEnds::pingPong ? pingPong (audio, n) : crossfadedLoop (audio, n);
+            cutToCrossfadedLoop (audio, n);
     };
 
     auto finished = finishTake (std::move (out), finish, sampleRate,

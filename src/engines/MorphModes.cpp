@@ -55,6 +55,20 @@ double meanSquare (const float* data, int length)
     return length > 0 ? sum / length : 0.0;
 }
 
+/** (float) (1 - z + z v^1.5) exactly as std::pow would give it, mostly without pow: v sqrt(v) is within
+    2 ulp of v^1.5 and pow within 0.54 ulp, so where every double within a margin far wider than that
+    rounds to one float, that float is the answer; only the rare values near a rounding edge take pow. */
+float gateGain (double v, double z)
+{
+    const double power = v * std::sqrt (v);
+    const double gain = 1.0 - z + z * power;
+    const double margin = (std::abs (z) * power + std::abs (gain)) * 0x1p-44;
+    const auto low = (float) (gain - margin), high = (float) (gain + margin);
+    if (low == high && v >= 0.0)
+        return low;
+    return (float) (1.0 - z + z * std::pow (v, 1.5));
+}
+
 /** The square root of the mean over both channels of each channel's mean square. */
 double stereoRms (const Buffer& buffer)
 {
@@ -101,13 +115,24 @@ Buffer morphImprint (const Buffer& a, const Buffer& b, const MorphShape& shape, 
     std::vector<double> totalA ((size_t) bands, 0.0), totalB ((size_t) bands, 0.0);
     SpectralFrame frame (frameOrder);
 
+    // bandOf never falls, so each band's bins are one run: summed in a register in the same order.
+    std::vector<int> runEnd ((size_t) bands, 0);
+    for (int i = 0; i <= halfSize; ++i)
+        runEnd[(size_t) bandOf[(size_t) i]] = i + 1;
+    for (int band = 1; band < bands; ++band)
+        runEnd[(size_t) band] = std::max (runEnd[(size_t) band], runEnd[(size_t) band - 1]);
+
     auto accumulateBands = [&] (const Buffer& mono, std::vector<float>& energy, std::vector<double>& total, int f)
     {
         forwardContinued (frame, mono.getReadPointer (0), w, frameStart (f), mirroredEnd);
         float* row = energy.data() + (size_t) f * (size_t) bands;
-        for (int i = 0; i <= halfSize; ++i)
+        int i = 0;
+        for (int band = 0; band < bands; ++band)
         {
-            row[bandOf[(size_t) i]] += frame.power (i);
+            float sum = 0.0f;
+            for (; i < runEnd[(size_t) band]; ++i)
+                sum += frame.power (i);
+            row[band] = sum;
         }
         for (int band = 0; band < bands; ++band)
             total[(size_t) band] += row[band];
@@ -162,11 +187,16 @@ Buffer morphImprint (const Buffer& a, const Buffer& b, const MorphShape& shape, 
                 return {};
             forwardContinued (frame, a.getReadPointer (ch), w, frameStart (f), mirroredEnd);
             const float* row = gains.data() + (size_t) f * (size_t) bands;
-            for (int i = 0; i <= halfSize; ++i)
+            float* bins = frame.work.data();
+            int i = 0;
+            for (int band = 0; band < bands; ++band)
             {
-                const float g = row[bandOf[(size_t) i]];
-                frame.work[(size_t) (2 * i)] *= g;
-                frame.work[(size_t) (2 * i + 1)] *= g;
+                const float g = row[band];
+                for (; i < runEnd[(size_t) band]; ++i)
+                {
+                    bins[2 * i] *= g;
+                    bins[2 * i + 1] *= g;
+                }
             }
             frame.inverseFromHalfSpectrum();
             frame.overlapAdd (out.getWritePointer (ch), w, frameStart (f));
@@ -220,35 +250,39 @@ Buffer morphBlend (const Buffer& a, const Buffer& b, const MorphShape& shape)
     return out;
 }
 
-Buffer morphGate (const Buffer& a, const Buffer& b, const MorphShape& shape, double sampleRate)
+Buffer morphGate (Buffer a, Buffer b, const MorphShape& shape, double sampleRate)
 {
     const int w = a.getNumSamples();
-    const auto monoB = mixToMono (b);
-    const float* x = monoB.getReadPointer (0);
     const double attack = 1.0 - std::exp (-1.0 / (0.001 * sampleRate));
     const double release = 1.0 - std::exp (-1.0 / ((0.4 - 0.38 * shape.detail) * sampleRate));
 
-    std::vector<float> envelope ((size_t) w);
+    // B's mono mix is followed and the envelope written over B's first channel as it goes, and the
+    // gated A over A: no buffer of the work length is made.
+    float* envelope = b.getWritePointer (0);
+    const float* right = b.getReadPointer (std::min (1, b.getNumChannels() - 1));
+    // The rate is picked by index: whether the level rises or falls changes from sample to sample
+    // too often for a branch to guess.
+    const double rates[2] = { release, attack };
     double env = 0.0, highest = 1e-9;
     for (int k = 0; k < w; ++k)
     {
-        const double level = std::abs (x[k]);
-        env += (level - env) * (env < level ? attack : release);
-        envelope[(size_t) k] = (float) env;
+        const double level = std::abs (0.5f * envelope[k] + 0.5f * right[k]);
+        env += (level - env) * rates[env < level ? 1 : 0];
+        envelope[k] = (float) env;
         highest = std::max (highest, env);
     }
     if (shouldStop())
         return {};
 
-    Buffer out (2, w);
+    float* left = a.getWritePointer (0);
+    float* other = a.getWritePointer (1);
     for (int k = 0; k < w; ++k)
     {
-        const double z = shape.at ((double) k / w);
-        const auto gain = (float) (1.0 - z + z * std::pow (envelope[(size_t) k] / highest, 1.5));
-        for (int ch = 0; ch < 2; ++ch)
-            out.setSample (ch, k, a.getSample (ch, k) * gain);
+        const auto gain = gateGain (envelope[k] / highest, shape.at ((double) k / w));
+        left[k] *= gain;
+        other[k] *= gain;
     }
-    return out;
+    return a;
 }
 
 std::vector<float> convolveOverlapAdd (const float* signal, int signalLength, const float* impulse,
@@ -314,13 +348,17 @@ Buffer morphSmear (const Buffer& a, const Buffer& b, const MorphShape& shape, do
     if (wetRms > 1e-9)
         wet.applyGain ((float) (stereoRms (a) / wetRms));
 
-    Buffer out (2, w);
-    for (int k = 0; k < w; ++k)
+    // Mixed into the wet buffer in place: no second buffer of the work length.
+    for (int ch = 0; ch < 2; ++ch)
     {
-        const float z = shape.at ((double) k / w);
-        for (int ch = 0; ch < 2; ++ch)
-            out.setSample (ch, k, (1.0f - z) * a.getSample (ch, k) + z * wet.getSample (ch, k));
+        const float* dry = a.getReadPointer (ch);
+        float* mix = wet.getWritePointer (ch);
+        for (int k = 0; k < w; ++k)
+        {
+            const float z = shape.at ((double) k / w);
+            mix[k] = (1.0f - z) * dry[k] + z * mix[k];
+        }
     }
-    return out;
+    return wet;
 }
 } // namespace tessilo

@@ -32,8 +32,8 @@ Buffer morphImprint (const Buffer& a, const Buffer& b, const MorphShape& shape, 
 /** Crossfaded spectra, each bin keeping the phase of the louder side. */
 Buffer morphBlend (const Buffer& a, const Buffer& b, const MorphShape& shape);
 
-/** A let through as far as B's normalised envelope allows. */
-Buffer morphGate (const Buffer& a, const Buffer& b, const MorphShape& shape, double sampleRate);
+/** A let through as far as B's normalised envelope allows; both stereo, worked on in place. */
+Buffer morphGate (Buffer a, Buffer b, const MorphShape& shape, double sampleRate);
 
 /** A convolved with the decaying start of B, level-matched and mixed in by strength. */
 Buffer morphSmear (const Buffer& a, const Buffer& b, const MorphShape& shape, double sampleRate);

@@ -1,4 +1,5 @@
 #include "engines/PingPongEcho.h"
+#include <algorithm>
 #include <vector>
 
 namespace tessilo
@@ -10,19 +11,25 @@ void pingPongEcho (juce::AudioBuffer<float>& buffer, int delayFrames, float feed
 
     // Line A is fed by the mono input and by B; B is fed only by A, so each repeat changes side.
     std::vector<float> lineA ((size_t) delayFrames, 0.0f), lineB ((size_t) delayFrames, 0.0f);
-    float* left = buffer.getWritePointer (0);
-    float* right = buffer.getWritePointer (1);
-    size_t index = 0;
-    for (int i = 0, n = buffer.getNumSamples(); i < n; ++i)
+    // A pass of delayFrames samples touches each slot of the lines once, so it has no carried
+    // dependency and runs a vector at a time.
+    float* a = lineA.data();
+    float* b = lineB.data();
+    const int n = buffer.getNumSamples();
+    for (int start = 0; start < n; start += delayFrames)
     {
-        const float a = lineA[index];
-        const float b = lineB[index];
-        lineA[index] = (left[i] + right[i]) * 0.5f + b * feedback;
-        lineB[index] = a * feedback;
-        left[i] += a * mix;
-        right[i] += b * mix;
-        if (++index == (size_t) delayFrames)
-            index = 0;
+        float* left = buffer.getWritePointer (0) + start;
+        float* right = buffer.getWritePointer (1) + start;
+        const int count = std::min (delayFrames, n - start);
+        for (int j = 0; j < count; ++j)
+        {
+            const float fromA = a[j];
+            const float fromB = b[j];
+            a[j] = (left[j] + right[j]) * 0.5f + fromB * feedback;
+            b[j] = fromA * feedback;
+            left[j] += fromA * mix;
+            right[j] += fromB * mix;
+        }
     }
 }
 } // namespace tessilo
