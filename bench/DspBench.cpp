@@ -103,13 +103,13 @@ void BM_ApplySpaceWithTail60s (benchmark::State& state)
     for (auto _ : state)
     {
         auto b = input;
-        applySpaceWithTail (b, 0.6f, rate, -1.0f, 0.45f);
+        applySpaceWithTail (b, 0.6f, rate, -1.0f, 0.45f, { (int) state.range (0) });
         benchmark::DoNotOptimize (b.getReadPointer (0));
         state.counters["tail s"] = (b.getNumSamples() - input.getNumSamples()) / rate;
     }
     reportPerSample (state, input.getNumSamples());
 }
-BENCHMARK (BM_ApplySpaceWithTail60s)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ApplySpaceWithTail60s)->Arg (1)->Arg (2)->Arg (4)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 void BM_ApplyTone60s (benchmark::State& state)
 {
