@@ -60,11 +60,11 @@ void BM_FftForwardReal (benchmark::State& state)
 {
     SpectralFrame frame ((int) state.range (0));
     const auto input = noiseBuffer (1, frame.size);
+    std::copy (input.getReadPointer (0), input.getReadPointer (0) + frame.size, frame.time.data());
     for (auto _ : state)
     {
-        std::copy (input.getReadPointer (0), input.getReadPointer (0) + frame.size, frame.work.begin());
-        frame.fft.performRealOnlyForwardTransform (frame.work.data(), true);
-        benchmark::DoNotOptimize (frame.work.data());
+        frame.fft.forward (frame.time.data(), frame.bins.data());
+        benchmark::DoNotOptimize (frame.bins.data());
     }
 }
 BENCHMARK (BM_FftForwardReal)->Arg (11)->Arg (15)->Unit (benchmark::kMicrosecond);
@@ -72,12 +72,13 @@ BENCHMARK (BM_FftForwardReal)->Arg (11)->Arg (15)->Unit (benchmark::kMicrosecond
 void BM_FftInverseReal (benchmark::State& state)
 {
     SpectralFrame frame ((int) state.range (0));
-    const auto input = noiseBuffer (1, 2 * frame.size);
+    const auto input = noiseBuffer (1, frame.size + 2);
     for (auto _ : state)
     {
-        std::copy (input.getReadPointer (0), input.getReadPointer (0) + 2 * frame.size, frame.work.begin());
-        frame.fft.performRealOnlyInverseTransform (frame.work.data());
-        benchmark::DoNotOptimize (frame.work.data());
+        // The inverse uses up its input, so every run starts from the same spectrum.
+        std::copy (input.getReadPointer (0), input.getReadPointer (0) + frame.size + 2, frame.bins.data());
+        frame.fft.inverseUnscaled (frame.bins.data(), frame.time.data());
+        benchmark::DoNotOptimize (frame.time.data());
     }
 }
 BENCHMARK (BM_FftInverseReal)->Arg (11)->Arg (15)->Unit (benchmark::kMicrosecond);
@@ -88,11 +89,10 @@ void BM_FftPairOrder15 (benchmark::State& state)
     const auto input = noiseBuffer (1, frame.size);
     for (auto _ : state)
     {
-        std::fill (frame.work.begin(), frame.work.end(), 0.0f);
-        std::copy (input.getReadPointer (0), input.getReadPointer (0) + frame.size, frame.work.begin());
-        frame.fft.performRealOnlyForwardTransform (frame.work.data(), false);
-        frame.fft.performRealOnlyInverseTransform (frame.work.data());
-        benchmark::DoNotOptimize (frame.work.data());
+        std::copy (input.getReadPointer (0), input.getReadPointer (0) + frame.size, frame.time.data());
+        frame.fft.forward (frame.time.data(), frame.bins.data());
+        frame.fft.inverseUnscaled (frame.bins.data(), frame.time.data());
+        benchmark::DoNotOptimize (frame.time.data());
     }
 }
 BENCHMARK (BM_FftPairOrder15)->Unit (benchmark::kMicrosecond);

@@ -2,6 +2,8 @@
 // resident size, so read it from a run filtered to one case (--benchmark_filter=...).
 #include "model/ParameterLayout.h"
 #include "engines/Engines.h"
+#include "dsp/SpectralFrame.h"
+#include "render/RenderJob.h"
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <cmath>
@@ -81,6 +83,54 @@ BENCHMARK_CAPTURE (renderCase, FreezeSize1_64Bars, 1, sixtyFourBars, 1.0f, keep)
     ->Unit (benchmark::kMillisecond)->Iterations (1);
 BENCHMARK_CAPTURE (renderCase, StretchSize1_64Bars, 2, sixtyFourBars, 1.0f, keep)
     ->Unit (benchmark::kMillisecond)->Iterations (1);
+
+namespace
+{
+/** The transforms alone of StretchSize1_64Bars, with the same plans: per frame one forward
+    (the analysis) and one inverse per channel, each inverse from a fresh spectrum. Set beside that
+    render, this is how much of it the FFTs are. */
+void stretchFftsAlone (benchmark::State& state)
+{
+    const auto request = benchRequest (2, sixtyFourBars, 1.0f, keep);
+    const int order = 15, n = request.lengthSamples (ids::texLength);
+    tessilo::SpectralFrame frame (order);
+    const int frames = n / (frame.size / 4) + 5; // as spectralResynth places them
+    tessilo::FftBuffer spectrum ((size_t) frame.size + 2), out ((size_t) frame.size);
+    juce::Random random (5);
+    for (int i = 0; i < frame.size; ++i)
+        frame.time[(size_t) i] = random.nextFloat() - 0.5f;
+    frame.fft.forward (frame.time.data(), spectrum.data());
+    for (auto _ : state)
+        for (int f = 0; f < frames; ++f)
+        {
+            frame.fft.forward (frame.time.data(), frame.bins.data());
+            for (int c = 0; c < 2; ++c)
+            {
+                std::copy (spectrum.data(), spectrum.data() + spectrum.size(), frame.bins.data());
+                frame.fft.inverseUnscaled (frame.bins.data(), out.data());
+            }
+            benchmark::DoNotOptimize (out.data());
+        }
+    state.counters["ffts"] = 3.0 * frames;
+}
+
+/** The whole job of StretchSize1_64Bars as the plug-in and the renderer run it: engine and the
+    common finishing, without the file. */
+void stretchFinished (benchmark::State& state)
+{
+    tessilo::RenderJob job;
+    job.request = benchRequest (2, sixtyFourBars, 1.0f, keep);
+    job.writeFile = false;
+    for (auto _ : state)
+    {
+        auto outcome = tessilo::runRenderJob (job);
+        benchmark::DoNotOptimize (outcome.result.audio.getReadPointer (0));
+    }
+}
+} // namespace
+
+BENCHMARK (stretchFftsAlone)->Name ("renderCase/StretchSize1_64BarsFftsAlone")->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (stretchFinished)->Name ("renderCase/StretchSize1_64BarsFinished")->Unit (benchmark::kMillisecond)->Iterations (1);
 
 namespace
 {

@@ -153,35 +153,59 @@ inline void cosSinOfTurns (float turns, float& c, float& s)
     s = (quadrant & 2) != 0 ? -b : b;
 }
 
-/** Gives every bin 1 to half - 1 its amplitude at a random phase, mirrors the conjugates into
-    the upper half and inverse-transforms: work then holds N real samples. */
-void synthesiseRandomPhases (SpectralFrame& frame, const std::vector<float>& amplitudes, std::vector<float>& phases,
-                             juce::Random& random)
+/** Bins 1 to half - 1 of amplitudes at the angles of phases (in turns, one per bin from bin 1). */
+__attribute__ ((always_inline)) inline void placeAtPhases (const float* amplitudes, const float* phases, float* bins, int half)
 {
-    const int size = frame.size;
-    const int half = size / 2;
-    auto* work = frame.work.data();
-
-    drawUnitFloats (random, phases.data(), half - 1);
-
-    // Bins 0 and half stay 0; the loops below write every other value of the 2N floats.
-    work[0] = work[1] = 0.0f;
-    work[2 * half] = work[2 * half + 1] = 0.0f;
     for (int j = 1; j < half; ++j)
     {
         float c, s;
-        cosSinOfTurns (phases[(size_t) j - 1], c, s);
-        work[2 * j] = amplitudes[(size_t) j] * c;
-        work[2 * j + 1] = amplitudes[(size_t) j] * s;
+        cosSinOfTurns (phases[j - 1], c, s);
+        bins[2 * j] = amplitudes[j] * c;
+        bins[2 * j + 1] = amplitudes[j] * s;
     }
+}
 
-    for (int j = 1; j < half; ++j)
-    {
-        work[2 * (size - j)] = work[2 * j];
-        work[2 * (size - j) + 1] = -work[2 * j + 1];
-    }
+void placeAtPhasesPortably (const float* amplitudes, const float* phases, float* bins, int half)
+{
+    placeAtPhases (amplitudes, phases, bins, half);
+}
 
-    frame.fft.performRealOnlyInverseTransform (work);
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+ #define TESSILO_AVX2_PHASES 1
+// The same operations eight at a time; AVX2 alone brings no fused multiply-add, so every sum and
+// product rounds as in the portable loop and the samples are the same on every processor.
+__attribute__ ((target ("avx2"))) void placeAtPhasesAvx2 (const float* amplitudes, const float* phases, float* bins, int half)
+{
+    placeAtPhases (amplitudes, phases, bins, half);
+}
+#endif
+
+void placeAtPhasesFastest (const float* amplitudes, const float* phases, float* bins, int half)
+{
+   #if TESSILO_AVX2_PHASES
+    static const bool avx2 = __builtin_cpu_supports ("avx2");
+    if (avx2)
+        return placeAtPhasesAvx2 (amplitudes, phases, bins, half);
+   #endif
+    placeAtPhasesPortably (amplitudes, phases, bins, half);
+}
+
+/** Gives every bin 1 to half - 1 its amplitude at a random phase and inverse-transforms into out:
+    N times the N real samples. */
+void synthesiseRandomPhases (SpectralFrame& frame, const std::vector<float>& amplitudes, std::vector<float>& phases,
+                             juce::Random& random, float* out)
+{
+    const int half = frame.size / 2;
+    auto* bins = frame.bins.data();
+
+    drawUnitFloats (random, phases.data(), half - 1);
+
+    // Bins 0 and half stay 0.
+    bins[0] = bins[1] = 0.0f;
+    bins[2 * half] = bins[2 * half + 1] = 0.0f;
+    placeAtPhasesFastest (amplitudes.data(), phases.data(), bins, half);
+
+    frame.fft.inverseUnscaled (bins, out);
 }
 } // namespace
 
@@ -227,7 +251,9 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
     };
     const int batch = 4 * workerCount;
     std::vector<Drawn> drawn ((size_t) batch);
-    std::vector<std::vector<float>> synthesised ((size_t) (2 * batch), std::vector<float> ((size_t) size));
+    std::vector<FftBuffer> synthesised;
+    for (int k = 0; k < 2 * batch; ++k)
+        synthesised.emplace_back ((size_t) size);
     const auto& window = workers[0]->frame.window;
 
     // The output is the accumulation from index half onwards, so frame k lands at k * hop.
@@ -272,16 +298,17 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
             for (int c = 0; c < 2; ++c)
             {
                 juce::Random phaseRandom (d.seeds[c]);
-                synthesiseRandomPhases (worker.frame, worker.pow, worker.phases, phaseRandom);
-                std::copy (worker.frame.work.begin(), worker.frame.work.begin() + size, synthesised[(size_t) (2 * b + c)].begin());
+                synthesiseRandomPhases (worker.frame, worker.pow, worker.phases, phaseRandom,
+                                        synthesised[(size_t) (2 * b + c)].data());
             }
         });
 
-        // Overlap-added frame by frame in order, as one frame at a time would add them.
+        // Overlap-added frame by frame in order, as one frame at a time would add them. The inverse
+        // transforms' 1/N, a power of two, folds into the gain without changing a sample.
         for (int b = 0; b < count; ++b)
             for (int c = 0; c < 2; ++c)
                 overlapAddFrame (synthesised[(size_t) (2 * b + c)].data(), window.data(), size, channels[c], length,
-                                 drawn[(size_t) b].outputPosition, SpectralFrame::quarterHopOverlapGain);
+                                 drawn[(size_t) b].outputPosition, SpectralFrame::quarterHopOverlapGain / (float) size);
     }
     return out;
 }

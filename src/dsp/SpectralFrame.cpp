@@ -7,7 +7,7 @@
 namespace tessilo
 {
 SpectralFrame::SpectralFrame (int fftOrder)
-    : order (fftOrder), size (1 << fftOrder), fft (fftOrder), work ((size_t) (2 * size), 0.0f),
+    : order (fftOrder), size (1 << fftOrder), fft (fftOrder), time ((size_t) size), bins ((size_t) size + 2),
       window ((size_t) size)
 {
     for (int i = 0; i < size; ++i)
@@ -16,23 +16,24 @@ SpectralFrame::SpectralFrame (int fftOrder)
 
 void SpectralFrame::forward (const float* data, juce::int64 length, juce::int64 start)
 {
-    auto* w = work.data();
-    std::fill (w, w + 2 * size, 0.0f);
+    auto* w = time.data();
 
-    // Copy only the part of the frame that overlaps the data; the rest stays 0.
+    // Window only the part of the frame that overlaps the data; the rest is 0.
     const auto from = juce::jlimit ((juce::int64) 0, (juce::int64) size, -start);
     const auto to = juce::jlimit ((juce::int64) 0, (juce::int64) size, length - start);
     const auto* hann = window.data();
+    std::fill (w, w + from, 0.0f);
     for (auto i = from; i < to; ++i)
         w[i] = data[start + i] * hann[i];
+    std::fill (w + juce::jmax (from, to), w + size, 0.0f);
 
-    fft.performRealOnlyForwardTransform (w, true);
+    fft.forward (w, bins.data());
 }
 
 void SpectralFrame::magnitudes (float* out) const
 {
     const int half = size / 2;
-    const auto* w = work.data();
+    const auto* w = bins.data();
     for (int j = 0; j <= half; ++j)
         out[j] = w[2 * j] * w[2 * j] + w[2 * j + 1] * w[2 * j + 1];
     sqrtInPlace (out, half + 1);
@@ -40,12 +41,15 @@ void SpectralFrame::magnitudes (float* out) const
 
 void SpectralFrame::inverseFromHalfSpectrum()
 {
-    tessilo::inverseFromHalfSpectrum (fft, work.data(), size);
+    bins[1] = 0.0f;
+    bins[(size_t) size + 1] = 0.0f;
+    fft.inverseUnscaled (bins.data(), time.data());
 }
 
 void SpectralFrame::overlapAdd (float* out, juce::int64 length, juce::int64 start, float gain) const
 {
-    overlapAddFrame (work.data(), window.data(), size, out, length, start, gain);
+    // Dividing by N, a power of two, is exact, so folding it into the gain changes no sample.
+    overlapAddFrame (time.data(), window.data(), size, out, length, start, gain / (float) size);
 }
 
 void overlapAddFrame (const float* frame, const float* window, int size, float* out, juce::int64 length,
@@ -59,19 +63,6 @@ void overlapAddFrame (const float* frame, const float* window, int size, float* 
     const auto count = (int) (to - from);
     for (int i = 0; i < count; ++i)
         o[i] += w[i] * x[i] * gain;
-}
-
-void inverseFromHalfSpectrum (juce::dsp::FFT& fft, float* work, int size)
-{
-    const int half = size / 2;
-    work[1] = 0.0f;
-    work[2 * half + 1] = 0.0f;
-    for (int j = half + 1; j < size; ++j)
-    {
-        work[2 * j] = work[2 * (size - j)];
-        work[2 * j + 1] = -work[2 * (size - j) + 1];
-    }
-    fft.performRealOnlyInverseTransform (work);
 }
 
 void sqrtInPlace (float* data, int count)

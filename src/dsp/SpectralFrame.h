@@ -1,13 +1,14 @@
 #pragma once
 // One frame of a short-time Fourier transform, for analysis and for overlap-add resynthesis.
-#include <juce_dsp/juce_dsp.h>
+#include "dsp/RealFft.h"
+#include <juce_core/juce_core.h>
 #include <cmath>
 #include <vector>
 
 namespace tessilo
 {
-/** An FFT of one order with a zeroed work buffer of 2N floats and a periodic Hann window; it
-    windows and transforms a stretch of samples, reads its bins and overlap-adds it back. */
+/** An FFT of one order with zeroed buffers for N samples and N/2 + 1 bins and a periodic Hann
+    window; it windows and transforms a stretch of samples, reads its bins and overlap-adds it back. */
 struct SpectralFrame
 {
     explicit SpectralFrame (int order);
@@ -15,14 +16,14 @@ struct SpectralFrame
     /** Undoes the 1.5 that squared Hann windows sum to at a hop of a quarter frame. */
     static constexpr float quarterHopOverlapGain = 0.6666667f;
 
-    /** Clears work, windows the N samples of data from start into it (samples outside
-        0..length-1 read as 0) and transforms them forward. */
+    /** Windows the N samples of data from start into time (samples outside 0..length-1 read
+        as 0) and transforms them forward into bins. */
     void forward (const float* data, juce::int64 length, juce::int64 start);
 
-    /** re^2 + im^2 of a bin (0..N/2) of the spectrum in work. */
+    /** re^2 + im^2 of a bin (0..N/2) of the spectrum in bins. */
     float power (int bin) const
     {
-        const float re = work[(size_t) (2 * bin)], im = work[(size_t) (2 * bin + 1)];
+        const float re = bins[(size_t) (2 * bin)], im = bins[(size_t) (2 * bin + 1)];
         return re * re + im * im;
     }
 
@@ -32,16 +33,18 @@ struct SpectralFrame
     /** The magnitudes of bins 0..N/2 into out, which holds N/2 + 1 floats. */
     void magnitudes (float* out) const;
 
-    /** Completes the half spectrum in work (real DC and Nyquist, conjugate mirror) and transforms it back. */
+    /** Makes DC and Nyquist real and transforms bins (used up) back into time, N times over:
+        overlapAdd divides by N. */
     void inverseFromHalfSpectrum();
 
-    /** Adds window * work * gain into out wherever the frame placed at start lies within 0..length-1. */
+    /** Adds window * time * gain / N into out wherever the frame placed at start lies within 0..length-1. */
     void overlapAdd (float* out, juce::int64 length, juce::int64 start, float gain = quarterHopOverlapGain) const;
 
     int order;
     int size;
-    juce::dsp::FFT fft;
-    std::vector<float> work;
+    RealFft fft;
+    FftBuffer time;
+    FftBuffer bins;
     std::vector<float> window;
 };
 
@@ -49,9 +52,6 @@ struct SpectralFrame
     within 0..length-1. */
 void overlapAddFrame (const float* frame, const float* window, int size, float* out, juce::int64 length,
                       juce::int64 start, float gain);
-
-/** Completes the half spectrum of an N-point real transform in work (2N floats) and inverse-transforms it in place. */
-void inverseFromHalfSpectrum (juce::dsp::FFT& fft, float* work, int size);
 
 /** Square roots of count values in place, each correctly rounded. */
 void sqrtInPlace (float* data, int count);

@@ -41,10 +41,15 @@ float continuedSample (const float* data, int length, int k, bool mirroredEnd)
     the frames that overhang the work buffer show no edge for large band gains to turn into a burst. */
 void forwardContinued (SpectralFrame& frame, const float* data, int length, int start, bool mirroredEnd)
 {
-    for (int i = 0; i < frame.size; ++i)
-        frame.work[(size_t) i] = continuedSample (data, length, start + i, mirroredEnd) * frame.window[(size_t) i];
-    std::fill (frame.work.begin() + frame.size, frame.work.end(), 0.0f);
-    frame.fft.performRealOnlyForwardTransform (frame.work.data(), true);
+    auto* time = frame.time.data();
+    const auto* window = frame.window.data();
+    if (start >= 0 && start + frame.size <= length)
+        for (int i = 0; i < frame.size; ++i)
+            time[i] = data[start + i] * window[i];
+    else
+        for (int i = 0; i < frame.size; ++i)
+            time[i] = continuedSample (data, length, start + i, mirroredEnd) * window[i];
+    frame.fft.forward (time, frame.bins.data());
 }
 
 double meanSquare (const float* data, int length)
@@ -187,7 +192,7 @@ Buffer morphImprint (const Buffer& a, const Buffer& b, const MorphShape& shape, 
                 return {};
             forwardContinued (frame, a.getReadPointer (ch), w, frameStart (f), mirroredEnd);
             const float* row = gains.data() + (size_t) f * (size_t) bands;
-            float* bins = frame.work.data();
+            float* bins = frame.bins.data();
             int i = 0;
             for (int band = 0; band < bands; ++band)
             {
@@ -210,6 +215,7 @@ Buffer morphBlend (const Buffer& a, const Buffer& b, const MorphShape& shape)
     const int w = a.getNumSamples();
     const int frames = morphFrameCount (w);
     SpectralFrame frameA (frameOrder), frameB (frameOrder);
+    std::vector<float> magnitudesA ((size_t) halfSize + 1), magnitudesB ((size_t) halfSize + 1);
     Buffer out (2, w);
     out.clear();
 
@@ -222,26 +228,23 @@ Buffer morphBlend (const Buffer& a, const Buffer& b, const MorphShape& shape)
             const float e = shape.at (frameProgress (f, w));
             frameA.forward (a.getReadPointer (ch), w, frameStart (f));
             frameB.forward (b.getReadPointer (ch), w, frameStart (f));
+            frameA.magnitudes (magnitudesA.data());
+            frameB.magnitudes (magnitudesB.data());
+            auto* binsA = frameA.bins.data();
+            const auto* binsB = frameB.bins.data();
+            // Written without branches so that it vectorises; a side of no level gives silence.
             for (int i = 0; i <= halfSize; ++i)
             {
-                float& reA = frameA.work[(size_t) (2 * i)];
-                float& imA = frameA.work[(size_t) (2 * i + 1)];
-                const float reB = frameB.work[(size_t) (2 * i)], imB = frameB.work[(size_t) (2 * i + 1)];
-                const float magA = frameA.magnitude (i);
-                const float magB = frameB.magnitude (i);
+                const float magA = magnitudesA[(size_t) i], magB = magnitudesB[(size_t) i];
                 const float mag = (1.0f - e) * magA + e * magB;
                 const bool phaseOfB = e * magB > (1.0f - e) * magA;
                 const float chosen = phaseOfB ? magB : magA;
-                if (chosen > 1e-12f)
-                {
-                    const float scale = mag / chosen;
-                    reA = (phaseOfB ? reB : reA) * scale;
-                    imA = (phaseOfB ? imB : imA) * scale;
-                }
-                else
-                {
-                    reA = imA = 0.0f;
-                }
+                const bool audible = chosen > 1e-12f;
+                const float scale = mag / (audible ? chosen : 1.0f);
+                const float re = phaseOfB ? binsB[2 * i] : binsA[2 * i];
+                const float im = phaseOfB ? binsB[2 * i + 1] : binsA[2 * i + 1];
+                binsA[2 * i] = audible ? re * scale : 0.0f;
+                binsA[2 * i + 1] = audible ? im * scale : 0.0f;
             }
             frameA.inverseFromHalfSpectrum();
             frameA.overlapAdd (out.getWritePointer (ch), w, frameStart (f));
@@ -289,28 +292,34 @@ std::vector<float> convolveOverlapAdd (const float* signal, int signalLength, co
                                        int impulseLength, int outLength)
 {
     std::vector<float> out ((size_t) std::max (outLength, 0), 0.0f);
+    addConvolution (signal, signalLength, impulse, impulseLength, out.data(), outLength);
+    return out;
+}
+
+void addConvolution (const float* signal, int signalLength, const float* impulse, int impulseLength, float* out,
+                     int outLength)
+{
     if (impulseLength <= 0 || signalLength <= 0 || outLength <= 0)
-        return out;
+        return;
 
     const int size = juce::nextPowerOfTwo (2 * impulseLength);
     const int order = juce::roundToInt (std::log2 ((double) size));
     const int block = size - impulseLength + 1;
-    juce::dsp::FFT fft (order);
+    const RealFft fft (order);
 
-    std::vector<float> response ((size_t) (2 * size), 0.0f);
-    std::copy (impulse, impulse + impulseLength, response.begin());
-    fft.performRealOnlyForwardTransform (response.data(), true);
+    FftBuffer time ((size_t) size), response ((size_t) size + 2), work ((size_t) size + 2);
+    std::copy (impulse, impulse + impulseLength, time.data());
+    fft.forward (time.data(), response.data());
 
-    std::vector<float> work ((size_t) (2 * size));
     const int inputEnd = std::min (signalLength, outLength);
     for (int start = 0; start < inputEnd; start += block)
     {
         if (shouldStop())
-            return out;
-        std::fill (work.begin(), work.end(), 0.0f);
+            return;
         const int count = std::min (block, inputEnd - start);
-        std::copy (signal + start, signal + start + count, work.begin());
-        fft.performRealOnlyForwardTransform (work.data(), true);
+        std::copy (signal + start, signal + start + count, time.data());
+        std::fill (time.data() + count, time.data() + size, 0.0f);
+        fft.forward (time.data(), work.data());
         for (int i = 0; i <= size / 2; ++i)
         {
             const float re = work[(size_t) (2 * i)], im = work[(size_t) (2 * i + 1)];
@@ -318,12 +327,15 @@ std::vector<float> convolveOverlapAdd (const float* signal, int signalLength, co
             work[(size_t) (2 * i)] = re * hr - im * hi;
             work[(size_t) (2 * i + 1)] = re * hi + im * hr;
         }
-        inverseFromHalfSpectrum (fft, work.data(), size);
+        work[1] = 0.0f;
+        work[(size_t) size + 1] = 0.0f;
+        fft.inverseUnscaled (work.data(), time.data());
+        // The inverse transform's 1/N is applied as each block is added.
+        const float scale = 1.0f / (float) size;
         const int end = std::min (size, outLength - start);
         for (int i = 0; i < end; ++i)
-            out[(size_t) (start + i)] += work[(size_t) i];
+            out[start + i] += time[(size_t) i] * scale;
     }
-    return out;
 }
 
 Buffer morphSmear (const Buffer& a, const Buffer& b, const MorphShape& shape, double sampleRate)
@@ -332,16 +344,16 @@ Buffer morphSmear (const Buffer& a, const Buffer& b, const MorphShape& shape, do
     const int impulseLength = std::max (1, std::min ((int) (((1.0 - shape.detail) * 1.45 + 0.05) * sampleRate), w));
 
     Buffer wet (2, w);
+    wet.clear();
     std::vector<float> impulse ((size_t) impulseLength);
     for (int ch = 0; ch < 2; ++ch)
     {
         const float* source = b.getReadPointer (ch);
         for (int k = 0; k < impulseLength; ++k)
             impulse[(size_t) k] = source[k] * (float) std::exp (-4.0 * k / impulseLength);
-        const auto channel = convolveOverlapAdd (a.getReadPointer (ch), w, impulse.data(), impulseLength, w);
+        addConvolution (a.getReadPointer (ch), w, impulse.data(), impulseLength, wet.getWritePointer (ch), w);
         if (shouldStop())
             return {};
-        wet.copyFrom (ch, 0, channel.data(), w);
     }
 
     const double wetRms = stereoRms (wet);

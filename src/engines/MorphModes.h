@@ -42,4 +42,8 @@ Buffer morphSmear (const Buffer& a, const Buffer& b, const MorphShape& shape, do
     (FFT size the smallest power of two at least twice the impulse). */
 std::vector<float> convolveOverlapAdd (const float* signal, int signalLength, const float* impulse,
                                        int impulseLength, int outLength);
+
+/** Adds that convolution into out (outLength samples). */
+void addConvolution (const float* signal, int signalLength, const float* impulse, int impulseLength, float* out,
+                     int outLength);
 } // namespace tessilo

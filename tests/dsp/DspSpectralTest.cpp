@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 using namespace tessilo;
 
@@ -42,18 +43,21 @@ struct StoppingThread : juce::Thread
 };
 } // namespace
 
-TEST (SpectralFrame, HoldsAPeriodicHannWindowAndAZeroedWorkBuffer)
+TEST (SpectralFrame, HoldsAPeriodicHannWindowAndZeroedBuffers)
 {
     SpectralFrame frame (11);
     EXPECT_EQ (frame.size, 2048);
-    ASSERT_EQ (frame.work.size(), 4096u);
+    ASSERT_EQ (frame.time.size(), 2048u);
+    ASSERT_EQ (frame.bins.size(), 2050u);
     ASSERT_EQ (frame.window.size(), 2048u);
     EXPECT_EQ (frame.window[0], 0.0f);
     EXPECT_FLOAT_EQ (frame.window[1024], 1.0f);
     EXPECT_FLOAT_EQ (frame.window[512], 0.5f);
     EXPECT_FLOAT_EQ (frame.window[1], frame.window[2047]); // periodic: symmetric about N / 2
-    for (auto v : frame.work)
-        ASSERT_EQ (v, 0.0f);
+    for (size_t i = 0; i < frame.time.size(); ++i)
+        ASSERT_EQ (frame.time[i], 0.0f);
+    for (size_t i = 0; i < frame.bins.size(); ++i)
+        ASSERT_EQ (frame.bins[i], 0.0f);
 }
 
 TEST (SpectralFrame, QuarterHopOverlapAddRebuildsTheInputAndReadsASineAtItsBin)
@@ -80,6 +84,44 @@ TEST (SpectralFrame, QuarterHopOverlapAddRebuildsTheInputAndReadsASineAtItsBin)
     EXPECT_NEAR (magnitudes[64], 256.0f, 0.5f);
     EXPECT_EQ (magnitudes[64], frame.magnitude (64));
     EXPECT_LT (magnitudes[70], 1.0e-3f);
+}
+
+TEST (RealFft, SharedPlansGiveEveryThreadTheSameBitsAndInvertToNTimesTheInput)
+{
+    // Sizes met first on the threads themselves, so planning races with the transforms too.
+    constexpr int threads = 4, orders[] = { 9, 12 };
+    auto roundTrips = [&] (int order, int seed, std::vector<float>& spectrum, std::vector<float>& back)
+    {
+        const RealFft fft (order);
+        const int n = fft.size();
+        FftBuffer time ((size_t) n), bins ((size_t) n + 2);
+        const auto input = testing_support::noise (n, 0.5f, 1, seed);
+        std::copy (input.getReadPointer (0), input.getReadPointer (0) + n, time.data());
+        fft.forward (time.data(), bins.data());
+        spectrum.assign (bins.data(), bins.data() + n + 2);
+        fft.inverseUnscaled (bins.data(), time.data());
+        back.assign (time.data(), time.data() + n);
+        for (int i = 0; i < n; ++i)
+            ASSERT_NEAR (back[(size_t) i] / (float) n, input.getSample (0, i), 1.0e-6f) << order << " " << i;
+    };
+
+    for (int order : orders)
+    {
+        std::vector<std::vector<float>> spectra (threads), backs (threads);
+        std::vector<std::thread> running;
+        for (int t = 0; t < threads; ++t)
+            running.emplace_back ([&, t] { roundTrips (order, 1 + t % 2, spectra[(size_t) t], backs[(size_t) t]); });
+        for (auto& thread : running)
+            thread.join();
+        for (int t = 2; t < threads; ++t)
+        {
+            EXPECT_EQ (spectra[(size_t) t], spectra[(size_t) (t % 2)]) << order;
+            EXPECT_EQ (backs[(size_t) t], backs[(size_t) (t % 2)]) << order;
+        }
+        std::vector<float> spectrum, back;
+        roundTrips (order, 1, spectrum, back);
+        EXPECT_EQ (spectrum, spectra[0]) << order;
+    }
 }
 
 TEST (SpectralResynth, OutputLengthsAndFiniteStereo)

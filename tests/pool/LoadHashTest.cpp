@@ -81,13 +81,13 @@ TEST (LoadHashes, SaneFilesOfEveryFormatLoadAsRecorded)
 
     // Recorded on x86-64 Linux, GCC 12, Release.
     const std::map<std::string, juce::uint64> expected {
-        { "chord16.wav", 0x49ac836624348c97ull },
-        { "chord24.wav", 0x175e026efb15bb45ull },
-        { "chord32.wav", 0x3389848a8fc74945ull },
-        { "chord96k.wav", 0xb23946784c08230dull },
-        { "chord24.aiff", 0x175e026efb15bb45ull },
-        { "chord16.flac", 0x49ac836624348c97ull },
-        { "chord.ogg", 0x319be6b05c37f5d2ull },
+        { "chord16.wav", 0x07e5696c45b45ab4ull },
+        { "chord24.wav", 0x7475c47f9e6633f0ull },
+        { "chord32.wav", 0x2531ca052f4ff122ull },
+        { "chord96k.wav", 0xcb0bdd3768dd227dull },
+        { "chord24.aiff", 0x7475c47f9e6633f0ull },
+        { "chord16.flac", 0x07e5696c45b45ab4ull },
+        { "chord.ogg", 0x66991c0e032d6f5aull },
     };
 
     const bool print = std::getenv ("VANTOREL_PRINT_LOAD_HASHES") != nullptr;
