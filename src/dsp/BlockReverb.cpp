@@ -85,27 +85,34 @@ void BlockReverb::processStereo (float* left, float* right, int count, const Par
         // comb by comb and summed in comb order; each channel's all-passes on a thread; then the mix,
         // all as in processBlock.
         constexpr int groups = 2 * combs / lanes;
-        std::vector<float> input ((size_t) count), outputs ((size_t) (2 * combs) * (size_t) count);
+        // Grown only, so that chunk after chunk of a long buffer neither allocates nor clears them.
+        if ((int) sharedInput.size() < count)
+        {
+            sharedInput.resize ((size_t) count);
+            combOutputs.resize ((size_t) (2 * combs) * (size_t) count);
+            for (auto& w : wetSums)
+                w.resize ((size_t) count);
+        }
         for (int i = 0; i < count; ++i)
-            input[(size_t) i] = (left[i] + right[i]) * gain;
+            sharedInput[(size_t) i] = (left[i] + right[i]) * gain;
         parallelFor (groups, parallelism, [&] (int group)
         {
-            runCombGroup (group, input.data(), outputs.data(), count);
+            runCombGroup (group, sharedInput.data(), combOutputs.data(), count);
         });
-        std::vector<float> wet[2] { std::vector<float> ((size_t) count, 0.0f), std::vector<float> ((size_t) count, 0.0f) };
         parallelFor (2, parallelism, [&] (int channel)
         {
-            auto* sum = wet[channel].data();
+            auto* sum = wetSums[channel].data();
+            std::fill (sum, sum + count, 0.0f);
             for (int k = 0; k < combs; ++k)
-                juce::FloatVectorOperations::add (sum, outputs.data() + (size_t) (channel * combs + k) * (size_t) count, count);
+                juce::FloatVectorOperations::add (sum, combOutputs.data() + (size_t) (channel * combs + k) * (size_t) count, count);
             for (int start = 0; start < count; start += block)
                 runAllPasses (channel, sum + start, std::min (block, count - start));
         });
         for (int i = 0; i < count; ++i)
         {
             const float l = left[i], r = right[i];
-            left[i] = wet[0][(size_t) i] * wet1 + wet[1][(size_t) i] * wet2 + l * dry;
-            right[i] = wet[1][(size_t) i] * wet1 + wet[0][(size_t) i] * wet2 + r * dry;
+            left[i] = wetSums[0][(size_t) i] * wet1 + wetSums[1][(size_t) i] * wet2 + l * dry;
+            right[i] = wetSums[1][(size_t) i] * wet1 + wetSums[0][(size_t) i] * wet2 + r * dry;
         }
         return;
     }

@@ -37,6 +37,7 @@ private:
     void runAllPasses (int channel, float* samples, int count);
 
     DelayLine comb[2][combs], allPass[2][allPasses];
+    std::vector<float> sharedInput, combOutputs, wetSums[2]; // the threaded path's scratch, kept from call to call
     alignas (16) float combLast[2][combs] {};
     float gain = 0.0f, damping = 0.0f, feedback = 0.0f, dry = 0.0f, wet1 = 0.0f, wet2 = 0.0f;
     int block = 1;
