@@ -15,6 +15,7 @@ int stereoSourceChannel (const Buffer& buffer, int side)
 }
 
 constexpr int fadeRegion = 1 << 16; // samples of a fade one task works on
+constexpr int peakRegion = 1 << 16; // samples of a channel one peak task reads
 } // namespace
 
 void applyFades (Buffer& buffer, int fadeIn, int fadeOut, const Parallelism& parallelism)
@@ -54,42 +55,57 @@ void applyFades (Buffer& buffer, int fadeIn, int fadeOut, const Parallelism& par
         parallelFor (inRegions + outRegions, parallelism, run);
 }
 
-float peakLevel (const Buffer& buffer)
+float peakLevel (const Buffer& buffer, const Parallelism& parallelism)
 {
     if (buffer.getNumChannels() == 0 || buffer.hasBeenCleared())
         return 0.0f;
 
+    // The largest |x| is the same in any order, so regions of every channel can be read on the
+    // render's threads; a NaN, as with jmax, never becomes the peak.
     using Vector = juce::dsp::SIMDRegister<float>;
     constexpr int lanes = (int) Vector::SIMDNumElements;
-    const auto zero = Vector::expand (0.0f);
-    auto peakVector = zero;
-    float peak = 0.0f;
-    const int n = buffer.getNumSamples();
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    const int n = buffer.getNumSamples(), regions = (n + peakRegion - 1) / peakRegion;
+    std::vector<float> peaks ((size_t) (buffer.getNumChannels() * regions), 0.0f);
+    parallelFor (buffer.getNumChannels() * regions, parallelism, [&] (int task)
     {
-        // The largest |x| is the same in any order; a NaN, as with jmax, never becomes the peak.
-        const auto* data = buffer.getReadPointer (ch);
-        int i = 0;
-        for (; i < n && ! Vector::isSIMDAligned (data + i); ++i)
+        const auto* data = buffer.getReadPointer (task / regions);
+        const int from = (task % regions) * peakRegion, to = std::min (n, from + peakRegion);
+        const auto zero = Vector::expand (0.0f);
+        auto peakVector = zero;
+        float peak = 0.0f;
+        int i = from;
+        for (; i < to && ! Vector::isSIMDAligned (data + i); ++i)
             peak = juce::jmax (peak, std::abs (data[i]));
-        for (; i + lanes <= n; i += lanes)
+        for (; i + lanes <= to; i += lanes)
         {
             const auto v = Vector::fromRawArray (data + i);
             peakVector = Vector::max (Vector::max (v, zero - v), peakVector);
         }
-        for (; i < n; ++i)
+        for (; i < to; ++i)
             peak = juce::jmax (peak, std::abs (data[i]));
-    }
-    for (size_t lane = 0; lane < (size_t) lanes; ++lane)
-        peak = juce::jmax (peak, peakVector.get (lane));
+        for (size_t lane = 0; lane < (size_t) lanes; ++lane)
+            peak = juce::jmax (peak, peakVector.get (lane));
+        peaks[(size_t) task] = peak;
+    });
+    float peak = 0.0f;
+    for (float p : peaks)
+        peak = juce::jmax (peak, p);
     return peak;
 }
 
-void normalisePeak (Buffer& buffer, float target)
+void normalisePeak (Buffer& buffer, float target, const Parallelism& parallelism)
 {
-    const float peak = peakLevel (buffer);
-    if (peak > 0.000001f)
-        buffer.applyGain (target / peak);
+    const float peak = peakLevel (buffer, parallelism);
+    if (! (peak > 0.000001f))
+        return;
+    // A region of a channel to a task: each sample gets the same product.
+    const float gain = target / peak;
+    const int n = buffer.getNumSamples(), regions = (n + peakRegion - 1) / peakRegion;
+    parallelFor (buffer.getNumChannels() * regions, parallelism, [&] (int task)
+    {
+        const int from = (task % regions) * peakRegion;
+        buffer.applyGain (task / regions, from, std::min (n, from + peakRegion) - from, gain);
+    });
 }
 
 Buffer mixToMono (const Buffer& buffer)

@@ -25,10 +25,10 @@ struct Voice
 void applyFades (Buffer& buffer, int fadeIn, int fadeOut, const Parallelism& parallelism = {});
 
 /** Largest absolute sample over all channels; 0 for an empty or cleared buffer. */
-float peakLevel (const Buffer& buffer);
+float peakLevel (const Buffer& buffer, const Parallelism& parallelism = {});
 
 /** Scales the buffer so that its peak becomes target, unless it is (nearly) silent. */
-void normalisePeak (Buffer& buffer, float target);
+void normalisePeak (Buffer& buffer, float target, const Parallelism& parallelism = {});
 
 /** One channel holding half of channel 0 plus half of channel min(1, channels - 1). */
 Buffer mixToMono (const Buffer& buffer);

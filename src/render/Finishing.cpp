@@ -37,10 +37,10 @@ void finishRender (RenderResult& result, const RenderRequest& request)
     // Compared in float so that a peak of exactly 0.00001f counts as sound. What is left once DC
     // and sub-sonic offset are out is what the peak scaling sees; a take that was nothing but an
     // offset is silent too.
-    const float before = peakLevel (audio);
+    const float before = peakLevel (audio, request.parallelism);
     if (before >= 0.00001f)
         removeDcZeroPhase (audio, request.sampleRate, result.loopable, request.parallelism);
-    const float peak = peakLevel (audio);
+    const float peak = peakLevel (audio, request.parallelism);
     if (! (before >= 0.00001f) || ! (peak >= 0.000005f))
     {
         result.error = "That came out silent. Try another position or source.";
