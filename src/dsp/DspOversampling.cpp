@@ -29,6 +29,7 @@ struct Kernel
     std::vector<float> phases[factor];        // interpolation taps of each phase, each summing to 1
     std::vector<Vector> tapVectors, phaseVectors[factor]; // the same, each in every lane
     int streamOf[width] = {}, shiftOf[width] = {}; // where decimation tap m reads: phase q, back r
+    float largestGain = 0.0f;                 // the most any phase between samples can gain: max of sum |tap|
 
     Kernel()
     {
@@ -58,6 +59,13 @@ struct Kernel
                 phases[p].push_back ((float) (h[(size_t) (factor * k + p + half)] / phaseSum));
             for (float g : phases[p])
                 phaseVectors[p].push_back (Vector::expand (g));
+            if (p > 0)
+            {
+                double gain = 0.0;
+                for (float g : phases[p])
+                    gain += std::abs ((double) g);
+                largestGain = std::max (largestGain, (float) gain);
+            }
         }
 
         // 4 i - m = 4 (i - r) + q with q = (-m) mod 4 and r = (m + q) / 4.
@@ -301,6 +309,7 @@ float truePeakLevel (const Buffer& buffer, bool loops, const Parallelism& parall
         return peak;
 
     const int regions = (n + region - 1) / region;
+    const float gainBound = kernel().largestGain * 1.001f;
     std::vector<float> peaks ((size_t) (channels * regions), 0.0f);
     parallelFor (channels * regions, parallelism, [&] (int task)
     {
@@ -317,6 +326,12 @@ float truePeakLevel (const Buffer& buffer, bool loops, const Parallelism& parall
             // Output j of the block takes x[begin + j + crossings - t] at tap t.
             const int count = std::min (block, to - begin);
             const int first = begin - from + pad + crossings - reach;
+            // A block whose loudest input, times the most a phase can gain, stays below the sample
+            // peak cannot raise the peak: skipping it leaves the result exactly the same. The margin
+            // covers the float sums' rounding, far below a part in a thousand.
+            const auto range = juce::FloatVectorOperations::findMinAndMax (window.data() + first, count + reach);
+            if (std::max (-range.getStart(), range.getEnd()) * gainBound < peak)
+                continue;
             input->fill (window.data(), first, count + reach);
             interpolate<1> (*input, first + reach, out, count);
             const int whole = count - count % lanes;
