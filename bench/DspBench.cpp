@@ -103,13 +103,13 @@ void BM_ApplySpaceWithTail60s (benchmark::State& state)
     for (auto _ : state)
     {
         auto b = input;
-        applySpaceWithTail (b, 0.6f, rate, -1.0f, 0.45f);
+        applySpaceWithTail (b, 0.6f, rate, -1.0f, 0.45f, { (int) state.range (0) });
         benchmark::DoNotOptimize (b.getReadPointer (0));
         state.counters["tail s"] = (b.getNumSamples() - input.getNumSamples()) / rate;
     }
     reportPerSample (state, input.getNumSamples());
 }
-BENCHMARK (BM_ApplySpaceWithTail60s)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ApplySpaceWithTail60s)->Arg (1)->Arg (2)->Arg (4)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 void BM_ApplyTone60s (benchmark::State& state)
 {
@@ -136,6 +136,27 @@ void BM_ApplySweepFilter60s (benchmark::State& state)
     reportPerSample (state, input.getNumSamples());
 }
 BENCHMARK (BM_ApplySweepFilter60s)->Unit (benchmark::kMillisecond);
+
+// Texture's movement and tone: two passes (range 0) against one (1).
+void BM_SweepThenTone60s (benchmark::State& state)
+{
+    const auto input = noiseBuffer (2, (int) (60 * rate));
+    auto b = input;
+    auto cutoff = [] (double p) { return 18000.0 * std::pow (2.0, -5.5 * p); };
+    for (auto _ : state)
+    {
+        if (state.range (0) == 0)
+        {
+            applySweepFilter (b, FilterType::lowPass, rate, 0.9f, cutoff);
+            applyTone (b, -0.2f, rate);
+        }
+        else
+            applySweepThenTone (b, FilterType::lowPass, rate, 0.9f, cutoff, -0.2f);
+        benchmark::DoNotOptimize (b.getReadPointer (0));
+    }
+    reportPerSample (state, input.getNumSamples());
+}
+BENCHMARK (BM_SweepThenTone60s)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
 
 void BM_ResampleSemitoneUp60s (benchmark::State& state)
 {
@@ -215,9 +236,33 @@ void BM_FinishingPasses60s (benchmark::State& state)
     reportPerSample (state, input.getNumSamples());
 }
 BENCHMARK (BM_FinishingPasses60s)->Unit (benchmark::kMillisecond);
+
+// The finishing's passes alone: the DC high-pass, then the true peak on one and on two threads.
+void BM_RemoveDc60s (benchmark::State& state)
+{
+    const auto input = noiseBuffer (2, (int) (60 * rate));
+    for (auto _ : state)
+    {
+        auto b = input;
+        removeDcZeroPhase (b, rate, false, { (int) state.range (0) });
+        benchmark::DoNotOptimize (b.getReadPointer (0));
+    }
+    reportPerSample (state, input.getNumSamples());
+}
+BENCHMARK (BM_RemoveDc60s)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+
+void BM_TruePeak60s (benchmark::State& state)
+{
+    const auto input = noiseBuffer (2, (int) (60 * rate));
+    for (auto _ : state)
+        benchmark::DoNotOptimize (truePeakLevel (input, false, { (int) state.range (0) }));
+    reportPerSample (state, input.getNumSamples());
+}
+BENCHMARK (BM_TruePeak60s)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 } // namespace
 
-/** The reverb alone over 10 s of stereo: juce::Reverb (range 0) against the block reverb (1). */
+/** The reverb alone over 10 s of stereo: juce::Reverb (range 0) against the block reverb (1), and the
+    block reverb with its two channels on two threads (2). */
 void BM_Reverb10s (benchmark::State& state)
 {
     const auto input = noiseBuffer (2, (int) (10 * rate));
@@ -237,10 +282,10 @@ void BM_Reverb10s (benchmark::State& state)
         else
         {
             BlockReverb reverb (p, rate);
-            reverb.processStereo (b.getWritePointer (0), b.getWritePointer (1), b.getNumSamples());
+            reverb.processStereo (b.getWritePointer (0), b.getWritePointer (1), b.getNumSamples(), { (int) state.range (0) });
         }
         benchmark::DoNotOptimize (b.getReadPointer (0));
     }
     reportPerSample (state, input.getNumSamples());
 }
-BENCHMARK (BM_Reverb10s)->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_Reverb10s)->Arg (0)->Arg (1)->Arg (2)->Arg (4)->Unit (benchmark::kMillisecond)->UseRealTime();

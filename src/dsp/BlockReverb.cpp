@@ -77,8 +77,46 @@ BlockReverb::BlockReverb (const juce::Reverb::Parameters& parameters, double sam
     }
 }
 
-void BlockReverb::processStereo (float* left, float* right, int count)
+void BlockReverb::processStereo (float* left, float* right, int count, const Parallelism& parallelism)
 {
+    if (parallelism.threads >= 2)
+    {
+        // The shared input; every register's four combs on a thread of their own, their outputs kept
+        // comb by comb and summed in comb order; each channel's all-passes on a thread; then the mix,
+        // all as in processBlock.
+        constexpr int groups = 2 * combs / lanes;
+        // Grown only, so that chunk after chunk of a long buffer neither allocates nor clears them.
+        if ((int) sharedInput.size() < count)
+        {
+            sharedInput.resize ((size_t) count);
+            combOutputs.resize ((size_t) (2 * combs) * (size_t) count);
+            for (auto& w : wetSums)
+                w.resize ((size_t) count);
+        }
+        for (int i = 0; i < count; ++i)
+            sharedInput[(size_t) i] = (left[i] + right[i]) * gain;
+        parallelFor (groups, parallelism, [&] (int group)
+        {
+            runCombGroup (group, sharedInput.data(), combOutputs.data(), count);
+        });
+        parallelFor (2, parallelism, [&] (int channel)
+        {
+            auto* sum = wetSums[channel].data();
+            std::fill (sum, sum + count, 0.0f);
+            for (int k = 0; k < combs; ++k)
+                juce::FloatVectorOperations::add (sum, combOutputs.data() + (size_t) (channel * combs + k) * (size_t) count, count);
+            for (int start = 0; start < count; start += block)
+                runAllPasses (channel, sum + start, std::min (block, count - start));
+        });
+        for (int i = 0; i < count; ++i)
+        {
+            const float l = left[i], r = right[i];
+            left[i] = wetSums[0][(size_t) i] * wet1 + wetSums[1][(size_t) i] * wet2 + l * dry;
+            right[i] = wetSums[1][(size_t) i] * wet1 + wetSums[0][(size_t) i] * wet2 + r * dry;
+        }
+        return;
+    }
+
     float* channels[] = { left, right };
     for (int start = 0; start < count; start += block)
     {
@@ -104,7 +142,7 @@ void BlockReverb::processBlock (float* const* channels, int channelCount, int co
     for (int i = 0; i < count; ++i)
         input[i] = (channelCount == 2 ? channels[0][i] + channels[1][i] : channels[0][i]) * gain;
 
-    runCombs (channelCount, input, out, count);
+    runCombs (0, channelCount, input, out, count);
     for (int c = 0; c < channelCount; ++c)
         runAllPasses (c, out[c], count);
 
@@ -120,14 +158,58 @@ void BlockReverb::processBlock (float* const* channels, int channelCount, int co
             channels[0][i] = out[0][i] * wet1 + channels[0][i] * dry;
 }
 
-void BlockReverb::runCombs (int channelCount, const float* input, float (*sum)[maxBlock], int count)
+void BlockReverb::runCombGroup (int group, const float* input, float* outputs, int count)
+{
+    // The combs of one register alone, block by block, in runCombs' arithmetic: each comb's outputs
+    // (its delayed contents) go to outputs, count samples a comb, combs in order.
+    const int channel = group / (combs / lanes), first = (group % (combs / lanes)) * lanes;
+    auto* lines = &comb[channel][first];
+    float* lastOf = &combLast[channel][first];
+    const auto oneMinusDamping = Vector::expand (1.0f - damping), damp = Vector::expand (damping);
+    const auto feed = Vector::expand (feedback);
+    auto last = Vector::fromRawArray (lastOf);
+    alignas (Vector::SIMDRegisterSize) float staged[maxBlock * lanes];
+    for (int start = 0; start < count; start += block)
+    {
+        const int n = std::min (block, count - start);
+        for (int k = 0; k < lanes; ++k)
+        {
+            int index = lines[k].index;
+            float* out = outputs + (size_t) (channel * combs + first + k) * (size_t) count + start;
+            alongRing (lines[k].buffer, index, n, [&] (int from, int to, int length)
+            {
+                const auto* d = lines[k].buffer.data() + from;
+                std::copy (d, d + length, out + to);
+                for (int i = 0; i < length; ++i)
+                    staged[(to + i) * lanes + k] = d[i];
+            });
+        }
+        for (int i = 0; i < n; ++i)
+        {
+            const auto output = Vector::fromRawArray (staged + i * lanes);
+            last = undenormalise (output * oneMinusDamping + last * damp);
+            undenormalise (Vector::expand (input[start + i]) + last * feed).copyToRawArray (staged + i * lanes);
+        }
+        for (int k = 0; k < lanes; ++k)
+            alongRing (lines[k].buffer, lines[k].index, n, [&] (int from, int to, int length)
+            {
+                auto* d = lines[k].buffer.data() + from;
+                for (int i = 0; i < length; ++i)
+                    d[i] = staged[(to + i) * lanes + k];
+            });
+    }
+    last.copyToRawArray (lastOf);
+}
+
+void BlockReverb::runCombs (int firstChannel, int channelCount, const float* input, float (*sum)[maxBlock], int count)
 {
     // The feedback: the damped output plus the input written back, four combs to a register and
     // every register's recurrence in the same loop, so that they overlap. The outputs are staged
     // sample by sample, every comb of a sample side by side.
     const int width = channelCount * combs;
     alignas (Vector::SIMDRegisterSize) float staged[maxBlock * 2 * combs];
-    auto* lines = &comb[0][0];
+    auto* lines = &comb[firstChannel][0];
+    float* lastOf = &combLast[firstChannel][0];
     for (int k = 0; k < width; ++k)
     {
         int index = lines[k].index;
@@ -156,7 +238,7 @@ void BlockReverb::runCombs (int channelCount, const float* input, float (*sum)[m
     const int registers = width / lanes;
     Vector last[maxRegisters];
     for (int r = 0; r < registers; ++r)
-        last[r] = Vector::fromRawArray (&combLast[0][0] + r * lanes);
+        last[r] = Vector::fromRawArray (lastOf + r * lanes);
     for (int i = 0; i < count; ++i)
     {
         const auto in = Vector::expand (input[i]);
@@ -169,7 +251,7 @@ void BlockReverb::runCombs (int channelCount, const float* input, float (*sum)[m
         }
     }
     for (int r = 0; r < registers; ++r)
-        last[r].copyToRawArray (&combLast[0][0] + r * lanes);
+        last[r].copyToRawArray (lastOf + r * lanes);
 
     for (int k = 0; k < width; ++k)
         alongRing (lines[k].buffer, lines[k].index, count, [&] (int from, int to, int n)

@@ -1,5 +1,6 @@
 #pragma once
 // juce::Reverb's network run a block at a time, for parameters that hold for the whole buffer.
+#include "dsp/ParallelFor.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <vector>
 
@@ -14,8 +15,9 @@ public:
     /** Set up as juce::Reverb is after setParameters (parameters) and then setSampleRate (sampleRate). */
     BlockReverb (const juce::Reverb::Parameters& parameters, double sampleRate);
 
-    /** juce::Reverb::processStereo, continuing from the previous call. */
-    void processStereo (float* left, float* right, int count);
+    /** juce::Reverb::processStereo, continuing from the previous call; the combs, four to a thread,
+        and then each channel's all-passes may run on the render's threads. */
+    void processStereo (float* left, float* right, int count, const Parallelism& parallelism = {});
 
     /** juce::Reverb::processMono, continuing from the previous call. */
     void processMono (float* samples, int count);
@@ -30,10 +32,12 @@ private:
     };
 
     void processBlock (float* const* channels, int channelCount, int count);
-    void runCombs (int channelCount, const float* input, float (*sum)[maxBlock], int count);
+    void runCombGroup (int group, const float* input, float* outputs, int count);
+    void runCombs (int firstChannel, int channelCount, const float* input, float (*sum)[maxBlock], int count);
     void runAllPasses (int channel, float* samples, int count);
 
     DelayLine comb[2][combs], allPass[2][allPasses];
+    std::vector<float> sharedInput, combOutputs, wetSums[2]; // the threaded path's scratch, kept from call to call
     alignas (16) float combLast[2][combs] {};
     float gain = 0.0f, damping = 0.0f, feedback = 0.0f, dry = 0.0f, wet1 = 0.0f, wet2 = 0.0f;
     int block = 1;

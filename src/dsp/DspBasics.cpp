@@ -13,45 +13,99 @@ int stereoSourceChannel (const Buffer& buffer, int side)
 {
     return juce::jmin (side, buffer.getNumChannels() - 1);
 }
+
+constexpr int fadeRegion = 1 << 16; // samples of a fade one task works on
+constexpr int peakRegion = 1 << 16; // samples of a channel one peak task reads
 } // namespace
 
-void applyFades (Buffer& buffer, int fadeIn, int fadeOut)
+void applyFades (Buffer& buffer, int fadeIn, int fadeOut, const Parallelism& parallelism)
 {
     const int length = buffer.getNumSamples();
     const int a = juce::jlimit (0, length, fadeIn);
     const int b = juce::jlimit (0, length, fadeOut);
     const double halfPi = juce::MathConstants<double>::halfPi;
-
+    std::vector<float*> channels;
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        channels.push_back (buffer.getWritePointer (ch));
+
+    // Each gain is worked out once for every channel, and the fades are cut into regions for the
+    // render's threads.
+    auto fade = [&] (int from, int to, int count, bool in)
     {
-        auto* data = buffer.getWritePointer (ch);
-        for (int j = 0; j < a; ++j)
-            data[j] *= (float) std::sin (j * (halfPi / a));
-        for (int j = 0; j < b; ++j)
-            data[length - 1 - j] *= (float) std::sin (j * (halfPi / b));
-    }
+        for (int j = from; j < to; ++j)
+        {
+            const float gain = (float) std::sin (j * (halfPi / count));
+            for (auto* data : channels)
+                data[in ? j : length - 1 - j] *= gain;
+        }
+    };
+    const int inRegions = (a + fadeRegion - 1) / fadeRegion, outRegions = (b + fadeRegion - 1) / fadeRegion;
+    auto run = [&] (int task)
+    {
+        if (task < inRegions)
+            fade (task * fadeRegion, std::min (a, (task + 1) * fadeRegion), a, true);
+        else
+            fade ((task - inRegions) * fadeRegion, std::min (b, (task - inRegions + 1) * fadeRegion), b, false);
+    };
+    // Where the fades overlap, the fade-out multiplies what the fade-in left.
+    if (a + b > length)
+        for (int task = 0; task < inRegions + outRegions; ++task)
+            run (task);
+    else
+        parallelFor (inRegions + outRegions, parallelism, run);
 }
 
-float peakLevel (const Buffer& buffer)
+float peakLevel (const Buffer& buffer, const Parallelism& parallelism)
 {
     if (buffer.getNumChannels() == 0 || buffer.hasBeenCleared())
         return 0.0f;
 
-    float peak = 0.0f;
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+    // The largest |x| is the same in any order, so regions of every channel can be read on the
+    // render's threads; a NaN, as with jmax, never becomes the peak.
+    using Vector = juce::dsp::SIMDRegister<float>;
+    constexpr int lanes = (int) Vector::SIMDNumElements;
+    const int n = buffer.getNumSamples(), regions = (n + peakRegion - 1) / peakRegion;
+    std::vector<float> peaks ((size_t) (buffer.getNumChannels() * regions), 0.0f);
+    parallelFor (buffer.getNumChannels() * regions, parallelism, [&] (int task)
     {
-        const auto* data = buffer.getReadPointer (ch);
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        const auto* data = buffer.getReadPointer (task / regions);
+        const int from = (task % regions) * peakRegion, to = std::min (n, from + peakRegion);
+        const auto zero = Vector::expand (0.0f);
+        auto peakVector = zero;
+        float peak = 0.0f;
+        int i = from;
+        for (; i < to && ! Vector::isSIMDAligned (data + i); ++i)
             peak = juce::jmax (peak, std::abs (data[i]));
-    }
+        for (; i + lanes <= to; i += lanes)
+        {
+            const auto v = Vector::fromRawArray (data + i);
+            peakVector = Vector::max (Vector::max (v, zero - v), peakVector);
+        }
+        for (; i < to; ++i)
+            peak = juce::jmax (peak, std::abs (data[i]));
+        for (size_t lane = 0; lane < (size_t) lanes; ++lane)
+            peak = juce::jmax (peak, peakVector.get (lane));
+        peaks[(size_t) task] = peak;
+    });
+    float peak = 0.0f;
+    for (float p : peaks)
+        peak = juce::jmax (peak, p);
     return peak;
 }
 
-void normalisePeak (Buffer& buffer, float target)
+void normalisePeak (Buffer& buffer, float target, const Parallelism& parallelism)
 {
-    const float peak = peakLevel (buffer);
-    if (peak > 0.000001f)
-        buffer.applyGain (target / peak);
+    const float peak = peakLevel (buffer, parallelism);
+    if (! (peak > 0.000001f))
+        return;
+    // A region of a channel to a task: each sample gets the same product.
+    const float gain = target / peak;
+    const int n = buffer.getNumSamples(), regions = (n + peakRegion - 1) / peakRegion;
+    parallelFor (buffer.getNumChannels() * regions, parallelism, [&] (int task)
+    {
+        const int from = (task % regions) * peakRegion;
+        buffer.applyGain (task / regions, from, std::min (n, from + peakRegion) - from, gain);
+    });
 }
 
 Buffer mixToMono (const Buffer& buffer)

@@ -1,5 +1,6 @@
 // The finishing's zero-phase high-pass that takes DC and sub-sonic offset out of a take.
 #include "dsp/DspToolkit.h"
+#include "dsp/ChannelLanes.h"
 #include <cmath>
 
 namespace tessilo
@@ -10,18 +11,30 @@ namespace
 struct Biquad
 {
     double b0, b1, b2, a1, a2;
-    double s1 = 0.0, s2 = 0.0;
+};
 
-    double process (double x)
+/** The biquad's state in each lane, every lane filtering its own channel. */
+struct BiquadLanes
+{
+    Lanes b0, b1, b2, a1, a2;
+    Lanes s1 = Lanes::expand (0.0), s2 = Lanes::expand (0.0);
+
+    explicit BiquadLanes (const Biquad& f)
+        : b0 (Lanes::expand (f.b0)), b1 (Lanes::expand (f.b1)), b2 (Lanes::expand (f.b2)),
+          a1 (Lanes::expand (f.a1)), a2 (Lanes::expand (f.a2))
     {
-        const double y = b0 * x + s1;
+    }
+
+    Lanes process (Lanes x)
+    {
+        const Lanes y = b0 * x + s1;
         s1 = b1 * x - a1 * y + s2;
         s2 = b2 * x - a2 * y;
         return y;
     }
 
     /** The state a constant input c leaves behind: the output is then 0, as b0 + b1 + b2 = 0. */
-    void settleOn (double c)
+    void settleOn (Lanes c)
     {
         s2 = b2 * c;
         s1 = (b1 + b2) * c;
@@ -40,24 +53,28 @@ Biquad butterworthHighPass (double cutoff, double sampleRate)
 /** One pass of the high-pass over data in the given direction, warmed up so that it starts settled:
     on the mean of the first settle samples held for ever (an offset the take starts with, or none),
     or, for a loop, on the warmUp samples that precede the start when the loop repeats. */
-void filterPass (double* data, int n, Biquad filter, bool backwards, bool loops, int warmUp, int settle)
+void filterPass (Frame* data, int n, const Biquad& coefficients, bool backwards, bool loops, int warmUp, int settle)
 {
-    auto at = [&] (int i) -> double& { return data[backwards ? n - 1 - i : i]; };
+    BiquadLanes filter (coefficients);
+    auto at = [&] (int i) -> Frame& { return data[backwards ? n - 1 - i : i]; };
     if (loops)
     {
         for (int j = warmUp; j > 0; --j)
-            filter.process (at (((n - j) % n + n) % n));
+            filter.process (at (((n - j) % n + n) % n).load());
     }
     else
     {
         const int count = std::max (1, std::min (settle, n));
-        double sum = 0.0;
+        auto sum = Lanes::expand (0.0);
         for (int i = 0; i < count; ++i)
-            sum += at (i);
-        filter.settleOn (sum / count);
+            sum = sum + at (i).load();
+        auto mean = sum;
+        for (size_t lane = 0; lane < (size_t) laneCount; ++lane)
+            mean.set (lane, sum.get (lane) / count);
+        filter.settleOn (mean);
     }
     for (int i = 0; i < n; ++i)
-        at (i) = filter.process (at (i));
+        at (i).store (filter.process (at (i).load()));
 }
 } // namespace
 
@@ -75,20 +92,11 @@ void removeDcZeroPhase (Buffer& buffer, double sampleRate, bool loops, const Par
     // memory falls by 100 dB in 0.26 s), so its seam stays as smooth as the rest of it.
     const Biquad filter = butterworthHighPass (10.0, sampleRate);
     const int warmUp = (int) sampleRate, settle = (int) (0.02 * sampleRate);
-    // The channels are independent: one to a thread.
-    std::vector<float*> channels;
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        channels.push_back (buffer.getWritePointer (ch));
-    parallelFor ((int) channels.size(), parallelism, [&] (int ch)
+    // The channels are independent: side by side in one register.
+    processInLanes (buffer, parallelism, [&] (Frame* work, int count)
     {
-        auto* data = channels[(size_t) ch];
-        std::vector<double> work ((size_t) n);
-        for (int i = 0; i < n; ++i)
-            work[(size_t) i] = data[i];
-        filterPass (work.data(), n, filter, false, loops, warmUp, settle);
-        filterPass (work.data(), n, filter, true, loops, warmUp, settle);
-        for (int i = 0; i < n; ++i)
-            data[i] = (float) work[(size_t) i];
+        filterPass (work, count, filter, false, loops, warmUp, settle);
+        filterPass (work, count, filter, true, loops, warmUp, settle);
     });
 }
 } // namespace tessilo

@@ -1,5 +1,7 @@
 // The tone control and the swept filter: trapezoidal (zero-delay feedback) state-variable stages.
 #include "dsp/DspToolkit.h"
+#include "dsp/ChannelLanes.h"
+#include <array>
 #include <cmath>
 
 namespace tessilo
@@ -31,61 +33,56 @@ double clampCutoff (double cutoff, double sampleRate)
     return juce::jlimit (10.0, top, cutoff);
 }
 
+/** The coefficients in every lane. */
+struct SvfLaneCoefficients
+{
+    Lanes k, a1, a2, a3;
+
+    explicit SvfLaneCoefficients (const SvfCoefficients& c)
+        : k (Lanes::expand (c.k)), a1 (Lanes::expand (c.a1)), a2 (Lanes::expand (c.a2)), a3 (Lanes::expand (c.a3))
+    {
+    }
+};
+
+/** A stage's state in each lane, every lane filtering its own channel. */
 struct SvfState
 {
-    double s1 = 0.0, s2 = 0.0;
+    Lanes s1 = Lanes::expand (0.0), s2 = Lanes::expand (0.0);
 
     /** Runs one sample; returns band and low through the references. */
-    void tick (const SvfCoefficients& c, double x, double& band, double& low)
+    void tick (const SvfLaneCoefficients& c, Lanes x, Lanes& band, Lanes& low)
     {
-        const double e = x - s2;
+        const Lanes e = x - s2;
         band = c.a1 * s1 + c.a2 * e;
         low = s2 + c.a2 * s1 + c.a3 * e;
-        s1 = 2.0 * band - s1;
-        s2 = 2.0 * low - s2;
+        const auto two = Lanes::expand (2.0);
+        s1 = two * band - s1;
+        s2 = two * low - s2;
     }
 };
 
 constexpr int sweepUpdateInterval = 32;
-} // namespace
 
-void applyTone (Buffer& buffer, float tone, double sampleRate, const Parallelism& parallelism)
+/** The tone's two stages: a high-pass for a positive tone, a low-pass for a negative one. */
+struct ToneStages
 {
-    if (std::abs (tone) < 0.01f || ! (sampleRate > 0.0))
-        return;
+    bool active = false, highPass = false;
+    SvfCoefficients coefficients;
 
-    const bool highPass = tone > 0.0f;
-    const double cutoff = highPass ? 20.0 * std::pow (2.0, 7.5 * tone) : 20000.0 * std::pow (2.0, 6.5 * tone);
-    const auto c = makeCoefficients (clampCutoff (cutoff, sampleRate), sampleRate, 1.0 / 0.6);
-
-    // The channels are independent: one to a thread.
-    std::vector<float*> channels;
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-        channels.push_back (buffer.getWritePointer (ch));
-    const int n = buffer.getNumSamples();
-    parallelFor ((int) channels.size(), parallelism, [&] (int ch)
+    ToneStages (float tone, double sampleRate)
     {
-        auto* data = channels[(size_t) ch];
-        SvfState first, second;
-        for (int i = 0; i < n; ++i)
-        {
-            double band, low;
-            const double x = data[i];
-            first.tick (c, x, band, low);
-            const double y = highPass ? x - c.k * band - low : low;
-            second.tick (c, y, band, low);
-            data[i] = (float) (highPass ? y - c.k * band - low : low);
-        }
-    });
-}
+        if (std::abs (tone) < 0.01f || ! (sampleRate > 0.0))
+            return;
+        active = true;
+        highPass = tone > 0.0f;
+        const double cutoff = highPass ? 20.0 * std::pow (2.0, 7.5 * tone) : 20000.0 * std::pow (2.0, 6.5 * tone);
+        coefficients = makeCoefficients (clampCutoff (cutoff, sampleRate), sampleRate, 1.0 / 0.6);
+    }
+};
 
-void applySweepFilter (Buffer& buffer, FilterType type, double sampleRate, float q,
-                       const std::function<double (double)>& cutoffAt)
+/** The swept stage's coefficients, one set for every sweepUpdateInterval samples. */
+std::vector<SvfCoefficients> sweepTable (int length, double sampleRate, float q, const std::function<double (double)>& cutoffAt)
 {
-    const int length = buffer.getNumSamples();
-    if (length == 0 || buffer.getNumChannels() == 0 || ! (sampleRate > 0.0) || ! cutoffAt)
-        return;
-
     // A q of zero or below would make the damping infinite; keep it just above zero.
     const double k = 1.0 / juce::jmax (1.0e-3, std::isfinite (q) ? (double) q : 0.707);
     const double divisor = length - 1 < 2 ? 1.0 : (double) (length - 1);
@@ -97,19 +94,111 @@ void applySweepFilter (Buffer& buffer, FilterType type, double sampleRate, float
         const double p = (double) (b * sweepUpdateInterval) / divisor;
         blocks[b] = makeCoefficients (clampCutoff (cutoffAt (p), sampleRate), sampleRate, k);
     }
+    return blocks;
+}
 
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+/** Runs the swept stage (when sweep is given) and then the tone (when it is active) over the buffer
+    in one pass, each as its own pass would, the swept output rounded to float between them. */
+template <typename SweepOutput>
+void runStages (Buffer& buffer, const std::vector<SvfCoefficients>* sweep, SweepOutput output,
+                const ToneStages& tone, const Parallelism& parallelism)
+{
+    const SvfLaneCoefficients toneLanes (tone.coefficients);
+    streamInLanes (buffer, parallelism, [&]
     {
-        auto* data = buffer.getWritePointer (ch);
-        SvfState state;
-        for (int i = 0; i < length; ++i)
+        return [&, states = std::array<SvfState, 3>()] (Frame* frames, int start, int count) mutable
         {
-            const auto& c = blocks[(size_t) (i / sweepUpdateInterval)];
-            double band, low;
-            const double x = data[i];
-            state.tick (c, x, band, low);
-            data[i] = (float) (type == FilterType::lowPass ? low : type == FilterType::highPass ? x - c.k * band - low : band);
-        }
+            // Held in locals over the chunk, so that the recurrences stay in registers.
+            auto sweepState = states[0], first = states[1], second = states[2];
+            auto sweptAt = [&] (int index, Lanes x, SvfState& state)
+            {
+                // Each block of sweepUpdateInterval samples has its own coefficients.
+                const SvfLaneCoefficients c ((*sweep)[(size_t) (index / sweepUpdateInterval)]);
+                Lanes band, low;
+                state.tick (c, x, band, low);
+                return output (c, x, band, low);
+            };
+            auto toneOf = [&] (Lanes x)
+            {
+                Lanes band, low;
+                first.tick (toneLanes, x, band, low);
+                const Lanes y = tone.highPass ? x - toneLanes.k * band - low : low;
+                second.tick (toneLanes, y, band, low);
+                return tone.highPass ? y - toneLanes.k * band - low : low;
+            };
+            if (sweep == nullptr)
+            {
+                for (int i = 0; i < count; ++i)
+                    frames[i].store (toneOf (frames[i].load()));
+            }
+            else if (! tone.active)
+            {
+                for (int i = 0; i < count; ++i)
+                    frames[i].store (sweptAt (start + i, frames[i].load(), sweepState));
+            }
+            else
+            {
+                // The tone runs lag samples behind the sweep in the same loop, so that the sweep's
+                // output has long been stored, and rounded to float lane by lane, when the tone reads it.
+                constexpr int lag = 8;
+                for (int i = 0; i < count + lag; ++i)
+                {
+                    if (i < count)
+                    {
+                        frames[i].store (sweptAt (start + i, frames[i].load(), sweepState));
+                        // Through a volatile: GCC 12 at -O2 drops a float round trip of a lane
+                        // that a register was just stored to.
+                        for (auto& v : frames[i].lane)
+                        {
+                            volatile float rounded = (float) v;
+                            v = rounded;
+                        }
+                    }
+                    if (i >= lag)
+                        frames[i - lag].store (toneOf (frames[i - lag].load()));
+                }
+            }
+            states = { sweepState, first, second };
+        };
+    });
+}
+
+/** runStages with the swept stage's output of the given type. */
+void runSweepAndTone (Buffer& buffer, FilterType type, const std::vector<SvfCoefficients>& sweep, const ToneStages& tone,
+                      const Parallelism& parallelism)
+{
+    if (type == FilterType::lowPass)
+        runStages (buffer, &sweep, [] (const SvfLaneCoefficients&, Lanes, Lanes, Lanes low) { return low; }, tone, parallelism);
+    else if (type == FilterType::highPass)
+        runStages (buffer, &sweep, [] (const SvfLaneCoefficients& c, Lanes x, Lanes band, Lanes low) { return x - c.k * band - low; }, tone, parallelism);
+    else
+        runStages (buffer, &sweep, [] (const SvfLaneCoefficients&, Lanes, Lanes band, Lanes) { return band; }, tone, parallelism);
+}
+} // namespace
+
+void applyTone (Buffer& buffer, float tone, double sampleRate, const Parallelism& parallelism)
+{
+    // The channels are independent: side by side in one register.
+    const ToneStages stages (tone, sampleRate);
+    if (stages.active)
+        runStages (buffer, nullptr, [] (const SvfLaneCoefficients&, Lanes, Lanes, Lanes low) { return low; }, stages, parallelism);
+}
+
+void applySweepFilter (Buffer& buffer, FilterType type, double sampleRate, float q,
+                       const std::function<double (double)>& cutoffAt)
+{
+    applySweepThenTone (buffer, type, sampleRate, q, cutoffAt, 0.0f);
+}
+
+void applySweepThenTone (Buffer& buffer, FilterType type, double sampleRate, float q,
+                         const std::function<double (double)>& cutoffAt, float tone, const Parallelism& parallelism)
+{
+    const int length = buffer.getNumSamples();
+    if (length == 0 || buffer.getNumChannels() == 0 || ! (sampleRate > 0.0) || ! cutoffAt)
+    {
+        applyTone (buffer, tone, sampleRate, parallelism);
+        return;
     }
+    runSweepAndTone (buffer, type, sweepTable (length, sampleRate, q, cutoffAt), ToneStages (tone, sampleRate), parallelism);
 }
 } // namespace tessilo

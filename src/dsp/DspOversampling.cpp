@@ -12,15 +12,24 @@ constexpr int factor = 4;
 constexpr int crossings = 24;              // zero crossings of the kernel each side, at the base rate
 constexpr int half = factor * crossings;   // kernel taps each side, at 4x the rate
 constexpr double cutoff = 0.112;           // cycles per 4x sample: 0.9 of the base rate's Nyquist
-constexpr int block = 2048;                // samples filtered at a time, so they stay in cache
-constexpr int peakRegion = 1 << 16;        // samples of a channel a true-peak task reads
+constexpr int region = 1 << 16;            // samples of a channel one task works on
+constexpr int pad = crossings + 2;         // samples a window holds beyond each end of its range
+constexpr int width = 2 * half + 1;        // taps of the decimation kernel
+constexpr int reach = 2 * crossings;       // base-rate samples an interpolation tap reaches back
+
+using Vector = juce::dsp::SIMDRegister<float>;
+constexpr int lanes = (int) Vector::SIMDNumElements;
+constexpr int block = 1024;                // outputs worked at a time, so what they read stays in cache
+constexpr int stretch = block + 2 * reach + lanes; // samples a block reads at most, rounded up
 
 /** The low-pass at 4x the rate: a Kaiser-windowed sinc (beta 8, about -80 dB), taps -half..half. */
 struct Kernel
 {
     std::vector<float> taps;                  // decimation taps, summing to 1
     std::vector<float> phases[factor];        // interpolation taps of each phase, each summing to 1
-    int firstTap[factor] = {};                // base-rate offset k of each phase's first tap
+    std::vector<Vector> tapVectors, phaseVectors[factor]; // the same, each in every lane
+    int streamOf[width] = {}, shiftOf[width] = {}; // where decimation tap m reads: phase q, back r
+    float largestGain = 0.0f;                 // the most any phase between samples can gain: max of sum |tap|
 
     Kernel()
     {
@@ -38,17 +47,34 @@ struct Kernel
         for (double v : h)
             taps.push_back ((float) (v / sum));
 
-        // Output sample 4 i + p sums x[i - k] h[4 k + p] over the k that keep 4 k + p within the kernel.
+        // Output sample 4 i + p sums x[i - k] h[4 k + p] over the k that keep 4 k + p within the kernel:
+        // k from -crossings for every phase, to crossings for phase 0 and one less for the others.
         for (int p = 0; p < factor; ++p)
         {
-            const int first = (int) std::ceil ((double) (-half - p) / factor);
             const int last = (int) std::floor ((double) (half - p) / factor);
             double phaseSum = 0.0;
-            for (int k = first; k <= last; ++k)
+            for (int k = -crossings; k <= last; ++k)
                 phaseSum += h[(size_t) (factor * k + p + half)];
-            for (int k = first; k <= last; ++k)
+            for (int k = -crossings; k <= last; ++k)
                 phases[p].push_back ((float) (h[(size_t) (factor * k + p + half)] / phaseSum));
-            firstTap[p] = first;
+            for (float g : phases[p])
+                phaseVectors[p].push_back (Vector::expand (g));
+            if (p > 0)
+            {
+                double gain = 0.0;
+                for (float g : phases[p])
+                    gain += std::abs ((double) g);
+                largestGain = std::max (largestGain, (float) gain);
+            }
+        }
+
+        // 4 i - m = 4 (i - r) + q with q = (-m) mod 4 and r = (m + q) / 4.
+        for (int m = -half; m <= half; ++m)
+        {
+            const int q = ((-m) % factor + factor) % factor;
+            streamOf[m + half] = q;
+            shiftOf[m + half] = (m + q) / factor;
+            tapVectors.push_back (Vector::expand (taps[(size_t) (m + half)]));
         }
     }
 };
@@ -59,87 +85,217 @@ const Kernel& kernel()
     return k;
 }
 
-/** The channel with crossings + 2 samples either side: zeros, or the data repeated for a loop. */
-std::vector<float> paddedChannel (const float* x, int n, bool circular)
+/** Samples from - pad .. to + pad of a channel of n: zeros beyond its ends, or the data repeated for a loop. */
+std::vector<float> windowOf (const float* x, int n, bool circular, int from, int to)
 {
-    const int pad = crossings + 2;
-    std::vector<float> padded ((size_t) (n + 2 * pad), 0.0f);
-    for (int j = -pad; j < n + pad; ++j)
-        if (j >= 0 && j < n)
-            padded[(size_t) (j + pad)] = x[j];
-        else if (circular)
-            padded[(size_t) (j + pad)] = x[((j % n) + n) % n];
-    return padded;
+    std::vector<float> window ((size_t) (to - from + 2 * pad), 0.0f);
+    const int first = std::max (0, from - pad), end = std::min (n, to + pad);
+    std::copy (x + first, x + end, window.begin() + (first - from + pad));
+    if (circular)
+        for (int j = from - pad; j < to + pad; ++j)
+            if (j < 0 || j >= n)
+                window[(size_t) (j - from + pad)] = x[((j % n) + n) % n];
+    return window;
 }
 
-/** Phase p of the channel reconstructed at 4x the rate (the samples 4 i + p) for i in [from, to)
-    into sum[i - from]: summed tap by tap a block at a time, so the inner loop runs straight along
-    memory in cache. Every sample is the same sum whatever range it is computed in. */
-void interpolatePhase (const std::vector<float>& padded, int from, int to, int p, std::vector<float>& sum)
+/** A stretch of samples held lanes times, copy s shifted on by s samples, so that the lanes samples
+    from any index are one aligned load. */
+struct Shifted
 {
-    const auto& k = kernel();
-    const int pad = crossings + 2;
-    sum.assign ((size_t) (to - from), 0.0f);
-    const auto& g = k.phases[p];
-    for (int begin = from; begin < to; begin += block)
+    alignas (Vector::SIMDRegisterSize) float copies[lanes][stretch];
+    int first = 0;
+
+    /** Holds x[from .. from + size). */
+    void fill (const float* x, int from, int size)
     {
-        const int count = std::min (block, to - begin);
-        for (size_t t = 0; t < g.size(); ++t)
+        first = from;
+        for (int s = 0; s < lanes; ++s)
+            std::copy (x + from + s, x + from + std::max (s, size), copies[s]);
+    }
+
+    /** The aligned copy of the samples from index on. */
+    const float* at (int index) const
+    {
+        const int u = index - first;
+        return copies[u & (lanes - 1)] + (u & ~(lanes - 1));
+    }
+
+    /** Reads from one index on in steps of lanes: at (j) is the outer at (index + j) for j a multiple of lanes. */
+    struct Reader
+    {
+        const float* copy;
+        int offset;
+
+        const float* at (int j) const { return copy + offset + j; }
+    };
+
+    Reader reader (int index) const
+    {
+        const int u = index - first;
+        return { copies[u & (lanes - 1)], u & ~(lanes - 1) };
+    }
+};
+
+/** Stores the lanes of v at out, aligned or not. */
+inline void store (Vector v, float* out)
+{
+    alignas (Vector::SIMDRegisterSize) float lane[lanes];
+    v.copyToRawArray (lane);
+    std::copy (lane, lane + lanes, out);
+}
+
+/** The phases firstPhase .. 3 of the 4x reconstruction for count outputs: out[p - firstPhase][j] sums
+    x[j - t] g_p[t] over the phase's taps t in order, x[j] being x.at (origin + j). Runs of outputs
+    are summed side by side in registers; every output is the same sum alone. */
+template <int firstPhase>
+void interpolate (const Shifted& x, int origin, float* const* out, int count)
+{
+    constexpr int phaseCount = factor - firstPhase, registers = 2, run = registers * lanes;
+    const auto& k = kernel();
+    const Vector* g[(size_t) phaseCount];
+    for (int p = 0; p < phaseCount; ++p)
+        g[p] = k.phaseVectors[firstPhase + p].data();
+
+    // Where each tap reads, worked out once for the runs, which start on multiples of lanes.
+    Shifted::Reader readers[reach + 1];
+    for (int t = 0; t <= reach; ++t)
+        readers[t] = x.reader (origin - t);
+
+    int j = 0;
+    for (; j + run <= count; j += run)
+    {
+        Vector sum[(size_t) phaseCount][(size_t) registers];
+        for (auto& phase : sum)
+            for (auto& v : phase)
+                v = Vector::expand (0.0f);
+        for (int t = 0; t < reach; ++t)
         {
-            // Sample 4 i + p takes x[i - (first + t)] g[t].
-            const float* source = padded.data() + pad - (k.firstTap[p] + (int) t) + begin;
-            juce::FloatVectorOperations::addWithMultiply (sum.data() + (begin - from), source, g[t], count);
+            const float* source = readers[t].at (j);
+            Vector v[(size_t) registers];
+            for (int r = 0; r < registers; ++r)
+                v[r] = Vector::fromRawArray (source + r * lanes);
+            for (int p = 0; p < phaseCount; ++p)
+                for (int r = 0; r < registers; ++r)
+                    sum[p][r] = sum[p][r] + v[r] * g[p][t];
         }
+        for (int p = 0; p < phaseCount; ++p)
+        {
+            // Phase 0's last tap, k = crossings.
+            for (int t = reach; t < (int) k.phases[firstPhase + p].size(); ++t)
+            {
+                const float* source = readers[t].at (j);
+                for (int r = 0; r < registers; ++r)
+                    sum[p][r] = sum[p][r] + Vector::fromRawArray (source + r * lanes) * g[p][t];
+            }
+            for (int r = 0; r < registers; ++r)
+                store (sum[p][r], out[p] + j + r * lanes);
+        }
+    }
+    for (; j < count; ++j)
+        for (int p = 0; p < phaseCount; ++p)
+        {
+            const auto& taps = k.phases[firstPhase + p];
+            float sum = 0.0f;
+            for (size_t t = 0; t < taps.size(); ++t)
+                sum += *x.at (origin + j - (int) t) * taps[t];
+            out[p][j] = sum;
+        }
+}
+
+/** The way back to the base rate: out[i] sums stream q[origin + i - r] h[m] over the taps m in order,
+    q and r the phase and shift that tap m reads, for count outputs. */
+void decimate (const Shifted* streams, int origin, float* out, int count)
+{
+    constexpr int registers = 4, run = registers * lanes;   // sums enough to hide the adder's latency
+    const auto& k = kernel();
+    Shifted::Reader readers[width];
+    for (int m = 0; m < width; ++m)
+        readers[m] = streams[k.streamOf[m]].reader (origin - k.shiftOf[m]);
+
+    int i = 0;
+    for (; i + run <= count; i += run)
+    {
+        Vector sum[(size_t) registers];
+        for (auto& v : sum)
+            v = Vector::expand (0.0f);
+        for (int m = 0; m < width; ++m)
+        {
+            const float* source = readers[m].at (i);
+            const Vector tap = k.tapVectors[(size_t) m];
+            for (int r = 0; r < registers; ++r)
+                sum[r] = sum[r] + Vector::fromRawArray (source + r * lanes) * tap;
+        }
+        for (int r = 0; r < registers; ++r)
+            store (sum[r], out + i + r * lanes);
+    }
+    for (; i < count; ++i)
+    {
+        float sum = 0.0f;
+        for (int m = 0; m < width; ++m)
+            sum += *streams[k.streamOf[m]].at (origin + i - k.shiftOf[m]) * k.taps[(size_t) m];
+        out[i] = sum;
     }
 }
 
+/** What one task of the drive works in. */
+struct DriveScratch
+{
+    Shifted input, streams[factor];
+    alignas (Vector::SIMDRegisterSize) float stream[factor][stretch];
+};
 } // namespace
 
-void applyDrive (Buffer& buffer, float drive)
+void applyDrive (Buffer& buffer, float drive, const Parallelism& parallelism)
 {
-    if (drive < 0.005f)
+    const int n = buffer.getNumSamples(), channels = buffer.getNumChannels();
+    if (drive < 0.005f || n == 0)
         return;
 
     const float k = 1.0f + 8.0f * drive;
     // Divided rather than multiplied by a reciprocal, which would leave full scale one step short of 1.
     const float normaliser = std::tanh (k);
-    const auto& taps = kernel().taps;
-    const int n = buffer.getNumSamples();
-    const int pad = crossings + 2;
-    std::vector<float> sum;
-    std::vector<std::vector<float>> streams ((size_t) factor);
-    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+
+    // The dry channels are kept aside, as every output reads inputs on both sides of it.
+    std::vector<std::vector<float>> inputs;
+    std::vector<float*> outputs;
+    for (int ch = 0; ch < channels; ++ch)
     {
-        auto* data = buffer.getWritePointer (ch);
-
-        // Each phase of the 4x signal is reconstructed, saturated and kept as its own stream
-        // (padded with silence), so the way back runs every tap straight along one of them.
-        const auto padded = paddedChannel (data, n, false);
-        for (int q = 0; q < factor; ++q)
-        {
-            interpolatePhase (padded, 0, n, q, sum);
-            auto& stream = streams[(size_t) q];
-            stream.assign ((size_t) (n + 2 * pad), 0.0f);
-            for (int j = 0; j < n; ++j)
-                stream[(size_t) (j + pad)] = std::tanh (k * sum[(size_t) j]) / normaliser;
-        }
-
-        // Back to the base rate through the same low-pass, keeping every fourth sample:
-        // data[i] = sum over m of wide[4 i - m] h[m], silence beyond the ends.
-        std::fill (data, data + n, 0.0f);
-        for (int begin = 0; begin < n; begin += block)
-        {
-            const int count = std::min (block, n - begin);
-            for (int m = -half; m <= half; ++m)
-            {
-                // 4 i - m = 4 (i - r) + q with q = (-m) mod 4 and r = (m + q) / 4.
-                const int q = ((-m) % factor + factor) % factor;
-                const int r = (m + q) / factor;
-                const float* from = streams[(size_t) q].data() + pad - r + begin;
-                juce::FloatVectorOperations::addWithMultiply (data + begin, from, taps[(size_t) (m + half)], count);
-            }
-        }
+        inputs.push_back (windowOf (buffer.getReadPointer (ch), n, false, 0, n));
+        outputs.push_back (buffer.getWritePointer (ch));
     }
+
+    // A block of outputs i reads the saturated 4x streams at i - crossings .. i + crossings, silence
+    // beyond the ends; they are made for each block afresh (the same samples wherever it starts), so
+    // the regions of every channel can run on the render's threads.
+    const int regions = (n + region - 1) / region;
+    parallelFor (channels * regions, parallelism, [&] (int task)
+    {
+        const float* x = inputs[(size_t) (task / regions)].data() + pad;
+        float* data = outputs[(size_t) (task / regions)];
+        const int from = (task % regions) * region, to = std::min (n, from + region);
+        auto scratch = std::make_unique<DriveScratch>();
+        auto& stream = scratch->stream;
+        float* const phases[] = { stream[0], stream[1], stream[2], stream[3] };
+        for (int begin = from; begin < to; begin += block)
+        {
+            // Streams over j in [low, high), computed over [a, b) within the take.
+            const int count = std::min (block, to - begin);
+            const int low = begin - crossings, high = begin + count + crossings;
+            const int a = std::max (0, low), b = std::min (n, high);
+            scratch->input.fill (x, a - crossings, b - a + reach);
+            for (auto& s : stream)
+                std::fill (s, s + (high - low), 0.0f);
+            float* const at[] = { stream[0] + (a - low), stream[1] + (a - low), stream[2] + (a - low), stream[3] + (a - low) };
+            interpolate<0> (scratch->input, a + crossings, at, b - a);
+            for (int q = 0; q < factor; ++q)
+            {
+                for (int j = 0; j < b - a; ++j)
+                    at[q][j] = std::tanh (k * at[q][j]) / normaliser;
+                scratch->streams[q].fill (phases[q], 0, high - low);
+            }
+            decimate (scratch->streams, crossings, data + begin, count);
+        }
+    });
 }
 
 float truePeakLevel (const Buffer& buffer, bool loops, const Parallelism& parallelism)
@@ -147,28 +303,52 @@ float truePeakLevel (const Buffer& buffer, bool loops, const Parallelism& parall
     // Phase 0 lies close to the samples themselves, which the sample peak already covers; the three
     // phases between them are read a region at a time, so no 4x copy of the take is kept, and the
     // regions of every channel are read on the render's threads.
-    float peak = peakLevel (buffer);
+    float peak = peakLevel (buffer, parallelism);
     const int n = buffer.getNumSamples(), channels = buffer.getNumChannels();
     if (n == 0)
         return peak;
 
-    std::vector<std::vector<float>> inputs;
-    for (int ch = 0; ch < channels; ++ch)
-        inputs.push_back (paddedChannel (buffer.getReadPointer (ch), n, loops));
-
-    const int regions = (n + peakRegion - 1) / peakRegion;
+    const int regions = (n + region - 1) / region;
+    const float gainBound = kernel().largestGain * 1.001f;
     std::vector<float> peaks ((size_t) (channels * regions), 0.0f);
     parallelFor (channels * regions, parallelism, [&] (int task)
     {
-        const int from = (task % regions) * peakRegion, to = std::min (n, from + peakRegion);
-        std::vector<float> sum;
+        const int from = (task % regions) * region, to = std::min (n, from + region);
+        const auto window = windowOf (buffer.getReadPointer (task / regions), n, loops, from, to);
+        auto input = std::make_unique<Shifted>();
+        alignas (Vector::SIMDRegisterSize) float phases[factor - 1][block];
+        float* const out[] = { phases[0], phases[1], phases[2] };
         float regionPeak = 0.0f;
-        for (int p = 1; p < factor; ++p)
+        const auto zero = Vector::expand (0.0f);
+        auto peakVector = zero;
+        for (int begin = from; begin < to; begin += block)
         {
-            interpolatePhase (inputs[(size_t) (task / regions)], from, to, p, sum);
-            for (float v : sum)
-                regionPeak = std::max (regionPeak, std::abs (v));
+            // Output j of the block takes x[begin + j + crossings - t] at tap t.
+            const int count = std::min (block, to - begin);
+            const int first = begin - from + pad + crossings - reach;
+            // A block whose loudest input, times the most a phase can gain, stays below the sample
+            // peak cannot raise the peak: skipping it leaves the result exactly the same. The margin
+            // covers the float sums' rounding, far below a part in a thousand.
+            const auto range = juce::FloatVectorOperations::findMinAndMax (window.data() + first, count + reach);
+            if (std::max (-range.getStart(), range.getEnd()) * gainBound < peak)
+                continue;
+            input->fill (window.data(), first, count + reach);
+            interpolate<1> (*input, first + reach, out, count);
+            const int whole = count - count % lanes;
+            for (const auto& phase : phases)
+            {
+                for (int j = 0; j < whole; j += lanes)
+                {
+                    // |v| as max (v, 0 - v); a NaN, as with std::max, never becomes the peak.
+                    const auto v = Vector::fromRawArray (phase + j);
+                    peakVector = Vector::max (Vector::max (v, zero - v), peakVector);
+                }
+                for (int j = whole; j < count; ++j)
+                    regionPeak = std::max (regionPeak, std::abs (phase[j]));
+            }
         }
+        for (size_t lane = 0; lane < (size_t) lanes; ++lane)
+            regionPeak = std::max (regionPeak, peakVector.get (lane));
         peaks[(size_t) task] = regionPeak;
     });
     for (float p : peaks)

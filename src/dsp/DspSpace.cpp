@@ -23,7 +23,7 @@ void fadeOutLinear (Buffer& buffer, int end, int count)
 }
 } // namespace
 
-void applySpace (Buffer& buffer, float amount, double sampleRate, float room, float damping)
+void applySpace (Buffer& buffer, float amount, double sampleRate, float room, float damping, const Parallelism& parallelism)
 {
     if (amount < 0.005f || buffer.getNumChannels() == 0 || ! (sampleRate > 0.0))
         return;
@@ -52,13 +52,14 @@ void applySpace (Buffer& buffer, float amount, double sampleRate, float room, fl
 
         const int count = juce::jmin (reverbChunk, length - start);
         if (stereo)
-            reverb.processStereo (left + start, right + start, count);
+            reverb.processStereo (left + start, right + start, count, parallelism);
         else
             reverb.processMono (left + start, count);
     }
 }
 
-void applySpaceWithTail (Buffer& buffer, float amount, double sampleRate, float room, float damping)
+void applySpaceWithTail (Buffer& buffer, float amount, double sampleRate, float room, float damping,
+                         const Parallelism& parallelism)
 {
     if (amount < 0.005f || buffer.getNumChannels() == 0 || ! (sampleRate > 0.0))
         return;
@@ -73,7 +74,7 @@ void applySpaceWithTail (Buffer& buffer, float amount, double sampleRate, float 
     // The dry sound ends at 0 over 5 ms, so the reverb starts its tail from silence.
     fadeOutLinear (out, n, juce::jmin ((int) (0.005 * sampleRate), n));
 
-    applySpace (out, amount, sampleRate, room, damping);
+    applySpace (out, amount, sampleRate, room, damping, parallelism);
 
     // Keep the tail down to about -66 dB below the peak.
     const float threshold = juce::jmax (peakLevel (out), 1.0e-9f) * 0.0005f;

@@ -20,14 +20,15 @@ struct Voice
     float gain = 1.0f;
 };
 
-/** Quarter-sine fade-in over the first fadeIn samples and fade-out over the last fadeOut samples. */
-void applyFades (Buffer& buffer, int fadeIn, int fadeOut);
+/** Quarter-sine fade-in over the first fadeIn samples and fade-out over the last fadeOut samples;
+    the same samples for every thread count. */
+void applyFades (Buffer& buffer, int fadeIn, int fadeOut, const Parallelism& parallelism = {});
 
 /** Largest absolute sample over all channels; 0 for an empty or cleared buffer. */
-float peakLevel (const Buffer& buffer);
+float peakLevel (const Buffer& buffer, const Parallelism& parallelism = {});
 
 /** Scales the buffer so that its peak becomes target, unless it is (nearly) silent. */
-void normalisePeak (Buffer& buffer, float target);
+void normalisePeak (Buffer& buffer, float target, const Parallelism& parallelism = {});
 
 /** One channel holding half of channel 0 plus half of channel min(1, channels - 1). */
 Buffer mixToMono (const Buffer& buffer);
@@ -43,6 +44,10 @@ enum class FilterType { lowPass, highPass, bandPass };
 void applySweepFilter (Buffer& buffer, FilterType type, double sampleRate, float q,
                        const std::function<double (double)>& cutoffAt);
 
+/** applySweepFilter and then applyTone, in one pass over the buffer: the same samples. */
+void applySweepThenTone (Buffer& buffer, FilterType type, double sampleRate, float q,
+                         const std::function<double (double)>& cutoffAt, float tone, const Parallelism& parallelism = {});
+
 /** Takes DC and sub-sonic offset out: a 10 Hz Butterworth high-pass run forwards and backwards
     (zero phase), each pass settled on the mean of its first 20 ms, or around the seam when the
     buffer loops. */
@@ -52,15 +57,17 @@ void removeDcZeroPhase (Buffer& buffer, double sampleRate, bool loops, const Par
 void applyWidth (Buffer& buffer, float width);
 
 /** juce::Reverb at the buffer's rate over channels 0 and 1 within the buffer's length; room below 0
-    picks it from amount. */
-void applySpace (Buffer& buffer, float amount, double sampleRate, float room, float damping);
+    picks it from amount; its combs and all-passes may run on the render's threads. */
+void applySpace (Buffer& buffer, float amount, double sampleRate, float room, float damping,
+                 const Parallelism& parallelism = {});
 
 /** Reverb that may lengthen the buffer by its audible tail (at most 12 s, trimmed near -66 dB). */
-void applySpaceWithTail (Buffer& buffer, float amount, double sampleRate, float room, float damping);
+void applySpaceWithTail (Buffer& buffer, float amount, double sampleRate, float room, float damping,
+                         const Parallelism& parallelism = {});
 
 /** tanh saturation normalised so that full scale stays full scale, run at 4x the rate so that its
-    harmonics neither fold back nor overshoot between samples. */
-void applyDrive (Buffer& buffer, float drive);
+    harmonics neither fold back nor overshoot between samples; the same samples for every thread count. */
+void applyDrive (Buffer& buffer, float drive, const Parallelism& parallelism = {});
 
 /** The largest absolute level of the signal reconstructed at 4x the rate (the true peak), silence
     around it, or the buffer repeated when it loops. */

@@ -5,7 +5,10 @@ namespace tessilo
 {
 RenderResult finishTake (Buffer audio, const EngineFinish& finish, double sampleRate, const juce::String& label)
 {
-    applyTone (audio, finish.tone, sampleRate, finish.parallelism);
+    if (finish.sweepCutoff)
+        applySweepThenTone (audio, FilterType::lowPass, sampleRate, finish.sweepQ, finish.sweepCutoff, finish.tone, finish.parallelism);
+    else
+        applyTone (audio, finish.tone, sampleRate, finish.parallelism);
     if (finish.afterTone)
         finish.afterTone (audio);
 
@@ -14,12 +17,12 @@ RenderResult finishTake (Buffer audio, const EngineFinish& finish, double sample
         if (finish.shapeEnds)
             finish.shapeEnds (audio);
         if (finish.withSpace)
-            applySpaceWithTail (audio, finish.space, sampleRate, finish.room, finish.damping);
+            applySpaceWithTail (audio, finish.space, sampleRate, finish.room, finish.damping, finish.parallelism);
     }
     else
     {
         if (finish.withSpace)
-            applySpace (audio, finish.space, sampleRate, finish.room, finish.damping);
+            applySpace (audio, finish.space, sampleRate, finish.room, finish.damping, finish.parallelism);
         if (finish.shapeEnds)
             finish.shapeEnds (audio);
     }

@@ -15,7 +15,10 @@ struct EngineFinish
     float damping = 0.45f;
     bool withSpace = true;
     bool ringsOut = false; // the reverb lengthens the take by its tail
-    Parallelism parallelism; // threads the tone may use, a channel to each
+    Parallelism parallelism; // threads the tone and the reverb may use
+    /** A swept low-pass (cutoff over progress 0 to 1, at sweepQ) just before the tone, in the same pass. */
+    std::function<double (double)> sweepCutoff;
+    float sweepQ = 0.9f;
     /** Runs between the tone and the space. */
     std::function<void (Buffer&)> afterTone;
     /** Shapes the ends: before a reverb that rings out, so that it rings on past them, else after the reverb. */

@@ -289,7 +289,7 @@ RenderResult renderImpact (const RenderRequest& request)
     if (type == ImpactType::reverseSwell)
         normalisePeak (body, reverseSwellDriveLevel);
     const float drive = request.param (ids::impDrive);
-    applyDrive (body, type == ImpactType::subDrop ? std::max (drive, 0.12f) : drive);
+    applyDrive (body, type == ImpactType::subDrop ? std::max (drive, 0.12f) : drive, request.parallelism);
 
     // Falling types fade out before a ringing tail is added, or after the space that stays within n.
     EngineFinish finish;

@@ -105,7 +105,7 @@ RenderResult renderSlicer (const RenderRequest& request)
     finish.damping = spaceDamping;
     finish.ringsOut = request.choice<SpaceTail> (ids::spaceTail) == SpaceTail::ringsOut;
     const float drive = request.param (ids::slcDrive);
-    finish.afterTone = [drive] (Buffer& take) { applyDrive (take, drive); };
+    finish.afterTone = [drive, parallelism = request.parallelism] (Buffer& take) { applyDrive (take, drive, parallelism); };
     return finishTake (std::move (out), finish, rate,
                        "Slicer " + itemText (sliceMode) + " - " + sourceNames (request, mask) + " - "
                            + itemText (request.choice<Length> (ids::slcLength)));

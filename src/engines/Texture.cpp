@@ -16,14 +16,14 @@ RenderResult abandoned()
     return r;
 }
 
-// The breathing low-pass: open at the start of every 2-bar period, closed most in its middle.
-void applyMovement (Buffer& out, const RenderRequest& request, float movement)
+// The breathing low-pass's cutoff: open at the start of every 2-bar period, closed most in its middle.
+std::function<double (double)> movementCutoff (const RenderRequest& request, int n, float movement)
 {
-    const double periods = out.getNumSamples() / (8.0 * 60.0 / request.bpm * request.sampleRate);
-    applySweepFilter (out, FilterType::lowPass, request.sampleRate, 0.9f, [=] (double p)
+    const double periods = n / (8.0 * 60.0 / request.bpm * request.sampleRate);
+    return [=] (double p)
     {
         return 18000.0 * std::pow (2.0, -5.5 * movement * (0.5 - 0.5 * std::cos (textureCycle * periods * p)));
-    });
+    };
 }
 
 /** Tone, space, and the attack and release fades over the take's peak-normalised sound. */
@@ -38,10 +38,10 @@ EngineFinish textureFinish (const RenderRequest& request, int n)
     finish.tone = request.param (ids::texTone);
     finish.space = request.param (ids::texSpace);
     finish.ringsOut = request.choice<SpaceTail> (ids::spaceTail) == SpaceTail::ringsOut;
-    finish.shapeEnds = [fadeIn, fadeOut] (Buffer& audio)
+    finish.shapeEnds = [fadeIn, fadeOut, parallelism = request.parallelism] (Buffer& audio)
     {
-        normalisePeak (audio, peak);
-        applyFades (audio, fadeIn, fadeOut);
+        normalisePeak (audio, peak, parallelism);
+        applyFades (audio, fadeIn, fadeOut, parallelism);
     };
     return finish;
 }
@@ -82,9 +82,9 @@ RenderResult renderTexture (const RenderRequest& request)
 
     request.reportProgress (0.8f);
     const float movement = request.param (ids::texMovement);
+    auto finish = textureFinish (request, out.getNumSamples());
     if (movement > 0.01f)
-        applyMovement (out, request, movement);
-    const auto finish = textureFinish (request, out.getNumSamples());
+        finish.sweepCutoff = movementCutoff (request, out.getNumSamples(), movement);
     return finishTake (std::move (out), finish, sr,
                        "Texture " + itemText (mode) + " - " + sourceNames (request, mask) + " - "
                            + itemText (request.choice<Length> (ids::texLength)));

@@ -1,4 +1,4 @@
-// The block reverb must give juce::Reverb's samples exactly, for any rate, setting and chunking.
+// The block reverb must give juce::Reverb's samples exactly, for any rate, setting, chunking and thread count.
 #include "dsp/BlockReverb.h"
 #include <gtest/gtest.h>
 #include <cstring>
@@ -43,36 +43,37 @@ TEST (BlockReverb, GivesJuceReverbsSamplesBitForBit)
         { 8000.0, 0.7f, 0.3f, 0.5f, 0.5f, 1.0f, 0.0f, 2, 333 },
     };
     for (const auto& k : cases)
-    {
-        juce::Reverb::Parameters p;
-        p.roomSize = k.room;
-        p.damping = k.damping;
-        p.wetLevel = k.wet;
-        p.dryLevel = k.dry;
-        p.width = k.width;
-        p.freezeMode = k.freeze;
-
-        const auto input = noiseBurstsThenSilence (k.channels, (int) (k.rate * 3.0));
-        auto expected = input, actual = input;
-        juce::Reverb reference;
-        reference.setParameters (p);
-        reference.setSampleRate (k.rate);
-        tessilo::BlockReverb reverb (p, k.rate);
-        const int n = input.getNumSamples();
-        for (int start = 0; start < n; start += k.chunk)
+        for (int threads : { 1, 2, 4 })
         {
-            const int count = std::min (k.chunk, n - start);
-            if (k.channels == 2)
+            juce::Reverb::Parameters p;
+            p.roomSize = k.room;
+            p.damping = k.damping;
+            p.wetLevel = k.wet;
+            p.dryLevel = k.dry;
+            p.width = k.width;
+            p.freezeMode = k.freeze;
+
+            const auto input = noiseBurstsThenSilence (k.channels, (int) (k.rate * 3.0));
+            auto expected = input, actual = input;
+            juce::Reverb reference;
+            reference.setParameters (p);
+            reference.setSampleRate (k.rate);
+            tessilo::BlockReverb reverb (p, k.rate);
+            const int n = input.getNumSamples();
+            for (int start = 0; start < n; start += k.chunk)
             {
-                reference.processStereo (expected.getWritePointer (0, start), expected.getWritePointer (1, start), count);
-                reverb.processStereo (actual.getWritePointer (0, start), actual.getWritePointer (1, start), count);
+                const int count = std::min (k.chunk, n - start);
+                if (k.channels == 2)
+                {
+                    reference.processStereo (expected.getWritePointer (0, start), expected.getWritePointer (1, start), count);
+                    reverb.processStereo (actual.getWritePointer (0, start), actual.getWritePointer (1, start), count, { threads });
+                }
+                else
+                {
+                    reference.processMono (expected.getWritePointer (0, start), count);
+                    reverb.processMono (actual.getWritePointer (0, start), count);
+                }
             }
-            else
-            {
-                reference.processMono (expected.getWritePointer (0, start), count);
-                reverb.processMono (actual.getWritePointer (0, start), count);
-            }
+            EXPECT_TRUE (sameBits (expected, actual)) << k.rate << " Hz, room " << k.room << ", chunk " << k.chunk << ", " << threads << " threads";
         }
-        EXPECT_TRUE (sameBits (expected, actual)) << k.rate << " Hz, room " << k.room << ", chunk " << k.chunk;
-    }
 }

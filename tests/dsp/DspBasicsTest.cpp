@@ -208,6 +208,30 @@ TEST (ApplyDrive, KeepsFullScaleAndSaturatesBelow)
     EXPECT_EQ (untouched.getSample (0, 0), 0.25f);
 }
 
+TEST (TruePeakLevel, FindsThePeakBetweenSamplesWhereverItLies)
+{
+    // A tone at a quarter of the rate, an eighth of a cycle off its samples, peaks 3 dB above them. Laid
+    // among quieter material and one louder single sample, its true peak must be found wherever it
+    // lies, whatever the surroundings' levels (no part of the take may be passed over).
+    const double quarterTurn = juce::MathConstants<double>::pi / 2.0;
+    struct Case { int toneAt; float amplitude; float spike; };
+    for (const auto& c : { Case { 1000, 1.2f, 0.9f }, Case { 70000, 1.0f, 0.8f }, Case { 150000, 0.5f, 0.4f } })
+    {
+        Buffer b (2, 160000);
+        b.clear();
+        for (int i = 0; i < 160000; ++i)
+            b.setSample (0, i, 0.05f * (float) std::sin (0.01 * i));
+        for (int i = 0; i <= 2000; ++i) // under a Hann window, so no edge overshoots
+            b.setSample (1, c.toneAt + i, c.amplitude * (float) ((0.5 - 0.5 * std::cos (juce::MathConstants<double>::pi * i / 1000.0))
+                                                                 * std::sin (quarterTurn * i + quarterTurn / 2.0)));
+        b.setSample (0, 5000, c.spike);
+        const float samplePeak = peakLevel (b);
+        EXPECT_NEAR (samplePeak, std::max (c.spike, c.amplitude * 0.7071f), 1e-4f);
+        EXPECT_NEAR (truePeakLevel (b, false), c.amplitude, 0.01f * c.amplitude) << c.toneAt;
+        EXPECT_NEAR (truePeakLevel (b, true), c.amplitude, 0.01f * c.amplitude) << c.toneAt;
+    }
+}
+
 TEST (TileToLength, CopiesLongSourcesAndHoldsTheLevelAcrossJoins)
 {
     const auto source = constantBuffer (1, 1000, 1.0f);

@@ -123,3 +123,27 @@ TEST (ApplySweepFilter, WildCutoffsAndQStayFinite)
         for (int i = 0; i < 9600; ++i)
             ASSERT_TRUE (std::isfinite (b.getSample (ch, i)));
 }
+
+TEST (ApplySweepThenTone, GivesTheSweepAndThenTheToneBitForBit)
+{
+    // Stereo and three channels (a group of two and one alone), longer than a chunk; the one pass
+    // must round the sweep's output to float as the sweep's own pass does.
+    juce::Random random (5);
+    for (int channels : { 2, 3 })
+        for (auto type : { FilterType::lowPass, FilterType::highPass, FilterType::bandPass })
+            for (float tone : { -0.6f, 0.0f, 0.5f })
+            {
+                Buffer expected (channels, 3000);
+                for (int c = 0; c < channels; ++c)
+                    for (int i = 0; i < expected.getNumSamples(); ++i)
+                        expected.setSample (c, i, 2.0f * random.nextFloat() - 1.0f);
+                auto actual = expected;
+                auto cutoff = [] (double p) { return 18000.0 * std::exp2 (-6.0 * p); };
+                applySweepFilter (expected, type, 48000.0, 0.9f, cutoff);
+                applyTone (expected, tone, 48000.0);
+                applySweepThenTone (actual, type, 48000.0, 0.9f, cutoff, tone);
+                for (int c = 0; c < channels; ++c)
+                    EXPECT_EQ (std::memcmp (expected.getReadPointer (c), actual.getReadPointer (c), sizeof (float) * 3000), 0)
+                        << channels << " channels, type " << (int) type << ", tone " << tone;
+            }
+}

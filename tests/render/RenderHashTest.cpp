@@ -275,12 +275,13 @@ TEST (RenderHashes, EveryCaseRendersTheRecordedTake)
 
 // The work a render splits over threads is summed in one order whatever their number: the take
 // at 2 and 8 threads is the take at 1, for the modes that split it (grains, spectral frames,
-// the true peak of a take that overshoots).
+// the true peak of a take that overshoots, the drive, the reverb's combs and channels, the fades,
+// Impact's noise layer).
 TEST (RenderHashes, EveryThreadCountRendersTheSameTake)
 {
     const char* const names[] = { "texture default", "texture grains end of source", "texture grains +19 st",
                                   "texture freeze octaves rings out", "texture stretch pluck size 1",
-                                  "slicer three sources drive swing", "impact whoosh up" };
+                                  "slicer three sources drive swing", "impact whoosh up", "impact boom at 44.1k full space" };
     for (const auto* name : names)
     {
         const auto c = std::find_if (cases().begin(), cases().end(), [name] (const Case& k) { return std::strcmp (k.name, name) == 0; });

@@ -1,0 +1,99 @@
+#pragma once
+// A buffer's channels side by side in the lanes of a register of doubles, so that one recurrence runs
+// over all of them at once: each lane does what the channel's own loop in double would do.
+#include "dsp/ParallelFor.h"
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace tessilo
+{
+using Lanes = juce::dsp::SIMDRegister<double>;
+constexpr int laneCount = (int) Lanes::SIMDNumElements;
+
+/** One sample of every channel of a group, a lane each. */
+struct alignas (Lanes::SIMDRegisterSize) Frame
+{
+    double lane[laneCount];
+
+    Lanes load() const { return Lanes::fromRawArray (lane); }
+    void store (Lanes v) { v.copyToRawArray (lane); }
+};
+
+/** Frames first .. first + count - 1 of a group of channels (silence in lanes beyond the last channel). */
+inline void packFrames (const std::vector<float*>& channels, int group, int first, int count, Frame* frames)
+{
+    const int firstChannel = group * laneCount;
+    for (int c = 0; c < laneCount; ++c)
+        if (firstChannel + c < (int) channels.size())
+        {
+            const float* in = channels[(size_t) (firstChannel + c)] + first;
+            for (int i = 0; i < count; ++i)
+                frames[i].lane[c] = (double) in[i];
+        }
+        else
+            for (int i = 0; i < count; ++i)
+                frames[i].lane[c] = 0.0;
+}
+
+/** Writes the lanes of frames back into the group's channels from sample first on, as floats. */
+inline void unpackFrames (const Frame* frames, int group, int first, int count, const std::vector<float*>& channels)
+{
+    const int firstChannel = group * laneCount;
+    for (int c = 0; c < laneCount && firstChannel + c < (int) channels.size(); ++c)
+    {
+        float* out = channels[(size_t) (firstChannel + c)] + first;
+        for (int i = 0; i < count; ++i)
+            out[i] = (float) frames[i].lane[c];
+    }
+}
+
+inline std::vector<float*> channelPointers (juce::AudioBuffer<float>& buffer)
+{
+    std::vector<float*> channels;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        channels.push_back (buffer.getWritePointer (ch));
+    return channels;
+}
+
+/** Calls process (frames, n) for the buffer's channels laneCount at a time, frame i holding sample i
+    of each in double, and writes the lanes back as floats; the groups run on the render's threads. */
+template <typename Process>
+void processInLanes (juce::AudioBuffer<float>& buffer, const Parallelism& parallelism, Process&& process)
+{
+    const int n = buffer.getNumSamples();
+    const auto channels = channelPointers (buffer);
+    parallelFor (((int) channels.size() + laneCount - 1) / laneCount, parallelism, [&] (int group)
+    {
+        // Left uninitialised: every lane of every frame is written once.
+        std::unique_ptr<Frame[]> frames (new Frame[(size_t) n]);
+        packFrames (channels, group, 0, n, frames.get());
+        process (frames.get(), n);
+        unpackFrames (frames.get(), group, 0, n, channels);
+    });
+}
+
+/** As processInLanes for a process that runs straight through: each group gets its own
+    makeProcess(), called as process (frames, start, count) for one chunk after another. */
+template <typename MakeProcess>
+void streamInLanes (juce::AudioBuffer<float>& buffer, const Parallelism& parallelism, MakeProcess&& makeProcess)
+{
+    constexpr int chunk = 1024;
+    const int n = buffer.getNumSamples();
+    const auto channels = channelPointers (buffer);
+    parallelFor (((int) channels.size() + laneCount - 1) / laneCount, parallelism, [&] (int group)
+    {
+        auto process = makeProcess();
+        Frame frames[chunk];
+        for (int start = 0; start < n; start += chunk)
+        {
+            const int count = std::min (chunk, n - start);
+            packFrames (channels, group, start, count, frames);
+            process (frames, start, count);
+            unpackFrames (frames, group, start, count, channels);
+        }
+    });
+}
+} // namespace tessilo
