@@ -2,6 +2,7 @@
 // overshoot between samples, and the true peak is read from the same reconstruction.
 #include "dsp/DspToolkit.h"
 #include "dsp/Kaiser.h"
+#include "dsp/Tanh.h"
 #include <cmath>
 #if defined(__GNUC__) && defined(__x86_64__)
  #include <immintrin.h>
@@ -341,6 +342,21 @@ __attribute__ ((target ("avx2"))) void decimateAvx2 (const Shifted* streams, int
 }
 #endif
 
+/** The drive's curve over count samples: x = tanh (gain x) / normaliser. */
+inline void saturate (float* x, int count, float gain, float normaliser)
+{
+    for (int j = 0; j < count; ++j)
+        x[j] = reproducibleTanh (gain * x[j]) / normaliser;
+}
+
+#if TESSILO_AVX2_OVERSAMPLING
+/** saturate, the same operations on AVX2's wider registers. */
+__attribute__ ((target ("avx2"))) void saturateAvx2 (float* x, int count, float gain, float normaliser)
+{
+    saturate (x, count, gain, normaliser);
+}
+#endif
+
 bool hasAvx2()
 {
    #if TESSILO_AVX2_OVERSAMPLING
@@ -372,6 +388,16 @@ void decimateFastest (const Shifted* streams, int origin, float* out, int count)
     decimate (streams, origin, out, count);
 }
 
+/** saturate on the widest registers the processor has; the same samples on every one. */
+void saturateFastest (float* x, int count, float gain, float normaliser)
+{
+   #if TESSILO_AVX2_OVERSAMPLING
+    if (hasAvx2())
+        return saturateAvx2 (x, count, gain, normaliser);
+   #endif
+    saturate (x, count, gain, normaliser);
+}
+
 /** What one task of the drive works in. */
 struct DriveScratch
 {
@@ -388,7 +414,7 @@ void applyDrive (Buffer& buffer, float drive, const Parallelism& parallelism)
 
     const float k = 1.0f + 8.0f * drive;
     // Divided rather than multiplied by a reciprocal, which would leave full scale one step short of 1.
-    const float normaliser = std::tanh (k);
+    const float normaliser = reproducibleTanh (k);
 
     // The dry channels are kept aside, as every output reads inputs on both sides of it.
     std::vector<std::vector<float>> inputs;
@@ -424,8 +450,7 @@ void applyDrive (Buffer& buffer, float drive, const Parallelism& parallelism)
             interpolateFastest<0> (scratch->input, a + crossings, at, b - a);
             for (int q = 0; q < factor; ++q)
             {
-                for (int j = 0; j < b - a; ++j)
-                    at[q][j] = std::tanh (k * at[q][j]) / normaliser;
+                saturateFastest (at[q], b - a, k, normaliser);
                 scratch->streams[q].fill (phases[q], 0, high - low);
             }
             decimateFastest (scratch->streams, crossings, data + begin, count);
