@@ -247,9 +247,10 @@ void decimate (const Shifted* streams, int origin, float* out, int count)
 // and sum rounds as in the four-lane kernels above and the samples are the same on every processor.
 // (Not on Windows, whose compiler does not align the stack for eight-lane spills.)
 
-/** interpolate, eight lanes wide: the same taps in the same order for every output. */
+/** interpolate, eight lanes wide, reading base[j - t] for output j at tap t straight from the samples
+    (unaligned loads cost no more here): the same taps in the same order for every output. */
 template <int firstPhase>
-__attribute__ ((target ("avx2"))) void interpolateAvx2 (const Shifted& x, int origin, float* const* out, int count)
+__attribute__ ((target ("avx2"))) void interpolateAvx2 (const float* base, float* const* out, int count)
 {
     constexpr int phaseCount = factor - firstPhase, wide = 8, registers = 2, run = registers * wide;
     const auto& k = kernel();
@@ -260,7 +261,6 @@ __attribute__ ((target ("avx2"))) void interpolateAvx2 (const Shifted& x, int or
         g[p] = k.phases[firstPhase + p].data();
         size[p] = (int) k.phases[firstPhase + p].size();
     }
-    const float* base = x.copies[0] + (origin - x.first);   // base[j - t] is the sample tap t reads for output j
 
     int j = 0;
     for (; j + run <= count; j += run)
@@ -304,16 +304,16 @@ __attribute__ ((target ("avx2"))) void interpolateAvx2 (const Shifted& x, int or
         }
 }
 
-/** decimate, eight lanes wide: the same taps in the same order for every output. */
-__attribute__ ((target ("avx2"))) void decimateAvx2 (const Shifted* streams, int origin, float* out, int count)
+/** decimate, eight lanes wide, reading the streams straight from their samples: the same taps in the
+    same order for every output. */
+__attribute__ ((target ("avx2"))) void decimateAvx2 (const float* const* streams, int origin, float* out, int count)
 {
     constexpr int wide = 8, registers = 4, run = registers * wide;
     const auto& k = kernel();
     const float* sources[width];
     for (int m = 0; m < width; ++m)
     {
-        const auto& s = streams[k.streamOf[m]];
-        sources[m] = s.copies[0] + (origin - k.shiftOf[m] - s.first);
+        sources[m] = streams[k.streamOf[m]] + (origin - k.shiftOf[m]);
     }
 
     int i = 0;
@@ -367,25 +367,30 @@ bool hasAvx2()
    #endif
 }
 
-/** interpolate on the widest registers the processor has; the same samples on every one. */
+/** interpolate on the widest registers the processor has, over x[from .. from + size) (copied into
+    shifted where the four-lane kernel reads it); the same samples on every processor. */
 template <int firstPhase>
-void interpolateFastest (const Shifted& x, int origin, float* const* out, int count)
+void interpolateFastest (Shifted& shifted, const float* x, int from, int size, int origin, float* const* out, int count)
 {
    #if TESSILO_AVX2_OVERSAMPLING
     if (hasAvx2())
-        return interpolateAvx2<firstPhase> (x, origin, out, count);
+        return interpolateAvx2<firstPhase> (x + origin, out, count);
    #endif
-    interpolate<firstPhase> (x, origin, out, count);
+    shifted.fill (x, from, size);
+    interpolate<firstPhase> (shifted, origin, out, count);
 }
 
-/** decimate on the widest registers the processor has; the same samples on every one. */
-void decimateFastest (const Shifted* streams, int origin, float* out, int count)
+/** decimate on the widest registers the processor has, from the 4x streams' first size samples
+    (copied into shifted where the four-lane kernel reads them); the same samples on every processor. */
+void decimateFastest (Shifted* shifted, const float* const* streams, int size, int origin, float* out, int count)
 {
    #if TESSILO_AVX2_OVERSAMPLING
     if (hasAvx2())
         return decimateAvx2 (streams, origin, out, count);
    #endif
-    decimate (streams, origin, out, count);
+    for (int q = 0; q < factor; ++q)
+        shifted[q].fill (streams[q], 0, size);
+    decimate (shifted, origin, out, count);
 }
 
 /** saturate on the widest registers the processor has; the same samples on every one. */
@@ -443,17 +448,16 @@ void applyDrive (Buffer& buffer, float drive, const Parallelism& parallelism)
             const int count = std::min (block, to - begin);
             const int low = begin - crossings, high = begin + count + crossings;
             const int a = std::max (0, low), b = std::min (n, high);
-            scratch->input.fill (x, a - crossings, b - a + reach);
             for (auto& s : stream)
-                std::fill (s, s + (high - low), 0.0f);
-            float* const at[] = { stream[0] + (a - low), stream[1] + (a - low), stream[2] + (a - low), stream[3] + (a - low) };
-            interpolateFastest<0> (scratch->input, a + crossings, at, b - a);
-            for (int q = 0; q < factor; ++q)
             {
-                saturateFastest (at[q], b - a, k, normaliser);
-                scratch->streams[q].fill (phases[q], 0, high - low);
+                std::fill (s, s + (a - low), 0.0f);
+                std::fill (s + (b - low), s + (high - low), 0.0f);
             }
-            decimateFastest (scratch->streams, crossings, data + begin, count);
+            float* const at[] = { stream[0] + (a - low), stream[1] + (a - low), stream[2] + (a - low), stream[3] + (a - low) };
+            interpolateFastest<0> (scratch->input, x, a - crossings, b - a + reach, a + crossings, at, b - a);
+            for (float* phase : at)
+                saturateFastest (phase, b - a, k, normaliser);
+            decimateFastest (scratch->streams, phases, high - low, crossings, data + begin, count);
         }
     });
 }
@@ -492,8 +496,7 @@ float truePeakLevel (const Buffer& buffer, bool loops, const Parallelism& parall
             const auto range = juce::FloatVectorOperations::findMinAndMax (window.data() + first, count + reach);
             if (std::max (-range.getStart(), range.getEnd()) * gainBound < peak)
                 continue;
-            input->fill (window.data(), first, count + reach);
-            interpolateFastest<1> (*input, first + reach, out, count);
+            interpolateFastest<1> (*input, window.data(), first, count + reach, first + reach, out, count);
             const int whole = count - count % lanes;
             for (const auto& phase : phases)
             {
