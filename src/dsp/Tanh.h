@@ -11,7 +11,7 @@
 namespace tessilo
 {
 /** p ? a : b, chosen by a mask rather than a branch, which would keep the loop from vectorising. */
-inline double choose (bool p, double a, double b)
+inline double chooseByMask (bool p, double a, double b)
 {
     std::uint64_t u, v;
     std::memcpy (&u, &a, sizeof u);
@@ -30,7 +30,7 @@ inline float reproducibleTanh (float x)
     // Worked in double and rounded once: the approximations below are good to about 1e-13, far
     // inside a float's half step, so the float is the correctly rounded one but in the rarest cases.
     // Beyond 10, tanh is 1 - 4e-9 or closer: 1 in float; the clamp keeps e^(2a) finite.
-    const double a = choose (std::abs ((double) x) > 10.0, 10.0, std::abs ((double) x));
+    const double a = chooseByMask (std::abs ((double) x) > 10.0, 10.0, std::abs ((double) x));
     const double a2 = a * a;
 
     // Near zero, the odd series up to a^9 (the next term is below 1e-14 of the sum for a < 1/16).
@@ -53,6 +53,6 @@ inline float reproducibleTanh (float x)
     e = e * e;
     const double large = (e - 1.0) / (e + 1.0);
 
-    return std::copysign ((float) choose (a < 0.0625, small, large), x);
+    return std::copysign ((float) chooseByMask (a < 0.0625, small, large), x);
 }
 } // namespace tessilo
