@@ -1,7 +1,10 @@
 // The finishing's zero-phase high-pass that takes DC and sub-sonic offset out of a take.
 #include "dsp/DspToolkit.h"
 #include "dsp/ChannelLanes.h"
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace tessilo
 {
@@ -92,11 +95,30 @@ void removeDcZeroPhase (Buffer& buffer, double sampleRate, bool loops, const Par
     // memory falls by 100 dB in 0.26 s), so its seam stays as smooth as the rest of it.
     const Biquad filter = butterworthHighPass (10.0, sampleRate);
     const int warmUp = (int) sampleRate, settle = (int) (0.02 * sampleRate);
-    // The channels are independent: side by side in one register.
-    processInLanes (buffer, parallelism, [&] (Frame* work, int count)
+    // The channels are independent: side by side in one register. Each pass is one recurrence, so it
+    // runs on one thread; the copies into and out of double run a region to a task, and each region's
+    // memory is first written by the thread that packs it.
+    constexpr int region = 1 << 16;
+    const auto channels = channelPointers (buffer);
+    const int groups = ((int) channels.size() + laneCount - 1) / laneCount;
+    const int regions = (n + region - 1) / region;
+    std::vector<std::unique_ptr<Frame[]>> frames;
+    for (int g = 0; g < groups; ++g)
+        frames.emplace_back (new Frame[(size_t) n]); // left uninitialised: every lane of every frame is packed
+    auto eachRegion = [&] (auto&& copy)
     {
-        filterPass (work, count, filter, false, loops, warmUp, settle);
-        filterPass (work, count, filter, true, loops, warmUp, settle);
+        parallelFor (groups * regions, parallelism, [&] (int task)
+        {
+            const int group = task / regions, first = (task % regions) * region;
+            copy (group, first, std::min (region, n - first), frames[(size_t) group].get() + first);
+        });
+    };
+    eachRegion ([&] (int group, int first, int count, Frame* work) { packFrames (channels, group, first, count, work); });
+    parallelFor (groups, parallelism, [&] (int group)
+    {
+        filterPass (frames[(size_t) group].get(), n, filter, false, loops, warmUp, settle);
+        filterPass (frames[(size_t) group].get(), n, filter, true, loops, warmUp, settle);
     });
+    eachRegion ([&] (int group, int first, int count, Frame* work) { unpackFrames (work, group, first, count, channels); });
 }
 } // namespace tessilo
