@@ -1,6 +1,7 @@
 // The tone control and the swept filter: trapezoidal (zero-delay feedback) state-variable stages.
 #include "dsp/DspToolkit.h"
 #include "dsp/ChannelLanes.h"
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -81,19 +82,26 @@ struct ToneStages
 };
 
 /** The swept stage's coefficients, one set for every sweepUpdateInterval samples. */
-std::vector<SvfCoefficients> sweepTable (int length, double sampleRate, float q, const std::function<double (double)>& cutoffAt)
+std::vector<SvfCoefficients> sweepTable (int length, double sampleRate, float q, const std::function<double (double)>& cutoffAt,
+                                         const Parallelism& parallelism)
 {
     // A q of zero or below would make the damping infinite; keep it just above zero.
     const double k = 1.0 / juce::jmax (1.0e-3, std::isfinite (q) ? (double) q : 0.707);
     const double divisor = length - 1 < 2 ? 1.0 : (double) (length - 1);
 
     // The cutoff follows progress only, so one table of coefficients serves every channel.
+    // Each entry on its own, a stretch of entries to a task.
+    constexpr int entriesPerTask = 4096;
     std::vector<SvfCoefficients> blocks ((size_t) ((length + sweepUpdateInterval - 1) / sweepUpdateInterval));
-    for (size_t b = 0; b < blocks.size(); ++b)
+    const int entries = (int) blocks.size();
+    parallelFor ((entries + entriesPerTask - 1) / entriesPerTask, parallelism, [&] (int task)
     {
-        const double p = (double) (b * sweepUpdateInterval) / divisor;
-        blocks[b] = makeCoefficients (clampCutoff (cutoffAt (p), sampleRate), sampleRate, k);
-    }
+        for (int b = task * entriesPerTask, end = std::min (entries, b + entriesPerTask); b < end; ++b)
+        {
+            const double p = (double) ((size_t) b * sweepUpdateInterval) / divisor;
+            blocks[(size_t) b] = makeCoefficients (clampCutoff (cutoffAt (p), sampleRate), sampleRate, k);
+        }
+    });
     return blocks;
 }
 
@@ -199,6 +207,6 @@ void applySweepThenTone (Buffer& buffer, FilterType type, double sampleRate, flo
         applyTone (buffer, tone, sampleRate, parallelism);
         return;
     }
-    runSweepAndTone (buffer, type, sweepTable (length, sampleRate, q, cutoffAt), ToneStages (tone, sampleRate), parallelism);
+    runSweepAndTone (buffer, type, sweepTable (length, sampleRate, q, cutoffAt, parallelism), ToneStages (tone, sampleRate), parallelism);
 }
 } // namespace tessilo

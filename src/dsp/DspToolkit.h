@@ -44,7 +44,8 @@ enum class FilterType { lowPass, highPass, bandPass };
 void applySweepFilter (Buffer& buffer, FilterType type, double sampleRate, float q,
                        const std::function<double (double)>& cutoffAt);
 
-/** applySweepFilter and then applyTone, in one pass over the buffer: the same samples. */
+/** applySweepFilter and then applyTone, in one pass over the buffer: the same samples. cutoffAt may be
+    called from several of the render's threads at once. */
 void applySweepThenTone (Buffer& buffer, FilterType type, double sampleRate, float q,
                          const std::function<double (double)>& cutoffAt, float tone, const Parallelism& parallelism = {});
 
