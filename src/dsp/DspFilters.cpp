@@ -3,6 +3,9 @@
 #include "dsp/ChannelLanes.h"
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <memory>
+#include <thread>
 #include <cmath>
 
 namespace tessilo
@@ -105,12 +108,80 @@ std::vector<SvfCoefficients> sweepTable (int length, double sampleRate, float q,
     return blocks;
 }
 
+/** One sample of the swept stage: each block of sweepUpdateInterval samples has its own coefficients. */
+template <typename SweepOutput>
+inline Lanes sweptSample (const std::vector<SvfCoefficients>& sweep, const SweepOutput& output, int index, Lanes x, SvfState& state)
+{
+    const SvfLaneCoefficients c (sweep[(size_t) (index / sweepUpdateInterval)]);
+    Lanes band, low;
+    state.tick (c, x, band, low);
+    return output (c, x, band, low);
+}
+
+/** One sample of the tone's two stages. */
+inline Lanes toneSample (const ToneStages& tone, const SvfLaneCoefficients& c, Lanes x, SvfState& first, SvfState& second)
+{
+    Lanes band, low;
+    first.tick (c, x, band, low);
+    const Lanes y = tone.highPass ? x - c.k * band - low : low;
+    second.tick (c, y, band, low);
+    return tone.highPass ? y - c.k * band - low : low;
+}
+
+/** The swept stage on one task and the tone on another, the tone a chunk behind: the swept output
+    reaches the tone through the buffer as floats, as the rounding between them in one pass does. */
+template <typename SweepOutput>
+void runSweepAheadOfTone (Buffer& buffer, const std::vector<SvfCoefficients>& sweep, SweepOutput output,
+                          const ToneStages& tone, const Parallelism& parallelism)
+{
+    constexpr int chunk = 1 << 14;
+    const SvfLaneCoefficients toneLanes (tone.coefficients);
+    const int n = buffer.getNumSamples();
+    const auto channels = channelPointers (buffer);
+    const int groups = ((int) channels.size() + laneCount - 1) / laneCount;
+    const int chunks = (n + chunk - 1) / chunk;
+    std::unique_ptr<std::atomic<int>[]> sweptChunks (new std::atomic<int>[(size_t) groups]);
+    for (int g = 0; g < groups; ++g)
+        sweptChunks[(size_t) g].store (0);
+
+    // A group's sweep is task 2 g and its tone task 2 g + 1: the sweep is always taken first and
+    // never waits, so the tone's wait for it ends whatever the thread count.
+    parallelFor (2 * groups, parallelism, [&] (int task)
+    {
+        const int group = task / 2;
+        const bool sweeping = task % 2 == 0;
+        std::unique_ptr<Frame[]> storage (new Frame[(size_t) chunk]);
+        Frame* frames = storage.get();
+        SvfState state, first, second;
+        for (int c = 0; c < chunks; ++c)
+        {
+            const int start = c * chunk, count = std::min (chunk, n - start);
+            if (! sweeping)
+                while (sweptChunks[(size_t) group].load (std::memory_order_acquire) <= c)
+                    std::this_thread::yield();
+            packFrames (channels, group, start, count, frames);
+            if (sweeping)
+                for (int i = 0; i < count; ++i)
+                    frames[i].store (sweptSample (sweep, output, start + i, frames[i].load(), state));
+            else
+                for (int i = 0; i < count; ++i)
+                    frames[i].store (toneSample (tone, toneLanes, frames[i].load(), first, second));
+            unpackFrames (frames, group, start, count, channels);
+            if (sweeping)
+                sweptChunks[(size_t) group].store (c + 1, std::memory_order_release);
+        }
+    });
+}
+
 /** Runs the swept stage (when sweep is given) and then the tone (when it is active) over the buffer
     in one pass, each as its own pass would, the swept output rounded to float between them. */
 template <typename SweepOutput>
 void runStages (Buffer& buffer, const std::vector<SvfCoefficients>* sweep, SweepOutput output,
                 const ToneStages& tone, const Parallelism& parallelism)
 {
+    if (sweep != nullptr && tone.active && parallelism.threads >= 2)
+        return runSweepAheadOfTone (buffer, *sweep, output, tone, parallelism);
+
     const SvfLaneCoefficients toneLanes (tone.coefficients);
     streamInLanes (buffer, parallelism, [&]
     {
@@ -118,31 +189,15 @@ void runStages (Buffer& buffer, const std::vector<SvfCoefficients>* sweep, Sweep
         {
             // Held in locals over the chunk, so that the recurrences stay in registers.
             auto sweepState = states[0], first = states[1], second = states[2];
-            auto sweptAt = [&] (int index, Lanes x, SvfState& state)
-            {
-                // Each block of sweepUpdateInterval samples has its own coefficients.
-                const SvfLaneCoefficients c ((*sweep)[(size_t) (index / sweepUpdateInterval)]);
-                Lanes band, low;
-                state.tick (c, x, band, low);
-                return output (c, x, band, low);
-            };
-            auto toneOf = [&] (Lanes x)
-            {
-                Lanes band, low;
-                first.tick (toneLanes, x, band, low);
-                const Lanes y = tone.highPass ? x - toneLanes.k * band - low : low;
-                second.tick (toneLanes, y, band, low);
-                return tone.highPass ? y - toneLanes.k * band - low : low;
-            };
             if (sweep == nullptr)
             {
                 for (int i = 0; i < count; ++i)
-                    frames[i].store (toneOf (frames[i].load()));
+                    frames[i].store (toneSample (tone, toneLanes, frames[i].load(), first, second));
             }
             else if (! tone.active)
             {
                 for (int i = 0; i < count; ++i)
-                    frames[i].store (sweptAt (start + i, frames[i].load(), sweepState));
+                    frames[i].store (sweptSample (*sweep, output, start + i, frames[i].load(), sweepState));
             }
             else
             {
@@ -153,7 +208,7 @@ void runStages (Buffer& buffer, const std::vector<SvfCoefficients>* sweep, Sweep
                 {
                     if (i < count)
                     {
-                        frames[i].store (sweptAt (start + i, frames[i].load(), sweepState));
+                        frames[i].store (sweptSample (*sweep, output, start + i, frames[i].load(), sweepState));
                         // Through a volatile: GCC 12 at -O2 drops a float round trip of a lane
                         // that a register was just stored to.
                         for (auto& v : frames[i].lane)
@@ -163,7 +218,7 @@ void runStages (Buffer& buffer, const std::vector<SvfCoefficients>* sweep, Sweep
                         }
                     }
                     if (i >= lag)
-                        frames[i - lag].store (toneOf (frames[i - lag].load()));
+                        frames[i - lag].store (toneSample (tone, toneLanes, frames[i - lag].load(), first, second));
                 }
             }
             states = { sweepState, first, second };
