@@ -45,12 +45,14 @@ void applySpace (Buffer& buffer, float amount, double sampleRate, float room, fl
     auto* left = buffer.getWritePointer (0);
     auto* right = stereo ? buffer.getWritePointer (1) : nullptr;
 
-    for (int start = 0; start < length; start += reverbChunk)
+    // On the render's threads the reverb pipelines its own chunks and stops between them.
+    const int chunk = stereo && parallelism.threads >= 2 ? juce::jmax (1, length) : reverbChunk;
+    for (int start = 0; start < length; start += chunk)
     {
         if (juce::Thread::currentThreadShouldExit())
             return;
 
-        const int count = juce::jmin (reverbChunk, length - start);
+        const int count = juce::jmin (chunk, length - start);
         if (stereo)
             reverb.processStereo (left + start, right + start, count, parallelism);
         else
