@@ -77,10 +77,13 @@ BlockReverb::BlockReverb (const juce::Reverb::Parameters& parameters, double sam
     }
 }
 
-void BlockReverb::processStereo (float* left, float* right, int count, const Parallelism& parallelism)
+void BlockReverb::processStereo (float* left, float* right, int count, const Parallelism& parallelism,
+                                 const std::function<void (int, int)>& before)
 {
     if (parallelism.threads >= 2)
-        return processStereoPipelined (left, right, count, parallelism);
+        return processStereoPipelined (left, right, count, parallelism, before);
+    if (before)
+        before (0, count);
 
     float* channels[] = { left, right };
     for (int start = 0; start < count; start += block)
@@ -90,13 +93,14 @@ void BlockReverb::processStereo (float* left, float* right, int count, const Par
     }
 }
 
-void BlockReverb::processStereoPipelined (float* left, float* right, int count, const Parallelism& parallelism)
+void BlockReverb::processStereoPipelined (float* left, float* right, int count, const Parallelism& parallelism,
+                                          const std::function<void (int, int)>& before)
 {
-    // The arithmetic of processBlock in stages over chunks: the shared input; every register's four
-    // combs, their outputs kept comb by comb; each channel's comb sum in comb order and its
-    // all-passes; the mix. Step s runs the input of chunk s + 1, the combs of chunk s, the
-    // all-passes of chunk s - 1 and the mix of chunk s - 2 side by side: each reads what an
-    // earlier step finished and writes what no other task of its step touches.
+    // The arithmetic of processBlock in stages over chunks: the filter before; the shared input;
+    // every register's four combs, their outputs kept comb by comb; each channel's comb sum in comb
+    // order and its all-passes; the mix. Step s runs the filter of chunk s + 2, the input of chunk
+    // s + 1, the combs of chunk s, the all-passes of chunk s - 1 and the mix of chunk s - 2 side by
+    // side: each reads what an earlier step finished and writes what no other task of its step touches.
     constexpr int groups = 2 * combs / lanes;
     if (count <= 0)
         return;
@@ -121,14 +125,25 @@ void BlockReverb::processStereoPipelined (float* left, float* right, int count, 
         for (int i = 0; i < n; ++i)
             in[i] = (left[from + i] + right[from + i]) * gain;
     };
+    auto filter = [&] (int k)
+    {
+        if (before && k < chunks)
+            before (startOf (k), countOf (k));
+    };
+    filter (0);
+    filter (1);
     makeInput (0);
     float* channels[] = { left, right };
     for (int step = 0; step < chunks + 2; ++step)
     {
         if (juce::Thread::currentThreadShouldExit())
             return;
-        parallelFor (groups + 5, parallelism, [&] (int task)
+        parallelFor (groups + 6, parallelism, [&] (int rawTask)
         {
+            // The filter first: with the combs, the longest tasks.
+            if (rawTask == 0)
+                return filter (step + 2);
+            const int task = rawTask - 1;
             if (task < groups)
             {
                 const int k = step;

@@ -2,6 +2,7 @@
 // juce::Reverb's network run a block at a time, for parameters that hold for the whole buffer.
 #include "dsp/ParallelFor.h"
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <functional>
 #include <vector>
 
 namespace tessilo
@@ -17,8 +18,11 @@ public:
 
     /** juce::Reverb::processStereo, continuing from the previous call; on the render's threads the
         combs, four to a thread, each channel's all-passes and the mix run side by side on successive
-        chunks, and a render that is asked to stop stops between chunks. */
-    void processStereo (float* left, float* right, int count, const Parallelism& parallelism = {});
+        chunks, and a render that is asked to stop stops between chunks. before, when given, is first
+        called for consecutive chunks of samples from 0 to count (offsets from left and right), each
+        just ahead of the reverb's reading it. */
+    void processStereo (float* left, float* right, int count, const Parallelism& parallelism = {},
+                        const std::function<void (int, int)>& before = {});
 
     /** juce::Reverb::processMono, continuing from the previous call. */
     void processMono (float* samples, int count);
@@ -32,7 +36,8 @@ private:
         int index = 0;
     };
 
-    void processStereoPipelined (float* left, float* right, int count, const Parallelism& parallelism);
+    void processStereoPipelined (float* left, float* right, int count, const Parallelism& parallelism,
+                                 const std::function<void (int, int)>& before);
     void processBlock (float* const* channels, int channelCount, int count);
     void runCombGroup (int group, const float* input, float* outputs, int count);
     void runCombs (int firstChannel, int channelCount, const float* input, float (*sum)[maxBlock], int count);

@@ -173,57 +173,87 @@ void runSweepAheadOfTone (Buffer& buffer, const std::vector<SvfCoefficients>& sw
     });
 }
 
-/** Runs the swept stage (when sweep is given) and then the tone (when it is active) over the buffer
-    in one pass, each as its own pass would, the swept output rounded to float between them. */
+/** What runs over consecutive chunks of one group of channels: the swept stage (when sweep is given)
+    and then the tone (when it is active), each as its own pass would, the swept output rounded to
+    float between them; called as process (frames, start, count), its states carried on. */
+template <typename SweepOutput>
+auto stageProcess (const std::vector<SvfCoefficients>* sweep, SweepOutput output, const ToneStages& tone)
+{
+    return [sweep, output, tone, toneLanes = SvfLaneCoefficients (tone.coefficients),
+            states = std::array<SvfState, 3>()] (Frame* frames, int start, int count) mutable
+    {
+        // Held in locals over the chunk, so that the recurrences stay in registers.
+        auto sweepState = states[0], first = states[1], second = states[2];
+        if (sweep == nullptr)
+        {
+            for (int i = 0; i < count; ++i)
+                frames[i].store (toneSample (tone, toneLanes, frames[i].load(), first, second));
+        }
+        else if (! tone.active)
+        {
+            for (int i = 0; i < count; ++i)
+                frames[i].store (sweptSample (*sweep, output, start + i, frames[i].load(), sweepState));
+        }
+        else
+        {
+            // The tone runs lag samples behind the sweep in the same loop, so that the sweep's
+            // output has long been stored, and rounded to float lane by lane, when the tone reads it.
+            constexpr int lag = 8;
+            for (int i = 0; i < count + lag; ++i)
+            {
+                if (i < count)
+                {
+                    frames[i].store (sweptSample (*sweep, output, start + i, frames[i].load(), sweepState));
+                    // Through a volatile: GCC 12 at -O2 drops a float round trip of a lane
+                    // that a register was just stored to.
+                    for (auto& v : frames[i].lane)
+                    {
+                        volatile float rounded = (float) v;
+                        v = rounded;
+                    }
+                }
+                if (i >= lag)
+                    frames[i - lag].store (toneSample (tone, toneLanes, frames[i - lag].load(), first, second));
+            }
+        }
+        states = { sweepState, first, second };
+    };
+}
+
+/** Runs stageProcess over the whole buffer. */
 template <typename SweepOutput>
 void runStages (Buffer& buffer, const std::vector<SvfCoefficients>* sweep, SweepOutput output,
                 const ToneStages& tone, const Parallelism& parallelism)
 {
     if (sweep != nullptr && tone.active && parallelism.threads >= 2)
         return runSweepAheadOfTone (buffer, *sweep, output, tone, parallelism);
+    streamInLanes (buffer, parallelism, [&] { return stageProcess (sweep, output, tone); });
+}
 
-    const SvfLaneCoefficients toneLanes (tone.coefficients);
-    streamInLanes (buffer, parallelism, [&]
+/** stageProcess for each group of the buffer's channels, over whichever chunk it is given next. */
+template <typename SweepOutput>
+ChunkFilter stagesInChunks (Buffer& buffer, std::shared_ptr<const std::vector<SvfCoefficients>> sweep, SweepOutput output,
+                            const ToneStages& tone)
+{
+    const auto channels = channelPointers (buffer);
+    const int groups = ((int) channels.size() + laneCount - 1) / laneCount;
+    using Process = decltype (stageProcess (sweep.get(), output, tone));
+    auto processes = std::make_shared<std::vector<Process>>();
+    for (int g = 0; g < groups; ++g)
+        processes->push_back (stageProcess (sweep.get(), output, tone));
+    return [channels, sweep, processes] (int from, int count)
     {
-        return [&, states = std::array<SvfState, 3>()] (Frame* frames, int start, int count) mutable
-        {
-            // Held in locals over the chunk, so that the recurrences stay in registers.
-            auto sweepState = states[0], first = states[1], second = states[2];
-            if (sweep == nullptr)
+        constexpr int chunk = 1024;
+        Frame frames[chunk];
+        for (size_t g = 0; g < processes->size(); ++g)
+            for (int start = from; start < from + count; start += chunk)
             {
-                for (int i = 0; i < count; ++i)
-                    frames[i].store (toneSample (tone, toneLanes, frames[i].load(), first, second));
+                const int n = std::min (chunk, from + count - start);
+                packFrames (channels, (int) g, start, n, frames);
+                (*processes)[g] (frames, start, n);
+                unpackFrames (frames, (int) g, start, n, channels);
             }
-            else if (! tone.active)
-            {
-                for (int i = 0; i < count; ++i)
-                    frames[i].store (sweptSample (*sweep, output, start + i, frames[i].load(), sweepState));
-            }
-            else
-            {
-                // The tone runs lag samples behind the sweep in the same loop, so that the sweep's
-                // output has long been stored, and rounded to float lane by lane, when the tone reads it.
-                constexpr int lag = 8;
-                for (int i = 0; i < count + lag; ++i)
-                {
-                    if (i < count)
-                    {
-                        frames[i].store (sweptSample (*sweep, output, start + i, frames[i].load(), sweepState));
-                        // Through a volatile: GCC 12 at -O2 drops a float round trip of a lane
-                        // that a register was just stored to.
-                        for (auto& v : frames[i].lane)
-                        {
-                            volatile float rounded = (float) v;
-                            v = rounded;
-                        }
-                    }
-                    if (i >= lag)
-                        frames[i - lag].store (toneSample (tone, toneLanes, frames[i - lag].load(), first, second));
-                }
-            }
-            states = { sweepState, first, second };
-        };
-    });
+    };
 }
 
 /** runStages with the swept stage's output of the given type. */
@@ -238,6 +268,25 @@ void runSweepAndTone (Buffer& buffer, FilterType type, const std::vector<SvfCoef
         runStages (buffer, &sweep, [] (const SvfLaneCoefficients&, Lanes, Lanes band, Lanes) { return band; }, tone, parallelism);
 }
 } // namespace
+
+ChunkFilter sweepThenToneInChunks (Buffer& buffer, FilterType type, double sampleRate, float q,
+                                   const std::function<double (double)>& cutoffAt, float tone, const Parallelism& parallelism)
+{
+    const ToneStages stages (tone, sampleRate);
+    const int length = buffer.getNumSamples();
+    if (length == 0 || buffer.getNumChannels() == 0 || ! (sampleRate > 0.0) || ! cutoffAt)
+    {
+        if (! stages.active)
+            return [] (int, int) {};
+        return stagesInChunks (buffer, nullptr, [] (const SvfLaneCoefficients&, Lanes, Lanes, Lanes low) { return low; }, stages);
+    }
+    auto sweep = std::make_shared<const std::vector<SvfCoefficients>> (sweepTable (length, sampleRate, q, cutoffAt, parallelism));
+    if (type == FilterType::lowPass)
+        return stagesInChunks (buffer, sweep, [] (const SvfLaneCoefficients&, Lanes, Lanes, Lanes low) { return low; }, stages);
+    if (type == FilterType::highPass)
+        return stagesInChunks (buffer, sweep, [] (const SvfLaneCoefficients& c, Lanes x, Lanes band, Lanes low) { return x - c.k * band - low; }, stages);
+    return stagesInChunks (buffer, sweep, [] (const SvfLaneCoefficients&, Lanes, Lanes band, Lanes) { return band; }, stages);
+}
 
 void applyTone (Buffer& buffer, float tone, double sampleRate, const Parallelism& parallelism)
 {

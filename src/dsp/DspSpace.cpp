@@ -23,10 +23,15 @@ void fadeOutLinear (Buffer& buffer, int end, int count)
 }
 } // namespace
 
-void applySpace (Buffer& buffer, float amount, double sampleRate, float room, float damping, const Parallelism& parallelism)
+void applySpace (Buffer& buffer, float amount, double sampleRate, float room, float damping, const Parallelism& parallelism,
+                 const ChunkFilter& before)
 {
     if (amount < 0.005f || buffer.getNumChannels() == 0 || ! (sampleRate > 0.0))
+    {
+        if (before)
+            before (0, buffer.getNumSamples());
         return;
+    }
 
     juce::Reverb::Parameters parameters;
     parameters.roomSize = room >= 0.0f ? room : 0.55f + 0.43f * amount;
@@ -54,9 +59,14 @@ void applySpace (Buffer& buffer, float amount, double sampleRate, float room, fl
 
         const int count = juce::jmin (chunk, length - start);
         if (stereo)
-            reverb.processStereo (left + start, right + start, count, parallelism);
+            reverb.processStereo (left + start, right + start, count, parallelism,
+                                  before ? [&before, start] (int from, int n) { before (start + from, n); } : std::function<void (int, int)>());
         else
+        {
+            if (before)
+                before (start, count);
             reverb.processMono (left + start, count);
+        }
     }
 }
 
