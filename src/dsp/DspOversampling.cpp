@@ -2,7 +2,11 @@
 // overshoot between samples, and the true peak is read from the same reconstruction.
 #include "dsp/DspToolkit.h"
 #include "dsp/Kaiser.h"
+#include "dsp/Tanh.h"
 #include <cmath>
+#if defined(__GNUC__) && defined(__x86_64__)
+ #include <immintrin.h>
+#endif
 
 namespace tessilo
 {
@@ -237,6 +241,168 @@ void decimate (const Shifted* streams, int origin, float* out, int count)
     }
 }
 
+#if defined(__GNUC__) && defined(__x86_64__) && ! defined(_WIN32)
+ #define TESSILO_AVX2_OVERSAMPLING 1
+// The same sums eight outputs at a time. AVX2 alone brings no fused multiply-add, so every product
+// and sum rounds as in the four-lane kernels above and the samples are the same on every processor.
+// (Not on Windows, whose compiler does not align the stack for eight-lane spills.)
+
+/** interpolate, eight lanes wide, reading base[j - t] for output j at tap t straight from the samples
+    (unaligned loads cost no more here): the same taps in the same order for every output. */
+template <int firstPhase>
+__attribute__ ((target ("avx2"))) void interpolateAvx2 (const float* base, float* const* out, int count)
+{
+    constexpr int phaseCount = factor - firstPhase, wide = 8, registers = 2, run = registers * wide;
+    const auto& k = kernel();
+    const float* g[(size_t) phaseCount];
+    int size[(size_t) phaseCount];
+    for (int p = 0; p < phaseCount; ++p)
+    {
+        g[p] = k.phases[firstPhase + p].data();
+        size[p] = (int) k.phases[firstPhase + p].size();
+    }
+
+    int j = 0;
+    for (; j + run <= count; j += run)
+    {
+        __m256 sum[(size_t) phaseCount][(size_t) registers];
+        for (auto& phase : sum)
+            for (auto& v : phase)
+                v = _mm256_setzero_ps();
+        for (int t = 0; t < reach; ++t)
+        {
+            const float* source = base + j - t;
+            __m256 v[(size_t) registers];
+            for (int r = 0; r < registers; ++r)
+                v[r] = _mm256_loadu_ps (source + r * wide);
+            for (int p = 0; p < phaseCount; ++p)
+            {
+                const __m256 tap = _mm256_broadcast_ss (g[p] + t);
+                for (int r = 0; r < registers; ++r)
+                    sum[p][r] = _mm256_add_ps (sum[p][r], _mm256_mul_ps (v[r], tap));
+            }
+        }
+        for (int p = 0; p < phaseCount; ++p)
+        {
+            for (int t = reach; t < size[p]; ++t)
+            {
+                const __m256 tap = _mm256_broadcast_ss (g[p] + t);
+                for (int r = 0; r < registers; ++r)
+                    sum[p][r] = _mm256_add_ps (sum[p][r], _mm256_mul_ps (_mm256_loadu_ps (base + j - t + r * wide), tap));
+            }
+            for (int r = 0; r < registers; ++r)
+                _mm256_storeu_ps (out[p] + j + r * wide, sum[p][r]);
+        }
+    }
+    for (; j < count; ++j)
+        for (int p = 0; p < phaseCount; ++p)
+        {
+            float sum = 0.0f;
+            for (int t = 0; t < size[p]; ++t)
+                sum += base[j - t] * g[p][t];
+            out[p][j] = sum;
+        }
+}
+
+/** decimate, eight lanes wide, reading the streams straight from their samples: the same taps in the
+    same order for every output. */
+__attribute__ ((target ("avx2"))) void decimateAvx2 (const float* const* streams, int origin, float* out, int count)
+{
+    constexpr int wide = 8, registers = 4, run = registers * wide;
+    const auto& k = kernel();
+    const float* sources[width];
+    for (int m = 0; m < width; ++m)
+    {
+        sources[m] = streams[k.streamOf[m]] + (origin - k.shiftOf[m]);
+    }
+
+    int i = 0;
+    for (; i + run <= count; i += run)
+    {
+        __m256 sum[(size_t) registers];
+        for (auto& v : sum)
+            v = _mm256_setzero_ps();
+        for (int m = 0; m < width; ++m)
+        {
+            const float* source = sources[m] + i;
+            const __m256 tap = _mm256_broadcast_ss (k.taps.data() + m);
+            for (int r = 0; r < registers; ++r)
+                sum[r] = _mm256_add_ps (sum[r], _mm256_mul_ps (_mm256_loadu_ps (source + r * wide), tap));
+        }
+        for (int r = 0; r < registers; ++r)
+            _mm256_storeu_ps (out + i + r * wide, sum[r]);
+    }
+    for (; i < count; ++i)
+    {
+        float sum = 0.0f;
+        for (int m = 0; m < width; ++m)
+            sum += sources[m][i] * k.taps[(size_t) m];
+        out[i] = sum;
+    }
+}
+#endif
+
+/** The drive's curve over count samples: x = tanh (gain x) / normaliser. */
+inline void saturate (float* x, int count, float gain, float normaliser)
+{
+    for (int j = 0; j < count; ++j)
+        x[j] = reproducibleTanh (gain * x[j]) / normaliser;
+}
+
+#if TESSILO_AVX2_OVERSAMPLING
+/** saturate, the same operations on AVX2's wider registers. */
+__attribute__ ((target ("avx2"))) void saturateAvx2 (float* x, int count, float gain, float normaliser)
+{
+    saturate (x, count, gain, normaliser);
+}
+#endif
+
+bool hasAvx2()
+{
+   #if TESSILO_AVX2_OVERSAMPLING
+    static const bool avx2 = __builtin_cpu_supports ("avx2");
+    return avx2;
+   #else
+    return false;
+   #endif
+}
+
+/** interpolate on the widest registers the processor has, over x[from .. from + size) (copied into
+    shifted where the four-lane kernel reads it); the same samples on every processor. */
+template <int firstPhase>
+void interpolateFastest (Shifted& shifted, const float* x, int from, int size, int origin, float* const* out, int count)
+{
+   #if TESSILO_AVX2_OVERSAMPLING
+    if (hasAvx2())
+        return interpolateAvx2<firstPhase> (x + origin, out, count);
+   #endif
+    shifted.fill (x, from, size);
+    interpolate<firstPhase> (shifted, origin, out, count);
+}
+
+/** decimate on the widest registers the processor has, from the 4x streams' first size samples
+    (copied into shifted where the four-lane kernel reads them); the same samples on every processor. */
+void decimateFastest (Shifted* shifted, const float* const* streams, int size, int origin, float* out, int count)
+{
+   #if TESSILO_AVX2_OVERSAMPLING
+    if (hasAvx2())
+        return decimateAvx2 (streams, origin, out, count);
+   #endif
+    for (int q = 0; q < factor; ++q)
+        shifted[q].fill (streams[q], 0, size);
+    decimate (shifted, origin, out, count);
+}
+
+/** saturate on the widest registers the processor has; the same samples on every one. */
+void saturateFastest (float* x, int count, float gain, float normaliser)
+{
+   #if TESSILO_AVX2_OVERSAMPLING
+    if (hasAvx2())
+        return saturateAvx2 (x, count, gain, normaliser);
+   #endif
+    saturate (x, count, gain, normaliser);
+}
+
 /** What one task of the drive works in. */
 struct DriveScratch
 {
@@ -253,7 +419,7 @@ void applyDrive (Buffer& buffer, float drive, const Parallelism& parallelism)
 
     const float k = 1.0f + 8.0f * drive;
     // Divided rather than multiplied by a reciprocal, which would leave full scale one step short of 1.
-    const float normaliser = std::tanh (k);
+    const float normaliser = reproducibleTanh (k);
 
     // The dry channels are kept aside, as every output reads inputs on both sides of it.
     std::vector<std::vector<float>> inputs;
@@ -282,18 +448,16 @@ void applyDrive (Buffer& buffer, float drive, const Parallelism& parallelism)
             const int count = std::min (block, to - begin);
             const int low = begin - crossings, high = begin + count + crossings;
             const int a = std::max (0, low), b = std::min (n, high);
-            scratch->input.fill (x, a - crossings, b - a + reach);
             for (auto& s : stream)
-                std::fill (s, s + (high - low), 0.0f);
-            float* const at[] = { stream[0] + (a - low), stream[1] + (a - low), stream[2] + (a - low), stream[3] + (a - low) };
-            interpolate<0> (scratch->input, a + crossings, at, b - a);
-            for (int q = 0; q < factor; ++q)
             {
-                for (int j = 0; j < b - a; ++j)
-                    at[q][j] = std::tanh (k * at[q][j]) / normaliser;
-                scratch->streams[q].fill (phases[q], 0, high - low);
+                std::fill (s, s + (a - low), 0.0f);
+                std::fill (s + (b - low), s + (high - low), 0.0f);
             }
-            decimate (scratch->streams, crossings, data + begin, count);
+            float* const at[] = { stream[0] + (a - low), stream[1] + (a - low), stream[2] + (a - low), stream[3] + (a - low) };
+            interpolateFastest<0> (scratch->input, x, a - crossings, b - a + reach, a + crossings, at, b - a);
+            for (float* phase : at)
+                saturateFastest (phase, b - a, k, normaliser);
+            decimateFastest (scratch->streams, phases, high - low, crossings, data + begin, count);
         }
     });
 }
@@ -332,8 +496,7 @@ float truePeakLevel (const Buffer& buffer, bool loops, const Parallelism& parall
             const auto range = juce::FloatVectorOperations::findMinAndMax (window.data() + first, count + reach);
             if (std::max (-range.getStart(), range.getEnd()) * gainBound < peak)
                 continue;
-            input->fill (window.data(), first, count + reach);
-            interpolate<1> (*input, first + reach, out, count);
+            interpolateFastest<1> (*input, window.data(), first, count + reach, first + reach, out, count);
             const int whole = count - count % lanes;
             for (const auto& phase : phases)
             {

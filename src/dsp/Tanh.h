@@ -1,0 +1,58 @@
+// A tanh that a loop can run several lanes at a time: the drive's curve at 4x the rate spends most of
+// its time in tanh, and the C library's is called one sample at a time. Branch-free, so that a loop
+// of it vectorises (compiled for AVX2: four doubles a register); anywhere else it runs one at a time
+// to the same bits.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
+namespace tessilo
+{
+/** p ? a : b, chosen by a mask rather than a branch, which would keep the loop from vectorising. */
+inline double chooseByMask (bool p, double a, double b)
+{
+    std::uint64_t u, v;
+    std::memcpy (&u, &a, sizeof u);
+    std::memcpy (&v, &b, sizeof v);
+    const std::uint64_t mask = 0 - (std::uint64_t) p;
+    const std::uint64_t w = (u & mask) | (v & ~mask);
+    double r;
+    std::memcpy (&r, &w, sizeof r);
+    return r;
+}
+
+/** tanh of x, within an ulp of the correctly rounded float; plain double arithmetic only (products and
+    sums, one division, no library calls), so the result is the same bits on every processor. */
+inline float reproducibleTanh (float x)
+{
+    // Worked in double and rounded once: the approximations below are good to about 1e-13, far
+    // inside a float's half step, so the float is the correctly rounded one but in the rarest cases.
+    // Beyond 10, tanh is 1 - 4e-9 or closer: 1 in float; the clamp keeps e^(2a) finite.
+    const double a = chooseByMask (std::abs ((double) x) > 10.0, 10.0, std::abs ((double) x));
+    const double a2 = a * a;
+
+    // Near zero, the odd series up to a^9 (the next term is below 1e-14 of the sum for a < 1/16).
+    const double small = a + a * a2 * (-1.0 / 3.0 + a2 * (2.0 / 15.0 + a2 * (-17.0 / 315.0 + a2 * (62.0 / 2835.0))));
+
+    // Elsewhere (e - 1) / (e + 1), e = e^(2a) = (e^(a/16))^32: the series of e^y for y <= 5/8 to y^13,
+    // then squared five times (each doubling the relative error, 32 times in all: still below 1e-12).
+    // The series by Estrin's scheme, powers and pairs side by side, so its chain of steps stays short.
+    const double y = a * (1.0 / 16.0);
+    const double y2 = y * y, y4 = y2 * y2, y8 = y4 * y4;
+    const double p01 = 1.0 + y, p23 = 0.5 + y * (1.0 / 6.0), p45 = 1.0 / 24.0 + y * (1.0 / 120.0),
+                 p67 = 1.0 / 720.0 + y * (1.0 / 5040.0), p89 = 1.0 / 40320.0 + y * (1.0 / 362880.0),
+                 p1011 = 1.0 / 3628800.0 + y * (1.0 / 39916800.0), p1213 = 1.0 / 479001600.0 + y * (1.0 / 6227020800.0);
+    const double q0 = p01 + y2 * p23, q1 = p45 + y2 * p67, q2 = p89 + y2 * p1011;
+    double e = (q0 + y4 * q1) + y8 * (q2 + y4 * p1213);
+    e = e * e;
+    e = e * e;
+    e = e * e;
+    e = e * e;
+    e = e * e;
+    const double large = (e - 1.0) / (e + 1.0);
+
+    return std::copysign ((float) chooseByMask (a < 0.0625, small, large), x);
+}
+} // namespace tessilo

@@ -1,0 +1,47 @@
+#include "dsp/Tanh.h"
+#include <gtest/gtest.h>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace
+{
+/** The float's place in the ordered line of floats, so that two floats' distance is counted in ulps. */
+std::int64_t orderOf (float f)
+{
+    std::int32_t i;
+    std::memcpy (&i, &f, sizeof i);
+    return i < 0 ? (std::int64_t) std::numeric_limits<std::int32_t>::min() - i : i;
+}
+} // namespace
+
+TEST (ReproducibleTanh, StaysWithinTwoUlpsOfTheLibraryOverEveryRange)
+{
+    // A dense sweep of the float line from the smallest subnormal through the largest finite float,
+    // each value and its negative; the library's tanhf is itself up to an ulp or two off.
+    std::int64_t worst = 0;
+    float worstAt = 0.0f;
+    for (std::uint32_t bits = 1; bits < 0x7f800000u; bits += 251)
+    {
+        float x;
+        std::memcpy (&x, &bits, sizeof x);
+        for (float v : { x, -x })
+        {
+            const auto distance = std::abs (orderOf (tessilo::reproducibleTanh (v)) - orderOf (std::tanh (v)));
+            if (distance > worst)
+            {
+                worst = distance;
+                worstAt = v;
+            }
+        }
+    }
+    EXPECT_LE (worst, 2) << "at " << worstAt;
+
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_EQ (tessilo::reproducibleTanh (inf), 1.0f);
+    EXPECT_EQ (tessilo::reproducibleTanh (-inf), -1.0f);
+    EXPECT_EQ (tessilo::reproducibleTanh (9.1f), 1.0f);
+    EXPECT_TRUE (std::signbit (tessilo::reproducibleTanh (-0.0f)));
+    EXPECT_TRUE (std::isnan (tessilo::reproducibleTanh (std::numeric_limits<float>::quiet_NaN())));
+}
