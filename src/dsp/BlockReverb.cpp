@@ -77,51 +77,109 @@ BlockReverb::BlockReverb (const juce::Reverb::Parameters& parameters, double sam
     }
 }
 
-void BlockReverb::processStereo (float* left, float* right, int count, const Parallelism& parallelism)
+void BlockReverb::processStereo (float* left, float* right, int count, const Parallelism& parallelism,
+                                 const std::function<void (int, int)>& before)
 {
     if (parallelism.threads >= 2)
-    {
-        // The shared input; every register's four combs on a thread of their own, their outputs kept
-        // comb by comb and summed in comb order; each channel's all-passes on a thread; then the mix,
-        // all as in processBlock.
-        constexpr int groups = 2 * combs / lanes;
-        // Grown only, so that chunk after chunk of a long buffer neither allocates nor clears them.
-        if ((int) sharedInput.size() < count)
-        {
-            sharedInput.resize ((size_t) count);
-            combOutputs.resize ((size_t) (2 * combs) * (size_t) count);
-            for (auto& w : wetSums)
-                w.resize ((size_t) count);
-        }
-        for (int i = 0; i < count; ++i)
-            sharedInput[(size_t) i] = (left[i] + right[i]) * gain;
-        parallelFor (groups, parallelism, [&] (int group)
-        {
-            runCombGroup (group, sharedInput.data(), combOutputs.data(), count);
-        });
-        parallelFor (2, parallelism, [&] (int channel)
-        {
-            auto* sum = wetSums[channel].data();
-            std::fill (sum, sum + count, 0.0f);
-            for (int k = 0; k < combs; ++k)
-                juce::FloatVectorOperations::add (sum, combOutputs.data() + (size_t) (channel * combs + k) * (size_t) count, count);
-            for (int start = 0; start < count; start += block)
-                runAllPasses (channel, sum + start, std::min (block, count - start));
-        });
-        for (int i = 0; i < count; ++i)
-        {
-            const float l = left[i], r = right[i];
-            left[i] = wetSums[0][(size_t) i] * wet1 + wetSums[1][(size_t) i] * wet2 + l * dry;
-            right[i] = wetSums[1][(size_t) i] * wet1 + wetSums[0][(size_t) i] * wet2 + r * dry;
-        }
-        return;
-    }
+        return processStereoPipelined (left, right, count, parallelism, before);
+    if (before)
+        before (0, count);
 
     float* channels[] = { left, right };
     for (int start = 0; start < count; start += block)
     {
         float* at[] = { channels[0] + start, channels[1] + start };
         processBlock (at, 2, std::min (block, count - start));
+    }
+}
+
+void BlockReverb::processStereoPipelined (float* left, float* right, int count, const Parallelism& parallelism,
+                                          const std::function<void (int, int)>& before)
+{
+    // The arithmetic of processBlock in stages over chunks: the filter before; the shared input;
+    // every register's four combs, their outputs kept comb by comb; each channel's comb sum in comb
+    // order and its all-passes; the mix. Step s runs the filter of chunk s + 2, the input of chunk
+    // s + 1, the combs of chunk s, the all-passes of chunk s - 1 and the mix of chunk s - 2 side by
+    // side: each reads what an earlier step finished and writes what no other task of its step touches.
+    constexpr int groups = 2 * combs / lanes;
+    if (count <= 0)
+        return;
+    const int chunk = std::min (count, pipelineChunk);
+    const int chunks = (count + chunk - 1) / chunk;
+    // Grown only, so that call after call neither allocates nor clears them.
+    if ((int) sharedInput.size() < 2 * chunk)
+    {
+        sharedInput.resize ((size_t) (2 * chunk));
+        combOutputs.resize ((size_t) (2 * 2 * combs) * (size_t) chunk);
+        for (auto& w : wetSums)
+            w.resize ((size_t) (2 * chunk));
+    }
+    const auto startOf = [chunk] (int k) { return k * chunk; };
+    const auto countOf = [chunk, count] (int k) { return std::min (chunk, count - k * chunk); };
+    auto* input = sharedInput.data();
+    auto* outputs = combOutputs.data();
+    auto makeInput = [&] (int k)
+    {
+        auto* in = input + (size_t) (k % 2) * (size_t) chunk;
+        const int from = startOf (k), n = countOf (k);
+        for (int i = 0; i < n; ++i)
+            in[i] = (left[from + i] + right[from + i]) * gain;
+    };
+    auto filter = [&] (int k)
+    {
+        if (before && k < chunks)
+            before (startOf (k), countOf (k));
+    };
+    filter (0);
+    filter (1);
+    makeInput (0);
+    float* channels[] = { left, right };
+    for (int step = 0; step < chunks + 2; ++step)
+    {
+        if (juce::Thread::currentThreadShouldExit())
+            return;
+        parallelFor (groups + 6, parallelism, [&] (int rawTask)
+        {
+            // The filter first: with the combs, the longest tasks.
+            if (rawTask == 0)
+                return filter (step + 2);
+            const int task = rawTask - 1;
+            if (task < groups)
+            {
+                const int k = step;
+                if (k < chunks)
+                    runCombGroup (task, input + (size_t) (k % 2) * (size_t) chunk,
+                                  outputs + (size_t) (k % 2) * (size_t) (2 * combs) * (size_t) chunk, countOf (k));
+            }
+            else if (task < groups + 2)
+            {
+                const int k = step - 1, channel = task - groups, n = k >= 0 && k < chunks ? countOf (k) : 0;
+                if (n == 0)
+                    return;
+                // Each comb's outputs lie n samples apart, as runCombGroup writes them for a chunk of n.
+                const auto* combsOf = outputs + (size_t) (k % 2) * (size_t) (2 * combs) * (size_t) chunk;
+                auto* sum = wetSums[channel].data() + (size_t) (k % 2) * (size_t) chunk;
+                std::fill (sum, sum + n, 0.0f);
+                for (int c = 0; c < combs; ++c)
+                    juce::FloatVectorOperations::add (sum, combsOf + (size_t) (channel * combs + c) * (size_t) n, n);
+                for (int start = 0; start < n; start += block)
+                    runAllPasses (channel, sum + start, std::min (block, n - start));
+            }
+            else if (task < groups + 4)
+            {
+                const int k = step - 2, channel = task - groups - 2;
+                if (k < 0 || k >= chunks)
+                    return;
+                const int from = startOf (k), n = countOf (k);
+                const auto* own = wetSums[channel].data() + (size_t) (k % 2) * (size_t) chunk;
+                const auto* other = wetSums[1 - channel].data() + (size_t) (k % 2) * (size_t) chunk;
+                auto* out = channels[channel] + from;
+                for (int i = 0; i < n; ++i)
+                    out[i] = own[i] * wet1 + other[i] * wet2 + out[i] * dry;
+            }
+            else if (step + 1 < chunks)
+                makeInput (step + 1);
+        });
     }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace tessilo
 {
@@ -16,6 +17,7 @@ int stereoSourceChannel (const Buffer& buffer, int side)
 
 constexpr int fadeRegion = 1 << 16; // samples of a fade one task works on
 constexpr int peakRegion = 1 << 16; // samples of a channel one peak task reads
+constexpr int wholeTakeRegion = 1 << 16; // samples of a channel one task of a per-sample pass works on
 } // namespace
 
 void applyFades (Buffer& buffer, int fadeIn, int fadeOut, const Parallelism& parallelism)
@@ -126,20 +128,40 @@ Buffer mixToMono (const Buffer& buffer)
     return mono;
 }
 
-void applyWidth (Buffer& buffer, float width)
+void applyWidth (Buffer& buffer, float width, const Parallelism& parallelism)
 {
     if (buffer.getNumChannels() < 2 || width >= 0.999f)
         return;
 
     auto* left = buffer.getWritePointer (0);
     auto* right = buffer.getWritePointer (1);
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    const int n = buffer.getNumSamples();
+    parallelFor ((n + wholeTakeRegion - 1) / wholeTakeRegion, parallelism, [&] (int r)
     {
-        const float mid = (left[i] + right[i]) / 2.0f;
-        const float side = (left[i] - right[i]) / 2.0f * width;
-        left[i] = mid + side;
-        right[i] = mid - side;
-    }
+        for (int i = r * wholeTakeRegion, end = std::min (n, i + wholeTakeRegion); i < end; ++i)
+        {
+            const float mid = (left[i] + right[i]) / 2.0f;
+            const float side = (left[i] - right[i]) / 2.0f * width;
+            left[i] = mid + side;
+            right[i] = mid - side;
+        }
+    });
+}
+
+void clearOnThreads (Buffer& buffer, const Parallelism& parallelism)
+{
+    const int n = buffer.getNumSamples(), channels = buffer.getNumChannels();
+    const int regions = (n + wholeTakeRegion - 1) / wholeTakeRegion;
+    std::vector<float*> data;
+    for (int c = 0; c < channels; ++c)
+        data.push_back (buffer.getWritePointer (c));
+    // Each region is first written by the thread that clears it.
+    parallelFor (channels * regions, parallelism, [&] (int task)
+    {
+        const int from = (task % regions) * wholeTakeRegion;
+        auto* channel = data[(size_t) (task / regions)];
+        std::fill (channel + from, channel + std::min (n, from + wholeTakeRegion), 0.0f);
+    });
 }
 
 Buffer tileToLength (const Buffer& source, int n)

@@ -1,7 +1,15 @@
 // The finishing's zero-phase high-pass that takes DC and sub-sonic offset out of a take.
 #include "dsp/DspToolkit.h"
 #include "dsp/ChannelLanes.h"
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <new>
+#include <memory>
+#include <vector>
+#if defined(__linux__)
+ #include <sys/mman.h>
+#endif
 
 namespace tessilo
 {
@@ -39,6 +47,45 @@ struct BiquadLanes
         s2 = b2 * c;
         s1 = (b1 + b2) * c;
     }
+};
+
+/** Uninitialised frames for a whole take, on huge pages where the system offers them: a long take
+    needs tens of megabytes, and fewer pages are fewer faults to map them and less work to unmap them. */
+class FrameStorage
+{
+public:
+    explicit FrameStorage (size_t count)
+    {
+       #if defined(__linux__)
+        constexpr size_t hugePage = size_t (1) << 21;
+        const size_t bytes = std::max<size_t> (1, count * sizeof (Frame));
+        if (bytes >= hugePage)
+        {
+            data = static_cast<Frame*> (std::aligned_alloc (hugePage, (bytes + hugePage - 1) / hugePage * hugePage));
+            if (data == nullptr)
+                throw std::bad_alloc();
+            madvise (data, bytes, MADV_HUGEPAGE);
+            return;
+        }
+       #endif
+        data = new Frame[std::max<size_t> (1, count)];
+        onHeap = true;
+    }
+    ~FrameStorage()
+    {
+        if (onHeap)
+            delete[] data;
+        else
+            std::free (data);
+    }
+    FrameStorage (const FrameStorage&) = delete;
+    FrameStorage& operator= (const FrameStorage&) = delete;
+
+    Frame* get() const { return data; }
+
+private:
+    Frame* data = nullptr;
+    bool onHeap = false;
 };
 
 /** Second-order Butterworth high-pass at cutoff (bilinear transform with prewarping). */
@@ -92,11 +139,30 @@ void removeDcZeroPhase (Buffer& buffer, double sampleRate, bool loops, const Par
     // memory falls by 100 dB in 0.26 s), so its seam stays as smooth as the rest of it.
     const Biquad filter = butterworthHighPass (10.0, sampleRate);
     const int warmUp = (int) sampleRate, settle = (int) (0.02 * sampleRate);
-    // The channels are independent: side by side in one register.
-    processInLanes (buffer, parallelism, [&] (Frame* work, int count)
+    // The channels are independent: side by side in one register. Each pass is one recurrence, so it
+    // runs on one thread; the copies into and out of double run a region to a task, and each region's
+    // memory is first written by the thread that packs it.
+    constexpr int region = 1 << 16;
+    const auto channels = channelPointers (buffer);
+    const int groups = ((int) channels.size() + laneCount - 1) / laneCount;
+    const int regions = (n + region - 1) / region;
+    std::vector<std::unique_ptr<FrameStorage>> frames; // every lane of every frame is packed
+    for (int g = 0; g < groups; ++g)
+        frames.push_back (std::make_unique<FrameStorage> ((size_t) n));
+    auto eachRegion = [&] (auto&& copy)
     {
-        filterPass (work, count, filter, false, loops, warmUp, settle);
-        filterPass (work, count, filter, true, loops, warmUp, settle);
+        parallelFor (groups * regions, parallelism, [&] (int task)
+        {
+            const int group = task / regions, first = (task % regions) * region;
+            copy (group, first, std::min (region, n - first), frames[(size_t) group]->get() + first);
+        });
+    };
+    eachRegion ([&] (int group, int first, int count, Frame* work) { packFrames (channels, group, first, count, work); });
+    parallelFor (groups, parallelism, [&] (int group)
+    {
+        filterPass (frames[(size_t) group]->get(), n, filter, false, loops, warmUp, settle);
+        filterPass (frames[(size_t) group]->get(), n, filter, true, loops, warmUp, settle);
     });
+    eachRegion ([&] (int group, int first, int count, Frame* work) { unpackFrames (work, group, first, count, channels); });
 }
 } // namespace tessilo

@@ -1,7 +1,11 @@
 // The tone control and the swept filter: trapezoidal (zero-delay feedback) state-variable stages.
 #include "dsp/DspToolkit.h"
 #include "dsp/ChannelLanes.h"
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <memory>
+#include <thread>
 #include <cmath>
 
 namespace tessilo
@@ -81,86 +85,175 @@ struct ToneStages
 };
 
 /** The swept stage's coefficients, one set for every sweepUpdateInterval samples. */
-std::vector<SvfCoefficients> sweepTable (int length, double sampleRate, float q, const std::function<double (double)>& cutoffAt)
+std::vector<SvfCoefficients> sweepTable (int length, double sampleRate, float q, const std::function<double (double)>& cutoffAt,
+                                         const Parallelism& parallelism)
 {
     // A q of zero or below would make the damping infinite; keep it just above zero.
     const double k = 1.0 / juce::jmax (1.0e-3, std::isfinite (q) ? (double) q : 0.707);
     const double divisor = length - 1 < 2 ? 1.0 : (double) (length - 1);
 
     // The cutoff follows progress only, so one table of coefficients serves every channel.
+    // Each entry on its own, a stretch of entries to a task.
+    constexpr int entriesPerTask = 4096;
     std::vector<SvfCoefficients> blocks ((size_t) ((length + sweepUpdateInterval - 1) / sweepUpdateInterval));
-    for (size_t b = 0; b < blocks.size(); ++b)
+    const int entries = (int) blocks.size();
+    parallelFor ((entries + entriesPerTask - 1) / entriesPerTask, parallelism, [&] (int task)
     {
-        const double p = (double) (b * sweepUpdateInterval) / divisor;
-        blocks[b] = makeCoefficients (clampCutoff (cutoffAt (p), sampleRate), sampleRate, k);
-    }
+        for (int b = task * entriesPerTask, end = std::min (entries, b + entriesPerTask); b < end; ++b)
+        {
+            const double p = (double) ((size_t) b * sweepUpdateInterval) / divisor;
+            blocks[(size_t) b] = makeCoefficients (clampCutoff (cutoffAt (p), sampleRate), sampleRate, k);
+        }
+    });
     return blocks;
 }
 
-/** Runs the swept stage (when sweep is given) and then the tone (when it is active) over the buffer
-    in one pass, each as its own pass would, the swept output rounded to float between them. */
+/** One sample of the swept stage: each block of sweepUpdateInterval samples has its own coefficients. */
+template <typename SweepOutput>
+inline Lanes sweptSample (const std::vector<SvfCoefficients>& sweep, const SweepOutput& output, int index, Lanes x, SvfState& state)
+{
+    const SvfLaneCoefficients c (sweep[(size_t) (index / sweepUpdateInterval)]);
+    Lanes band, low;
+    state.tick (c, x, band, low);
+    return output (c, x, band, low);
+}
+
+/** One sample of the tone's two stages. */
+inline Lanes toneSample (const ToneStages& tone, const SvfLaneCoefficients& c, Lanes x, SvfState& first, SvfState& second)
+{
+    Lanes band, low;
+    first.tick (c, x, band, low);
+    const Lanes y = tone.highPass ? x - c.k * band - low : low;
+    second.tick (c, y, band, low);
+    return tone.highPass ? y - c.k * band - low : low;
+}
+
+/** The swept stage on one task and the tone on another, the tone a chunk behind: the swept output
+    reaches the tone through the buffer as floats, as the rounding between them in one pass does. */
+template <typename SweepOutput>
+void runSweepAheadOfTone (Buffer& buffer, const std::vector<SvfCoefficients>& sweep, SweepOutput output,
+                          const ToneStages& tone, const Parallelism& parallelism)
+{
+    constexpr int chunk = 1 << 14;
+    const SvfLaneCoefficients toneLanes (tone.coefficients);
+    const int n = buffer.getNumSamples();
+    const auto channels = channelPointers (buffer);
+    const int groups = ((int) channels.size() + laneCount - 1) / laneCount;
+    const int chunks = (n + chunk - 1) / chunk;
+    std::unique_ptr<std::atomic<int>[]> sweptChunks (new std::atomic<int>[(size_t) groups]);
+    for (int g = 0; g < groups; ++g)
+        sweptChunks[(size_t) g].store (0);
+
+    // A group's sweep is task 2 g and its tone task 2 g + 1: the sweep is always taken first and
+    // never waits, so the tone's wait for it ends whatever the thread count.
+    parallelFor (2 * groups, parallelism, [&] (int task)
+    {
+        const int group = task / 2;
+        const bool sweeping = task % 2 == 0;
+        std::unique_ptr<Frame[]> storage (new Frame[(size_t) chunk]);
+        Frame* frames = storage.get();
+        SvfState state, first, second;
+        for (int c = 0; c < chunks; ++c)
+        {
+            const int start = c * chunk, count = std::min (chunk, n - start);
+            if (! sweeping)
+                while (sweptChunks[(size_t) group].load (std::memory_order_acquire) <= c)
+                    std::this_thread::yield();
+            packFrames (channels, group, start, count, frames);
+            if (sweeping)
+                for (int i = 0; i < count; ++i)
+                    frames[i].store (sweptSample (sweep, output, start + i, frames[i].load(), state));
+            else
+                for (int i = 0; i < count; ++i)
+                    frames[i].store (toneSample (tone, toneLanes, frames[i].load(), first, second));
+            unpackFrames (frames, group, start, count, channels);
+            if (sweeping)
+                sweptChunks[(size_t) group].store (c + 1, std::memory_order_release);
+        }
+    });
+}
+
+/** What runs over consecutive chunks of one group of channels: the swept stage (when sweep is given)
+    and then the tone (when it is active), each as its own pass would, the swept output rounded to
+    float between them; called as process (frames, start, count), its states carried on. */
+template <typename SweepOutput>
+auto stageProcess (const std::vector<SvfCoefficients>* sweep, SweepOutput output, const ToneStages& tone)
+{
+    return [sweep, output, tone, toneLanes = SvfLaneCoefficients (tone.coefficients),
+            states = std::array<SvfState, 3>()] (Frame* frames, int start, int count) mutable
+    {
+        // Held in locals over the chunk, so that the recurrences stay in registers.
+        auto sweepState = states[0], first = states[1], second = states[2];
+        if (sweep == nullptr)
+        {
+            for (int i = 0; i < count; ++i)
+                frames[i].store (toneSample (tone, toneLanes, frames[i].load(), first, second));
+        }
+        else if (! tone.active)
+        {
+            for (int i = 0; i < count; ++i)
+                frames[i].store (sweptSample (*sweep, output, start + i, frames[i].load(), sweepState));
+        }
+        else
+        {
+            // The tone runs lag samples behind the sweep in the same loop, so that the sweep's
+            // output has long been stored, and rounded to float lane by lane, when the tone reads it.
+            constexpr int lag = 8;
+            for (int i = 0; i < count + lag; ++i)
+            {
+                if (i < count)
+                {
+                    frames[i].store (sweptSample (*sweep, output, start + i, frames[i].load(), sweepState));
+                    // Through a volatile: GCC 12 at -O2 drops a float round trip of a lane
+                    // that a register was just stored to.
+                    for (auto& v : frames[i].lane)
+                    {
+                        volatile float rounded = (float) v;
+                        v = rounded;
+                    }
+                }
+                if (i >= lag)
+                    frames[i - lag].store (toneSample (tone, toneLanes, frames[i - lag].load(), first, second));
+            }
+        }
+        states = { sweepState, first, second };
+    };
+}
+
+/** Runs stageProcess over the whole buffer. */
 template <typename SweepOutput>
 void runStages (Buffer& buffer, const std::vector<SvfCoefficients>* sweep, SweepOutput output,
                 const ToneStages& tone, const Parallelism& parallelism)
 {
-    const SvfLaneCoefficients toneLanes (tone.coefficients);
-    streamInLanes (buffer, parallelism, [&]
+    if (sweep != nullptr && tone.active && parallelism.threads >= 2)
+        return runSweepAheadOfTone (buffer, *sweep, output, tone, parallelism);
+    streamInLanes (buffer, parallelism, [&] { return stageProcess (sweep, output, tone); });
+}
+
+/** stageProcess for each group of the buffer's channels, over whichever chunk it is given next. */
+template <typename SweepOutput>
+ChunkFilter stagesInChunks (Buffer& buffer, std::shared_ptr<const std::vector<SvfCoefficients>> sweep, SweepOutput output,
+                            const ToneStages& tone)
+{
+    const auto channels = channelPointers (buffer);
+    const int groups = ((int) channels.size() + laneCount - 1) / laneCount;
+    using Process = decltype (stageProcess (sweep.get(), output, tone));
+    auto processes = std::make_shared<std::vector<Process>>();
+    for (int g = 0; g < groups; ++g)
+        processes->push_back (stageProcess (sweep.get(), output, tone));
+    return [channels, sweep, processes] (int from, int count)
     {
-        return [&, states = std::array<SvfState, 3>()] (Frame* frames, int start, int count) mutable
-        {
-            // Held in locals over the chunk, so that the recurrences stay in registers.
-            auto sweepState = states[0], first = states[1], second = states[2];
-            auto sweptAt = [&] (int index, Lanes x, SvfState& state)
+        constexpr int chunk = 1024;
+        Frame frames[chunk];
+        for (size_t g = 0; g < processes->size(); ++g)
+            for (int start = from; start < from + count; start += chunk)
             {
-                // Each block of sweepUpdateInterval samples has its own coefficients.
-                const SvfLaneCoefficients c ((*sweep)[(size_t) (index / sweepUpdateInterval)]);
-                Lanes band, low;
-                state.tick (c, x, band, low);
-                return output (c, x, band, low);
-            };
-            auto toneOf = [&] (Lanes x)
-            {
-                Lanes band, low;
-                first.tick (toneLanes, x, band, low);
-                const Lanes y = tone.highPass ? x - toneLanes.k * band - low : low;
-                second.tick (toneLanes, y, band, low);
-                return tone.highPass ? y - toneLanes.k * band - low : low;
-            };
-            if (sweep == nullptr)
-            {
-                for (int i = 0; i < count; ++i)
-                    frames[i].store (toneOf (frames[i].load()));
+                const int n = std::min (chunk, from + count - start);
+                packFrames (channels, (int) g, start, n, frames);
+                (*processes)[g] (frames, start, n);
+                unpackFrames (frames, (int) g, start, n, channels);
             }
-            else if (! tone.active)
-            {
-                for (int i = 0; i < count; ++i)
-                    frames[i].store (sweptAt (start + i, frames[i].load(), sweepState));
-            }
-            else
-            {
-                // The tone runs lag samples behind the sweep in the same loop, so that the sweep's
-                // output has long been stored, and rounded to float lane by lane, when the tone reads it.
-                constexpr int lag = 8;
-                for (int i = 0; i < count + lag; ++i)
-                {
-                    if (i < count)
-                    {
-                        frames[i].store (sweptAt (start + i, frames[i].load(), sweepState));
-                        // Through a volatile: GCC 12 at -O2 drops a float round trip of a lane
-                        // that a register was just stored to.
-                        for (auto& v : frames[i].lane)
-                        {
-                            volatile float rounded = (float) v;
-                            v = rounded;
-                        }
-                    }
-                    if (i >= lag)
-                        frames[i - lag].store (toneOf (frames[i - lag].load()));
-                }
-            }
-            states = { sweepState, first, second };
-        };
-    });
+    };
 }
 
 /** runStages with the swept stage's output of the given type. */
@@ -175,6 +268,25 @@ void runSweepAndTone (Buffer& buffer, FilterType type, const std::vector<SvfCoef
         runStages (buffer, &sweep, [] (const SvfLaneCoefficients&, Lanes, Lanes band, Lanes) { return band; }, tone, parallelism);
 }
 } // namespace
+
+ChunkFilter sweepThenToneInChunks (Buffer& buffer, FilterType type, double sampleRate, float q,
+                                   const std::function<double (double)>& cutoffAt, float tone, const Parallelism& parallelism)
+{
+    const ToneStages stages (tone, sampleRate);
+    const int length = buffer.getNumSamples();
+    if (length == 0 || buffer.getNumChannels() == 0 || ! (sampleRate > 0.0) || ! cutoffAt)
+    {
+        if (! stages.active)
+            return [] (int, int) {};
+        return stagesInChunks (buffer, nullptr, [] (const SvfLaneCoefficients&, Lanes, Lanes, Lanes low) { return low; }, stages);
+    }
+    auto sweep = std::make_shared<const std::vector<SvfCoefficients>> (sweepTable (length, sampleRate, q, cutoffAt, parallelism));
+    if (type == FilterType::lowPass)
+        return stagesInChunks (buffer, sweep, [] (const SvfLaneCoefficients&, Lanes, Lanes, Lanes low) { return low; }, stages);
+    if (type == FilterType::highPass)
+        return stagesInChunks (buffer, sweep, [] (const SvfLaneCoefficients& c, Lanes x, Lanes band, Lanes low) { return x - c.k * band - low; }, stages);
+    return stagesInChunks (buffer, sweep, [] (const SvfLaneCoefficients&, Lanes, Lanes band, Lanes) { return band; }, stages);
+}
 
 void applyTone (Buffer& buffer, float tone, double sampleRate, const Parallelism& parallelism)
 {
@@ -199,6 +311,6 @@ void applySweepThenTone (Buffer& buffer, FilterType type, double sampleRate, flo
         applyTone (buffer, tone, sampleRate, parallelism);
         return;
     }
-    runSweepAndTone (buffer, type, sweepTable (length, sampleRate, q, cutoffAt), ToneStages (tone, sampleRate), parallelism);
+    runSweepAndTone (buffer, type, sweepTable (length, sampleRate, q, cutoffAt, parallelism), ToneStages (tone, sampleRate), parallelism);
 }
 } // namespace tessilo

@@ -23,10 +23,15 @@ void fadeOutLinear (Buffer& buffer, int end, int count)
 }
 } // namespace
 
-void applySpace (Buffer& buffer, float amount, double sampleRate, float room, float damping, const Parallelism& parallelism)
+void applySpace (Buffer& buffer, float amount, double sampleRate, float room, float damping, const Parallelism& parallelism,
+                 const ChunkFilter& before)
 {
     if (amount < 0.005f || buffer.getNumChannels() == 0 || ! (sampleRate > 0.0))
+    {
+        if (before)
+            before (0, buffer.getNumSamples());
         return;
+    }
 
     juce::Reverb::Parameters parameters;
     parameters.roomSize = room >= 0.0f ? room : 0.55f + 0.43f * amount;
@@ -45,16 +50,23 @@ void applySpace (Buffer& buffer, float amount, double sampleRate, float room, fl
     auto* left = buffer.getWritePointer (0);
     auto* right = stereo ? buffer.getWritePointer (1) : nullptr;
 
-    for (int start = 0; start < length; start += reverbChunk)
+    // On the render's threads the reverb pipelines its own chunks and stops between them.
+    const int chunk = stereo && parallelism.threads >= 2 ? juce::jmax (1, length) : reverbChunk;
+    for (int start = 0; start < length; start += chunk)
     {
         if (juce::Thread::currentThreadShouldExit())
             return;
 
-        const int count = juce::jmin (reverbChunk, length - start);
+        const int count = juce::jmin (chunk, length - start);
         if (stereo)
-            reverb.processStereo (left + start, right + start, count, parallelism);
+            reverb.processStereo (left + start, right + start, count, parallelism,
+                                  before ? [&before, start] (int from, int n) { before (start + from, n); } : std::function<void (int, int)>());
         else
+        {
+            if (before)
+                before (start, count);
             reverb.processMono (left + start, count);
+        }
     }
 }
 

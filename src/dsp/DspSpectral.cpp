@@ -216,7 +216,7 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
 {
     const int length = juce::jmax (0, n);
     Buffer out (2, length);
-    out.clear();
+    clearOnThreads (out, parallelism);
 
     const int size = 1 << order;
     const int half = size / 2;
@@ -303,12 +303,26 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
             }
         });
 
-        // Overlap-added frame by frame in order, as one frame at a time would add them. The inverse
-        // transforms' 1/N, a power of two, folds into the gain without changing a sample.
-        for (int b = 0; b < count; ++b)
-            for (int c = 0; c < 2; ++c)
-                overlapAddFrame (synthesised[(size_t) (2 * b + c)].data(), window.data(), size, channels[c], length,
-                                 drawn[(size_t) b].outputPosition, SpectralFrame::quarterHopOverlapGain / (float) size);
+        // Overlap-added a hop of one channel to a task, each hop's frames in frame order, as one frame
+        // at a time would add them. The inverse transforms' 1/N, a power of two, folds into the gain
+        // without changing a sample.
+        const juce::int64 firstHop = drawn[0].outputPosition / hop;
+        const int hops = (int) ((drawn[(size_t) count - 1].outputPosition + size) / hop - firstHop);
+        parallelFor (2 * hops, used, [&] (int task)
+        {
+            const int c = task % 2;
+            const juce::int64 from = juce::jmax ((juce::int64) 0, (firstHop + task / 2) * hop);
+            const juce::int64 to = juce::jmin ((juce::int64) length, (firstHop + task / 2 + 1) * hop);
+            if (from >= to)
+                return;
+            for (int b = 0; b < count; ++b)
+            {
+                const auto position = drawn[(size_t) b].outputPosition;
+                if (position < to && position + size > from)
+                    overlapAddFrame (synthesised[(size_t) (2 * b + c)].data(), window.data(), size, channels[c] + from,
+                                     to - from, position - from, SpectralFrame::quarterHopOverlapGain / (float) size);
+            }
+        });
     }
     return out;
 }

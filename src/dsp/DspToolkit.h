@@ -13,6 +13,9 @@ namespace tessilo
 {
 using Buffer = juce::AudioBuffer<float>;
 
+/** Filters samples [from, from + count) of a buffer's channels in place, carrying on from the chunk before. */
+using ChunkFilter = std::function<void (int from, int count)>;
+
 /** One pitched copy of a sound: playback-speed ratio and gain. */
 struct Voice
 {
@@ -44,7 +47,13 @@ enum class FilterType { lowPass, highPass, bandPass };
 void applySweepFilter (Buffer& buffer, FilterType type, double sampleRate, float q,
                        const std::function<double (double)>& cutoffAt);
 
-/** applySweepFilter and then applyTone, in one pass over the buffer: the same samples. */
+/** applySweepThenTone a chunk at a time: called for consecutive chunks from sample 0 to the end, the
+    returned filter leaves the buffer with the same samples; cutoffAt is read before it returns. */
+ChunkFilter sweepThenToneInChunks (Buffer& buffer, FilterType type, double sampleRate, float q,
+                                   const std::function<double (double)>& cutoffAt, float tone, const Parallelism& parallelism);
+
+/** applySweepFilter and then applyTone, in one pass over the buffer: the same samples. cutoffAt may be
+    called from several of the render's threads at once. */
 void applySweepThenTone (Buffer& buffer, FilterType type, double sampleRate, float q,
                          const std::function<double (double)>& cutoffAt, float tone, const Parallelism& parallelism = {});
 
@@ -54,12 +63,17 @@ void applySweepThenTone (Buffer& buffer, FilterType type, double sampleRate, flo
 void removeDcZeroPhase (Buffer& buffer, double sampleRate, bool loops, const Parallelism& parallelism = {});
 
 /** Narrows the stereo image: width 0 is mono, 1 leaves it unchanged. */
-void applyWidth (Buffer& buffer, float width);
+void applyWidth (Buffer& buffer, float width, const Parallelism& parallelism = {});
+
+/** Sets every sample to zero, a region of a channel to a task on the render's threads. */
+void clearOnThreads (Buffer& buffer, const Parallelism& parallelism);
 
 /** juce::Reverb at the buffer's rate over channels 0 and 1 within the buffer's length; room below 0
-    picks it from amount; its combs and all-passes may run on the render's threads. */
+    picks it from amount; its combs and all-passes may run on the render's threads. before, when
+    given, filters the buffer chunk by chunk from its start just ahead of the reverb (on the render's
+    threads, side by side with it), and over the whole buffer when no reverb runs. */
 void applySpace (Buffer& buffer, float amount, double sampleRate, float room, float damping,
-                 const Parallelism& parallelism = {});
+                 const Parallelism& parallelism = {}, const ChunkFilter& before = {});
 
 /** Reverb that may lengthen the buffer by its audible tail (at most 12 s, trimmed near -66 dB). */
 void applySpaceWithTail (Buffer& buffer, float amount, double sampleRate, float room, float damping,

@@ -5,12 +5,17 @@ namespace tessilo
 {
 RenderResult finishTake (Buffer audio, const EngineFinish& finish, double sampleRate, const juce::String& label)
 {
-    if (finish.sweepCutoff)
-        applySweepThenTone (audio, FilterType::lowPass, sampleRate, finish.sweepQ, finish.sweepCutoff, finish.tone, finish.parallelism);
-    else
-        applyTone (audio, finish.tone, sampleRate, finish.parallelism);
-    if (finish.afterTone)
-        finish.afterTone (audio);
+    // With nothing between them, the tone filters each chunk just before the reverb reads it.
+    const bool toneIntoSpace = finish.withSpace && ! finish.ringsOut && ! finish.afterTone;
+    if (! toneIntoSpace)
+    {
+        if (finish.sweepCutoff)
+            applySweepThenTone (audio, FilterType::lowPass, sampleRate, finish.sweepQ, finish.sweepCutoff, finish.tone, finish.parallelism);
+        else
+            applyTone (audio, finish.tone, sampleRate, finish.parallelism);
+        if (finish.afterTone)
+            finish.afterTone (audio);
+    }
 
     if (finish.ringsOut)
     {
@@ -22,7 +27,9 @@ RenderResult finishTake (Buffer audio, const EngineFinish& finish, double sample
     else
     {
         if (finish.withSpace)
-            applySpace (audio, finish.space, sampleRate, finish.room, finish.damping, finish.parallelism);
+            applySpace (audio, finish.space, sampleRate, finish.room, finish.damping, finish.parallelism,
+                        sweepThenToneInChunks (audio, FilterType::lowPass, sampleRate, finish.sweepQ, finish.sweepCutoff,
+                                               finish.tone, finish.parallelism));
         if (finish.shapeEnds)
             finish.shapeEnds (audio);
     }

@@ -182,7 +182,7 @@ Buffer renderFreeze (const RenderRequest& request, const TextureJob& job, juce::
 
     const int order = 11 + (int) std::nearbyint (3.0f * request.param (ids::texSize));
     auto out = spectralResynth (mono, n, order, positionAt, job.voices, 3, random, request.parallelism);
-    applyWidth (out, request.param (ids::texWidth));
+    applyWidth (out, request.param (ids::texWidth), request.parallelism);
     return out;
 }
 
@@ -205,7 +205,7 @@ Buffer renderStretch (const RenderRequest& request, const TextureJob& job, juce:
 
     const int order = 12 + (int) std::nearbyint (3.0f * request.param (ids::texSize));
     auto out = spectralResynth (mono, job.length, order, positionAt, job.voices, 1, random, request.parallelism);
-    applyWidth (out, request.param (ids::texWidth));
+    applyWidth (out, request.param (ids::texWidth), request.parallelism);
     return out;
 }
 } // namespace tessilo

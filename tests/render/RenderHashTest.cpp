@@ -274,9 +274,10 @@ TEST (RenderHashes, EveryCaseRendersTheRecordedTake)
 }
 
 // The work a render splits over threads is summed in one order whatever their number: the take
-// at 2 and 8 threads is the take at 1, for the modes that split it (grains, spectral frames,
-// the true peak of a take that overshoots, the drive, the reverb's combs and channels, the fades,
-// Impact's noise layer).
+// at 2 and 8 threads is the take at 1, for the modes that split it (grains, spectral frames and
+// their overlap-add, the true peak of a take that overshoots, the drive, the reverb's pipelined
+// chunks with the sweep and tone ahead of them, the sweep ahead of the tone, the fades, the DC
+// removal's copies, Impact's noise layer).
 TEST (RenderHashes, EveryThreadCountRendersTheSameTake)
 {
     const char* const names[] = { "texture default", "texture grains end of source", "texture grains +19 st",
