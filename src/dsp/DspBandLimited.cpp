@@ -6,6 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <juce_dsp/juce_dsp.h>
+#if defined(__GNUC__) && defined(__x86_64__) && ! defined(_WIN32)
+ #include <immintrin.h>
+ #define TESSILO_AVX2_READS 1
+#endif
 
 namespace tessilo
 {
@@ -135,6 +139,58 @@ struct TapSums
 
     forcedinline float total (int c) const { return (sum[c][0] + sum[c][1]).sum(); }
 };
+
+#if TESSILO_AVX2_READS
+// TapSums' sums on AVX2's eight lanes: one register holds what its two four-lane registers hold, each
+// lane's products and sums in the same order, and the total reduces the two halves as they do. AVX2
+// alone brings no fused multiply-add, so the reads are the same on every processor.
+// (Not on Windows, whose compiler does not align the stack for eight-lane spills.)
+
+/** The sum of a's eight lanes in the four-lane order: (lo + hi), then (0 + 2) + (1 + 3). */
+__attribute__ ((target ("avx2"))) forcedinline float totalAvx2 (__m256 a)
+{
+    const __m128 halves = _mm_add_ps (_mm256_castps256_ps128 (a), _mm256_extractf128_ps (a, 1));
+    __m128 t = _mm_add_ps (_mm_shuffle_ps (halves, halves, 0x4e), halves);
+    t = _mm_add_ps (t, _mm_shuffle_ps (t, t, 0xb1));
+    return _mm_cvtss_f32 (t);
+}
+
+/** kernelRead's inside reads of a chunk, count points, into out[c][at + i]. */
+template <int channels, typename Point>
+__attribute__ ((target ("avx2"))) void insideReadsAvx2 (const float* rows, const float* slopes, int taps,
+                                                        const float* const* data, const Point* points, int count,
+                                                        float* const* out, int at)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        const Point& point = points[i];
+        const float* weights = rows + (size_t) point.phase * (size_t) taps;
+        const float* next = slopes + (size_t) point.phase * (size_t) taps;
+        const __m256 along = _mm256_set1_ps (point.along);
+        const float* x[(size_t) channels];
+        __m256 sum[(size_t) channels];
+        for (int c = 0; c < channels; ++c)
+        {
+            x[c] = data[c] + point.firstTap;
+            sum[c] = _mm256_setzero_ps();
+        }
+        for (int k = 0; k < taps; k += 8)
+        {
+            const __m256 w = _mm256_add_ps (_mm256_loadu_ps (weights + k), _mm256_mul_ps (_mm256_loadu_ps (next + k), along));
+            for (int c = 0; c < channels; ++c)
+                sum[c] = _mm256_add_ps (sum[c], _mm256_mul_ps (w, _mm256_loadu_ps (x[c] + k)));
+        }
+        for (int c = 0; c < channels; ++c)
+            out[c][at + i] = totalAvx2 (sum[c]);
+    }
+}
+
+bool hasAvx2()
+{
+    static const bool avx2 = __builtin_cpu_supports ("avx2");
+    return avx2;
+}
+#endif
 } // namespace
 
 forcedinline StepReader::ReadPoint StepReader::pointAt (double position, int whole) const
@@ -279,6 +335,13 @@ void StepReader::readRun (const float* const* data, int length, double start, in
                 const double position = start + i * step;
                 points[i - from] = pointAt (position, (int) position);
             }
+           #if TESSILO_AVX2_READS
+            if (lanes == 8 && hasAvx2())
+            {
+                insideReadsAvx2<channels> (rows.data(), slopes.data(), taps, data, points, chunkEnd - from, out, from - first);
+                continue;
+            }
+           #endif
             for (int i = from; i < chunkEnd; ++i)
                 kernelRead<channels, true> (data, length, points[i - from], out, i - first);
             continue;
