@@ -155,15 +155,19 @@ __attribute__ ((target ("avx2"))) forcedinline float totalAvx2 (__m256 a)
     return _mm_cvtss_f32 (t);
 }
 
-/** kernelRead's inside reads of a chunk, count points, into out[c][at + i]. */
-template <int channels, typename Point>
+/** kernelRead's inside reads of a chunk, read i at pointOf (i) into out[c][at + i], count of them
+    (at most 64); the points are worked out first, for all of them. */
+template <int channels, typename PointOf>
 __attribute__ ((target ("avx2"))) void insideReadsAvx2 (const float* rows, const float* slopes, int taps,
-                                                        const float* const* data, const Point* points, int count,
+                                                        const float* const* data, PointOf pointOf, int count,
                                                         float* const* out, int at)
 {
+    decltype (pointOf (0)) points[64];
+    for (int i = 0; i < count; ++i)
+        points[i] = pointOf (i);
     for (int i = 0; i < count; ++i)
     {
-        const Point& point = points[i];
+        const auto& point = points[i];
         const float* weights = rows + (size_t) point.phase * (size_t) taps;
         const float* next = slopes + (size_t) point.phase * (size_t) taps;
         const __m256 along = _mm256_set1_ps (point.along);
@@ -328,6 +332,18 @@ void StepReader::readRun (const float* const* data, int length, double start, in
         const double a = start + from * step, b = start + (chunkEnd - 1) * step;
         if (readable && std::min (a, b) >= (double) reachTaps && std::max (a, b) < (double) (length - taps + reachTaps))
         {
+           #if TESSILO_AVX2_READS
+            if (lanes == 8 && hasAvx2())
+            {
+                auto pointOf = [this, start, from] (int i)
+                {
+                    const double position = start + (from + i) * step;
+                    return pointAt (position, (int) position);
+                };
+                insideReadsAvx2<channels> (rows.data(), slopes.data(), taps, data, pointOf, chunkEnd - from, out, from - first);
+                continue;
+            }
+           #endif
             // Where each read lies first, for the whole chunk, so that no read waits on its own.
             ReadPoint points[chunk];
             for (int i = from; i < chunkEnd; ++i)
@@ -335,13 +351,6 @@ void StepReader::readRun (const float* const* data, int length, double start, in
                 const double position = start + i * step;
                 points[i - from] = pointAt (position, (int) position);
             }
-           #if TESSILO_AVX2_READS
-            if (lanes == 8 && hasAvx2())
-            {
-                insideReadsAvx2<channels> (rows.data(), slopes.data(), taps, data, points, chunkEnd - from, out, from - first);
-                continue;
-            }
-           #endif
             for (int i = from; i < chunkEnd; ++i)
                 kernelRead<channels, true> (data, length, points[i - from], out, i - first);
             continue;
