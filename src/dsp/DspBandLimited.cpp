@@ -5,11 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include "dsp/Avx2.h"
 #include <juce_dsp/juce_dsp.h>
-#if defined(__GNUC__) && defined(__x86_64__) && ! defined(_WIN32)
- #include <immintrin.h>
- #define TESSILO_AVX2_READS 1
-#endif
 
 namespace tessilo
 {
@@ -140,11 +137,9 @@ struct TapSums
     forcedinline float total (int c) const { return (sum[c][0] + sum[c][1]).sum(); }
 };
 
-#if TESSILO_AVX2_READS
+#if TESSILO_AVX2_KERNELS
 // TapSums' sums on AVX2's eight lanes: one register holds what its two four-lane registers hold, each
-// lane's products and sums in the same order, and the total reduces the two halves as they do. AVX2
-// alone brings no fused multiply-add, so the reads are the same on every processor.
-// (Not on Windows, whose compiler does not align the stack for eight-lane spills.)
+// lane's products and sums in the same order, and the total reduces the two halves as they do.
 
 /** The sum of a's eight lanes in the four-lane order: (lo + hi), then (0 + 2) + (1 + 3). */
 __attribute__ ((target ("avx2"))) forcedinline float totalAvx2 (__m256 a)
@@ -238,12 +233,6 @@ __attribute__ ((target ("avx2"))) void insideCubicAvx2 (const float* const* data
             out[c][k] = interpolation_detail::catmullRom (x[0], x[1], x[2], x[3], along[k]);
         }
 }
-
-bool hasAvx2()
-{
-    static const bool avx2 = __builtin_cpu_supports ("avx2");
-    return avx2;
-}
 #endif
 } // namespace
 
@@ -334,8 +323,8 @@ void StepReader::cubicRun (const float* const* data, int length, double start, i
         // Positions move one way: when the chunk's first and last reads lie inside, all do.
         const double a = start + from * step, b = start + (from + count - 1) * step;
         const bool inside = usable && std::min (a, b) >= 1.0 && std::max (a, b) < (double) length - 2.0;
-       #if TESSILO_AVX2_READS
-        if (inside && hasAvx2())
+       #if TESSILO_AVX2_KERNELS
+        if (inside && processorHasAvx2())
         {
             float* targets[(size_t) channels];
             for (int c = 0; c < channels; ++c)
@@ -392,8 +381,8 @@ void StepReader::readRun (const float* const* data, int length, double start, in
         const double a = start + from * step, b = start + (chunkEnd - 1) * step;
         if (readable && std::min (a, b) >= (double) reachTaps && std::max (a, b) < (double) (length - taps + reachTaps))
         {
-           #if TESSILO_AVX2_READS
-            if (lanes == 8 && hasAvx2())
+           #if TESSILO_AVX2_KERNELS
+            if (lanes == 8 && processorHasAvx2())
             {
                 auto pointOf = [this, start, from] (int i)
                 {

@@ -3,10 +3,8 @@
 #include "dsp/DspToolkit.h"
 #include "dsp/Kaiser.h"
 #include "dsp/Tanh.h"
+#include "dsp/Avx2.h"
 #include <cmath>
-#if defined(__GNUC__) && defined(__x86_64__)
- #include <immintrin.h>
-#endif
 
 namespace tessilo
 {
@@ -241,11 +239,8 @@ void decimate (const Shifted* streams, int origin, float* out, int count)
     }
 }
 
-#if defined(__GNUC__) && defined(__x86_64__) && ! defined(_WIN32)
- #define TESSILO_AVX2_OVERSAMPLING 1
-// The same sums eight outputs at a time. AVX2 alone brings no fused multiply-add, so every product
-// and sum rounds as in the four-lane kernels above and the samples are the same on every processor.
-// (Not on Windows, whose compiler does not align the stack for eight-lane spills.)
+#if TESSILO_AVX2_KERNELS
+// The same sums eight outputs at a time, in the order of the four-lane kernels above.
 
 /** interpolate, eight lanes wide, reading base[j - t] for output j at tap t straight from the samples
     (unaligned loads cost no more here): the same taps in the same order for every output. */
@@ -349,7 +344,7 @@ inline void saturate (float* x, int count, float gain, float normaliser)
         x[j] = reproducibleTanh (gain * x[j]) / normaliser;
 }
 
-#if TESSILO_AVX2_OVERSAMPLING
+#if TESSILO_AVX2_KERNELS
 /** saturate, the same operations on AVX2's wider registers. */
 __attribute__ ((target ("avx2"))) void saturateAvx2 (float* x, int count, float gain, float normaliser)
 {
@@ -357,23 +352,14 @@ __attribute__ ((target ("avx2"))) void saturateAvx2 (float* x, int count, float 
 }
 #endif
 
-bool hasAvx2()
-{
-   #if TESSILO_AVX2_OVERSAMPLING
-    static const bool avx2 = __builtin_cpu_supports ("avx2");
-    return avx2;
-   #else
-    return false;
-   #endif
-}
 
 /** interpolate on the widest registers the processor has, over x[from .. from + size) (copied into
     shifted where the four-lane kernel reads it); the same samples on every processor. */
 template <int firstPhase>
 void interpolateFastest (Shifted& shifted, const float* x, int from, int size, int origin, float* const* out, int count)
 {
-   #if TESSILO_AVX2_OVERSAMPLING
-    if (hasAvx2())
+   #if TESSILO_AVX2_KERNELS
+    if (processorHasAvx2())
         return interpolateAvx2<firstPhase> (x + origin, out, count);
    #endif
     shifted.fill (x, from, size);
@@ -384,8 +370,8 @@ void interpolateFastest (Shifted& shifted, const float* x, int from, int size, i
     (copied into shifted where the four-lane kernel reads them); the same samples on every processor. */
 void decimateFastest (Shifted* shifted, const float* const* streams, int size, int origin, float* out, int count)
 {
-   #if TESSILO_AVX2_OVERSAMPLING
-    if (hasAvx2())
+   #if TESSILO_AVX2_KERNELS
+    if (processorHasAvx2())
         return decimateAvx2 (streams, origin, out, count);
    #endif
     for (int q = 0; q < factor; ++q)
@@ -396,8 +382,8 @@ void decimateFastest (Shifted* shifted, const float* const* streams, int size, i
 /** saturate on the widest registers the processor has; the same samples on every one. */
 void saturateFastest (float* x, int count, float gain, float normaliser)
 {
-   #if TESSILO_AVX2_OVERSAMPLING
-    if (hasAvx2())
+   #if TESSILO_AVX2_KERNELS
+    if (processorHasAvx2())
         return saturateAvx2 (x, count, gain, normaliser);
    #endif
     saturate (x, count, gain, normaliser);

@@ -1,4 +1,5 @@
 // Magnitude-only short-time Fourier resynthesis with random phases.
+#include "dsp/Avx2.h"
 #include "dsp/DspToolkit.h"
 #include <cmath>
 #include <limits>
@@ -170,10 +171,8 @@ void placeAtPhasesPortably (const float* amplitudes, const float* phases, float*
     placeAtPhases (amplitudes, phases, bins, half);
 }
 
-#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
- #define TESSILO_AVX2_PHASES 1
-// The same operations eight at a time; AVX2 alone brings no fused multiply-add, so every sum and
-// product rounds as in the portable loop and the samples are the same on every processor.
+#if TESSILO_AVX2_KERNELS
+// The same operations eight at a time, in the portable loop's order.
 __attribute__ ((target ("avx2"))) void placeAtPhasesAvx2 (const float* amplitudes, const float* phases, float* bins, int half)
 {
     placeAtPhases (amplitudes, phases, bins, half);
@@ -182,9 +181,8 @@ __attribute__ ((target ("avx2"))) void placeAtPhasesAvx2 (const float* amplitude
 
 void placeAtPhasesFastest (const float* amplitudes, const float* phases, float* bins, int half)
 {
-   #if TESSILO_AVX2_PHASES
-    static const bool avx2 = __builtin_cpu_supports ("avx2");
-    if (avx2)
+   #if TESSILO_AVX2_KERNELS
+    if (processorHasAvx2())
         return placeAtPhasesAvx2 (amplitudes, phases, bins, half);
    #endif
     placeAtPhasesPortably (amplitudes, phases, bins, half);
