@@ -3,9 +3,7 @@
 #include "dsp/ChannelLanes.h"
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <memory>
-#include <thread>
 #include <cmath>
 
 namespace tessilo
@@ -128,51 +126,6 @@ inline Lanes toneSample (const ToneStages& tone, const SvfLaneCoefficients& c, L
     return tone.highPass ? y - c.k * band - low : low;
 }
 
-/** The swept stage on one task and the tone on another, the tone a chunk behind: the swept output
-    reaches the tone through the buffer as floats, as the rounding between them in one pass does. */
-template <typename SweepOutput>
-void runSweepAheadOfTone (Buffer& buffer, const std::vector<SvfCoefficients>& sweep, SweepOutput output,
-                          const ToneStages& tone, const Parallelism& parallelism)
-{
-    constexpr int chunk = 1 << 14;
-    const SvfLaneCoefficients toneLanes (tone.coefficients);
-    const int n = buffer.getNumSamples();
-    const auto channels = channelPointers (buffer);
-    const int groups = ((int) channels.size() + laneCount - 1) / laneCount;
-    const int chunks = (n + chunk - 1) / chunk;
-    std::unique_ptr<std::atomic<int>[]> sweptChunks (new std::atomic<int>[(size_t) groups]);
-    for (int g = 0; g < groups; ++g)
-        sweptChunks[(size_t) g].store (0);
-
-    // A group's sweep is task 2 g and its tone task 2 g + 1: the sweep is always taken first and
-    // never waits, so the tone's wait for it ends whatever the thread count.
-    parallelFor (2 * groups, parallelism, [&] (int task)
-    {
-        const int group = task / 2;
-        const bool sweeping = task % 2 == 0;
-        std::unique_ptr<Frame[]> storage (new Frame[(size_t) chunk]);
-        Frame* frames = storage.get();
-        SvfState state, first, second;
-        for (int c = 0; c < chunks; ++c)
-        {
-            const int start = c * chunk, count = std::min (chunk, n - start);
-            if (! sweeping)
-                while (sweptChunks[(size_t) group].load (std::memory_order_acquire) <= c)
-                    std::this_thread::yield();
-            packFrames (channels, group, start, count, frames);
-            if (sweeping)
-                for (int i = 0; i < count; ++i)
-                    frames[i].store (sweptSample (sweep, output, start + i, frames[i].load(), state));
-            else
-                for (int i = 0; i < count; ++i)
-                    frames[i].store (toneSample (tone, toneLanes, frames[i].load(), first, second));
-            unpackFrames (frames, group, start, count, channels);
-            if (sweeping)
-                sweptChunks[(size_t) group].store (c + 1, std::memory_order_release);
-        }
-    });
-}
-
 /** What runs over consecutive chunks of one group of channels: the swept stage (when sweep is given)
     and then the tone (when it is active), each as its own pass would, the swept output rounded to
     float between them; called as process (frames, start, count), its states carried on. */
@@ -225,8 +178,6 @@ template <typename SweepOutput>
 void runStages (Buffer& buffer, const std::vector<SvfCoefficients>* sweep, SweepOutput output,
                 const ToneStages& tone, const Parallelism& parallelism)
 {
-    if (sweep != nullptr && tone.active && parallelism.threads >= 2)
-        return runSweepAheadOfTone (buffer, *sweep, output, tone, parallelism);
     streamInLanes (buffer, parallelism, [&] { return stageProcess (sweep, output, tone); });
 }
 
@@ -256,16 +207,18 @@ ChunkFilter stagesInChunks (Buffer& buffer, std::shared_ptr<const std::vector<Sv
     };
 }
 
-/** runStages with the swept stage's output of the given type. */
-void runSweepAndTone (Buffer& buffer, FilterType type, const std::vector<SvfCoefficients>& sweep, const ToneStages& tone,
-                      const Parallelism& parallelism)
+/** The swept stage's output of the low-pass type, which also serves the tone alone. */
+const auto lowOutput = [] (const SvfLaneCoefficients&, Lanes, Lanes, Lanes low) { return low; };
+
+/** Calls use with the swept stage's output of the given type, returning what it returns. */
+template <typename Use>
+auto withSweepOutput (FilterType type, Use&& use)
 {
     if (type == FilterType::lowPass)
-        runStages (buffer, &sweep, [] (const SvfLaneCoefficients&, Lanes, Lanes, Lanes low) { return low; }, tone, parallelism);
-    else if (type == FilterType::highPass)
-        runStages (buffer, &sweep, [] (const SvfLaneCoefficients& c, Lanes x, Lanes band, Lanes low) { return x - c.k * band - low; }, tone, parallelism);
-    else
-        runStages (buffer, &sweep, [] (const SvfLaneCoefficients&, Lanes, Lanes band, Lanes) { return band; }, tone, parallelism);
+        return use (lowOutput);
+    if (type == FilterType::highPass)
+        return use ([] (const SvfLaneCoefficients& c, Lanes x, Lanes band, Lanes low) { return x - c.k * band - low; });
+    return use ([] (const SvfLaneCoefficients&, Lanes, Lanes band, Lanes) { return band; });
 }
 } // namespace
 
@@ -278,14 +231,10 @@ ChunkFilter sweepThenToneInChunks (Buffer& buffer, FilterType type, double sampl
     {
         if (! stages.active)
             return [] (int, int) {};
-        return stagesInChunks (buffer, nullptr, [] (const SvfLaneCoefficients&, Lanes, Lanes, Lanes low) { return low; }, stages);
+        return stagesInChunks (buffer, nullptr, lowOutput, stages);
     }
     auto sweep = std::make_shared<const std::vector<SvfCoefficients>> (sweepTable (length, sampleRate, q, cutoffAt, parallelism));
-    if (type == FilterType::lowPass)
-        return stagesInChunks (buffer, sweep, [] (const SvfLaneCoefficients&, Lanes, Lanes, Lanes low) { return low; }, stages);
-    if (type == FilterType::highPass)
-        return stagesInChunks (buffer, sweep, [] (const SvfLaneCoefficients& c, Lanes x, Lanes band, Lanes low) { return x - c.k * band - low; }, stages);
-    return stagesInChunks (buffer, sweep, [] (const SvfLaneCoefficients&, Lanes, Lanes band, Lanes) { return band; }, stages);
+    return withSweepOutput (type, [&] (auto output) -> ChunkFilter { return stagesInChunks (buffer, sweep, output, stages); });
 }
 
 void applyTone (Buffer& buffer, float tone, double sampleRate, const Parallelism& parallelism)
@@ -293,7 +242,7 @@ void applyTone (Buffer& buffer, float tone, double sampleRate, const Parallelism
     // The channels are independent: side by side in one register.
     const ToneStages stages (tone, sampleRate);
     if (stages.active)
-        runStages (buffer, nullptr, [] (const SvfLaneCoefficients&, Lanes, Lanes, Lanes low) { return low; }, stages, parallelism);
+        runStages (buffer, nullptr, lowOutput, stages, parallelism);
 }
 
 void applySweepFilter (Buffer& buffer, FilterType type, double sampleRate, float q,
@@ -311,6 +260,8 @@ void applySweepThenTone (Buffer& buffer, FilterType type, double sampleRate, flo
         applyTone (buffer, tone, sampleRate, parallelism);
         return;
     }
-    runSweepAndTone (buffer, type, sweepTable (length, sampleRate, q, cutoffAt, parallelism), ToneStages (tone, sampleRate), parallelism);
+    const auto sweep = sweepTable (length, sampleRate, q, cutoffAt, parallelism);
+    const ToneStages stages (tone, sampleRate);
+    withSweepOutput (type, [&] (auto output) { runStages (buffer, &sweep, output, stages, parallelism); });
 }
 } // namespace tessilo
