@@ -27,9 +27,20 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   wineserver -w
 fi
 rm -rf "$fixtures" && mkdir -p "$fixtures"
-# Paths as a Windows program sees them: the Unix root is drive Z:.
-export VANTOREL_VST3_BUNDLE="$(winepath -w "$bundle" 2>/dev/null)"
-export VANTOREL_FIXTURE_DIR="$(winepath -w "$fixtures" 2>/dev/null)"
+# Paths as a Windows program sees them: a Wine prefix maps the Unix root to drive Z:. Spelled out here
+# rather than asked of winepath, which starts Wine again and, on a busy machine, has printed Wine's
+# start-up error in place of the path.
+windows_path() {
+  local absolute
+  absolute=$(realpath -m "$1")
+  printf 'Z:%s' "${absolute//\//\\}"
+}
+if [ "$(readlink "$WINEPREFIX/dosdevices/z:")" != "/" ]; then
+  echo "The Wine prefix $WINEPREFIX does not map drive Z: to /."
+  exit 1
+fi
+export VANTOREL_VST3_BUNDLE="$(windows_path "$bundle")"
+export VANTOREL_FIXTURE_DIR="$(windows_path "$fixtures")"
 
 wine "$exe" 2>&1 | grep -v -e "wine32 is missing" -e "multiarch needs" -e "dpkg --add-architecture" -e "apt-get install wine32"
 status=${PIPESTATUS[0]}
