@@ -7,39 +7,115 @@
 
 namespace tessilo
 {
+namespace
+{
+constexpr juce::uint64 lcgMultiplier = 0x5deece66dULL, lcgIncrement = 11, lcgMask = 0xffffffffffffULL;
+
+/** One draw's float from the generator's state: its upper 32 of 48 bits / 2^32, kept below 1. */
+inline float unitFloatOf (juce::uint64 state)
+{
+    return juce::jmin ((float) (juce::uint32) (state >> 16) / 4294967296.0f, 0.9999999f);
+}
+
+/** The generator's step composed `steps` times: state -> multiplier * state + increment. */
+void composedStep (int steps, juce::uint64& multiplier, juce::uint64& increment)
+{
+    multiplier = 1;
+    increment = 0;
+    for (int k = 0; k < steps; ++k)
+    {
+        increment = (increment * lcgMultiplier + lcgIncrement) & lcgMask;
+        multiplier = (multiplier * lcgMultiplier) & lcgMask;
+    }
+}
+
+#if TESSILO_AVX2_KERNELS
+/** a * s + c modulo 2^48 in each 64-bit lane (s, c below 2^48; a split into 32-bit halves), from
+    32-bit products: the cross terms only matter in their low 16 bits. */
+__attribute__ ((target ("avx2"))) inline __m256i lcgStepAvx2 (__m256i s, __m256i aLow, __m256i aHigh, __m256i c)
+{
+    const __m256i low = _mm256_mul_epu32 (s, aLow);
+    const __m256i cross = _mm256_add_epi64 (_mm256_mul_epu32 (_mm256_srli_epi64 (s, 32), aLow), _mm256_mul_epu32 (s, aHigh));
+    const __m256i sum = _mm256_add_epi64 (_mm256_add_epi64 (low, _mm256_slli_epi64 (cross, 32)), c);
+    return _mm256_and_si256 (sum, _mm256_set1_epi64x ((long long) lcgMask));
+}
+
+/** unitFloatOf for eight states, draws 0-3 in first and 4-7 in second. (float) of a 32-bit value is
+    its 16-bit halves' exact floats summed with one rounding, the same as one conversion. */
+__attribute__ ((target ("avx2"))) inline __m256 unitFloatsAvx2 (__m256i first, __m256i second)
+{
+    const __m256 packed = _mm256_shuffle_ps (_mm256_castsi256_ps (_mm256_srli_epi64 (first, 16)),
+                                             _mm256_castsi256_ps (_mm256_srli_epi64 (second, 16)), 0x88);
+    const __m256i bits = _mm256_permute4x64_epi64 (_mm256_castps_si256 (packed), 0xd8);
+    const __m256 high = _mm256_mul_ps (_mm256_cvtepi32_ps (_mm256_srli_epi32 (bits, 16)), _mm256_set1_ps (65536.0f));
+    const __m256 value = _mm256_add_ps (high, _mm256_cvtepi32_ps (_mm256_and_si256 (bits, _mm256_set1_epi32 (0xffff))));
+    return _mm256_min_ps (_mm256_mul_ps (value, _mm256_set1_ps (1.0f / 4294967296.0f)), _mm256_set1_ps (0.9999999f));
+}
+
+/** The first whole eights of count draws from state (below 2^48) into out, eight interleaved streams
+    each stepping eight draws at a time; returns the state of the last draw made, or state if none. */
+__attribute__ ((target ("avx2"))) juce::uint64 drawEightsAvx2 (juce::uint64 state, float* out, int count)
+{
+    if (count < 8)
+        return state;
+    juce::uint64 a8, c8;
+    composedStep (8, a8, c8);
+    alignas (32) juce::uint64 lanes[8];
+    for (int k = 0; k < 8; ++k)
+        lanes[k] = ((k == 0 ? state : lanes[k - 1]) * lcgMultiplier + lcgIncrement) & lcgMask;
+    __m256i first = _mm256_load_si256 (reinterpret_cast<const __m256i*> (lanes));
+    __m256i second = _mm256_load_si256 (reinterpret_cast<const __m256i*> (lanes + 4));
+    const __m256i aLow = _mm256_set1_epi64x ((long long) (a8 & 0xffffffffULL));
+    const __m256i aHigh = _mm256_set1_epi64x ((long long) (a8 >> 32));
+    const __m256i c = _mm256_set1_epi64x ((long long) c8);
+    __m256i last = second;
+    for (int i = 0; i + 8 <= count; i += 8)
+    {
+        _mm256_storeu_ps (out + i, unitFloatsAvx2 (first, second));
+        last = second;
+        first = lcgStepAvx2 (first, aLow, aHigh, c);
+        second = lcgStepAvx2 (second, aLow, aHigh, c);
+    }
+    return (juce::uint64) _mm256_extract_epi64 (last, 3);
+}
+#endif
+} // namespace
+
 void drawUnitFloats (juce::Random& random, float* out, int count)
 {
-    constexpr juce::uint64 multiplier = 0x5deece66dULL, increment = 11, mask = 0xffffffffffffULL;
-    auto toUnit = [] (juce::uint64 state) { return juce::jmin ((float) (juce::uint32) (state >> 16) / 4294967296.0f, 0.9999999f); };
-
-    // Four interleaved streams, each stepping four draws at a time (state -> a4 * state + c4),
-    // give the same sequence without one long chain of dependent multiplications.
-    juce::uint64 a4 = 1, c4 = 0;
-    for (int k = 0; k < 4; ++k)
-    {
-        c4 = (c4 * multiplier + increment) & mask;
-        a4 = (a4 * multiplier) & mask;
-    }
-
     auto state = (juce::uint64) random.getSeed();
-    juce::uint64 lanes[4];
-    for (int k = 0; k < 4; ++k)
-        lanes[k] = ((k == 0 ? state : lanes[k - 1]) * multiplier + increment) & mask;
-
     int i = 0;
-    for (; i + 4 <= count; i += 4)
+   #if TESSILO_AVX2_KERNELS
+    if (processorHasAvx2() && count >= 8)
+    {
+        state = drawEightsAvx2 (state & lcgMask, out, count);
+        i = count / 8 * 8;
+    }
+   #endif
+    if (i == 0)
+    {
+        // Four interleaved streams, each stepping four draws at a time (state -> a4 * state + c4),
+        // give the same sequence without one long chain of dependent multiplications.
+        juce::uint64 a4, c4;
+        composedStep (4, a4, c4);
+        juce::uint64 lanes[4];
         for (int k = 0; k < 4; ++k)
-        {
-            out[i + k] = toUnit (lanes[k]);
-            state = lanes[k];
-            lanes[k] = (lanes[k] * a4 + c4) & mask;
-        }
+            lanes[k] = ((k == 0 ? state : lanes[k - 1]) * lcgMultiplier + lcgIncrement) & lcgMask;
+
+        for (; i + 4 <= count; i += 4)
+            for (int k = 0; k < 4; ++k)
+            {
+                out[i + k] = unitFloatOf (lanes[k]);
+                state = lanes[k];
+                lanes[k] = (lanes[k] * a4 + c4) & lcgMask;
+            }
+    }
 
     // The remaining draws continue the single stream from the last one used.
     for (; i < count; ++i)
     {
-        state = (state * multiplier + increment) & mask;
-        out[i] = toUnit (state);
+        state = (state * lcgMultiplier + lcgIncrement) & lcgMask;
+        out[i] = unitFloatOf (state);
     }
     random.setSeed ((juce::int64) state);
 }
