@@ -1,6 +1,7 @@
 // Magnitude-only short-time Fourier resynthesis with random phases.
 #include "dsp/Avx2.h"
 #include "dsp/DspToolkit.h"
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -289,8 +290,8 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
                         const Parallelism& parallelism)
 {
     const int length = juce::jmax (0, n);
+    // Left uncleared: the first frame to reach each hop of it sets that hop instead of adding to it.
     Buffer out (2, length);
-    clearOnThreads (out, parallelism);
 
     const int size = 1 << order;
     const int half = size / 2;
@@ -327,17 +328,22 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
     std::vector<Drawn> drawn ((size_t) batch);
     std::vector<FftBuffer> synthesised;
     for (int k = 0; k < 2 * batch; ++k)
-        synthesised.emplace_back ((size_t) size);
+        synthesised.push_back (FftBuffer::uninitialised ((size_t) size));
     const auto& window = workers[0]->frame.window;
 
     // The output is the accumulation from index half onwards, so frame k lands at k * hop.
     float* channels[2] = { out.getWritePointer (0), out.getWritePointer (1) };
 
     const int lastFrame = length / hop + 1;
+    juce::int64 written = 0; // out is set up to here
     for (int batchStart = -3; batchStart <= lastFrame; batchStart += batch)
     {
         if (juce::Thread::currentThreadShouldExit())
+        {
+            for (auto* channel : channels)
+                std::fill (channel + written, channel + length, 0.0f);
             break;
+        }
 
         // The draws stay in the order one frame after another makes them.
         const int count = juce::jmin (batch, lastFrame - batchStart + 1);
@@ -379,9 +385,9 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
 
         // Overlap-added a hop of one channel to a task, each hop's frames in frame order, as one frame
         // at a time would add them. The inverse transforms' 1/N, a power of two, folds into the gain
-        // without changing a sample.
-        const juce::int64 firstHop = drawn[0].outputPosition / hop;
-        const int hops = (int) ((drawn[(size_t) count - 1].outputPosition + size) / hop - firstHop);
+        // without changing a sample. Hop h is reached by frames h - 3 to h; the first of them sets it.
+        const juce::int64 firstHop = batchStart;
+        const int hops = count + 3;
         parallelFor (2 * hops, used, [&] (int task)
         {
             const int c = task % 2;
@@ -389,14 +395,20 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
             const juce::int64 to = juce::jmin ((juce::int64) length, (firstHop + task / 2 + 1) * hop);
             if (from >= to)
                 return;
+            bool first = task / 2 >= 3;
             for (int b = 0; b < count; ++b)
             {
                 const auto position = drawn[(size_t) b].outputPosition;
                 if (position < to && position + size > from)
-                    overlapAddFrame (synthesised[(size_t) (2 * b + c)].data(), window.data(), size, channels[c] + from,
-                                     to - from, position - from, SpectralFrame::quarterHopOverlapGain / (float) size);
+                {
+                    auto* add = first ? overlapStartFrame : overlapAddFrame;
+                    add (synthesised[(size_t) (2 * b + c)].data(), window.data(), size, channels[c] + from, to - from,
+                         position - from, SpectralFrame::quarterHopOverlapGain / (float) size);
+                    first = false;
+                }
             }
         });
+        written = juce::jmin ((juce::int64) length, (firstHop + hops) * hop);
     }
     return out;
 }

@@ -9,13 +9,17 @@
 
 namespace tessilo
 {
-FftBuffer::FftBuffer (size_t size) : storage ((float*) fftwf_malloc (size * sizeof (float))), count (size)
+FftBuffer::FftBuffer (size_t size) : FftBuffer (size, true) {}
+
+FftBuffer::FftBuffer (size_t size, bool clear) : storage ((float*) fftwf_malloc (size * sizeof (float))), count (size)
 {
     if (storage == nullptr && size > 0)
         throw std::bad_alloc();
-    if (size > 0)
+    if (clear && size > 0)
         std::memset (storage.get(), 0, size * sizeof (float));
 }
+
+FftBuffer FftBuffer::uninitialised (size_t size) { return FftBuffer (size, false); }
 
 void FftBuffer::Free::operator() (float* p) const noexcept { fftwf_free (p); }
 

@@ -13,6 +13,9 @@ public:
     /** count floats, all 0. */
     explicit FftBuffer (size_t count);
 
+    /** count floats left as they come, for a buffer that is written whole before it is read. */
+    static FftBuffer uninitialised (size_t count);
+
     /** The first float. */
     float* data() noexcept { return storage.get(); }
     /** The first float. */
@@ -25,6 +28,7 @@ public:
     size_t size() const noexcept { return count; }
 
 private:
+    FftBuffer (size_t count, bool clear);
     struct Free { void operator() (float* p) const noexcept; };
     std::unique_ptr<float, Free> storage;
     size_t count = 0;

@@ -1,17 +1,34 @@
 #include "dsp/SpectralFrame.h"
 #include <algorithm>
+#include <map>
+#include <mutex>
 #if defined(__SSE__)
  #include <xmmintrin.h>
 #endif
 
 namespace tessilo
 {
+const std::vector<float>& periodicHann (int order)
+{
+    // Kept for the process's life, like the FFT plans: frames on any thread read them.
+    static std::mutex lock;
+    static auto* made = new std::map<int, std::vector<float>>();
+    const std::lock_guard<std::mutex> guard (lock);
+    auto& window = (*made)[order];
+    if (window.empty())
+    {
+        const int size = 1 << order;
+        window.resize ((size_t) size);
+        for (int i = 0; i < size; ++i)
+            window[(size_t) i] = (float) (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / size));
+    }
+    return window;
+}
+
 SpectralFrame::SpectralFrame (int fftOrder)
     : order (fftOrder), size (1 << fftOrder), fft (fftOrder), time ((size_t) size), bins ((size_t) size + 2),
-      window ((size_t) size)
+      window (periodicHann (fftOrder))
 {
-    for (int i = 0; i < size; ++i)
-        window[(size_t) i] = (float) (0.5 - 0.5 * std::cos (2.0 * juce::MathConstants<double>::pi * i / size));
 }
 
 void SpectralFrame::forward (const float* data, juce::int64 length, juce::int64 start)
@@ -63,6 +80,19 @@ void overlapAddFrame (const float* frame, const float* window, int size, float* 
     const auto count = (int) (to - from);
     for (int i = 0; i < count; ++i)
         o[i] += w[i] * x[i] * gain;
+}
+
+void overlapStartFrame (const float* frame, const float* window, int size, float* out, juce::int64 length,
+                        juce::int64 start, float gain)
+{
+    const auto from = juce::jlimit ((juce::int64) 0, (juce::int64) size, -start);
+    const auto to = juce::jlimit ((juce::int64) 0, (juce::int64) size, length - start);
+    const auto* x = frame + from;
+    const auto* w = window + from;
+    auto* o = out + start + from;
+    const auto count = (int) (to - from);
+    for (int i = 0; i < count; ++i)
+        o[i] = 0.0f + w[i] * x[i] * gain;
 }
 
 void sqrtInPlace (float* data, int count)

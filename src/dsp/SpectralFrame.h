@@ -7,6 +7,9 @@
 
 namespace tessilo
 {
+/** The periodic Hann window of 2^order samples, made once per order and shared by every user. */
+const std::vector<float>& periodicHann (int order);
+
 /** An FFT of one order with zeroed buffers for N samples and N/2 + 1 bins and a periodic Hann
     window; it windows and transforms a stretch of samples, reads its bins and overlap-adds it back. */
 struct SpectralFrame
@@ -45,13 +48,18 @@ struct SpectralFrame
     RealFft fft;
     FftBuffer time;
     FftBuffer bins;
-    std::vector<float> window;
+    const std::vector<float>& window;
 };
 
 /** Adds window * frame * gain (size samples each) into out wherever a frame placed at start lies
     within 0..length-1. */
 void overlapAddFrame (const float* frame, const float* window, int size, float* out, juce::int64 length,
                       juce::int64 start, float gain);
+
+/** As overlapAddFrame, for the first frame to reach that stretch of out, whose samples it sets (to
+    0 + window * frame * gain, exactly what adding to a cleared out gives) without reading them. */
+void overlapStartFrame (const float* frame, const float* window, int size, float* out, juce::int64 length,
+                        juce::int64 start, float gain);
 
 /** Square roots of count values in place, each correctly rounded. */
 void sqrtInPlace (float* data, int count);
