@@ -1,6 +1,7 @@
 // Magnitude-only short-time Fourier resynthesis with random phases.
 #include "dsp/Avx2.h"
 #include "dsp/DspToolkit.h"
+#include "dsp/HugePages.h"
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -292,6 +293,7 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
     const int length = juce::jmax (0, n);
     // Left uncleared: the first frame to reach each hop of it sets that hop instead of adding to it.
     Buffer out (2, length);
+    preferHugePages (out);
 
     const int size = 1 << order;
     const int half = size / 2;

@@ -1,5 +1,6 @@
 #include "engines/Texture.h"
 #include <juce_core/juce_core.h>
+#include "dsp/HugePages.h"
 #include "dsp/ParallelFor.h"
 #include <algorithm>
 #include <cmath>
@@ -69,8 +70,8 @@ Buffer renderGrains (const RenderRequest& request, const TextureJob& job, juce::
 {
     const double sr = request.sampleRate;
     const int n = job.length;
-    Buffer out (2, n);
-    out.clear();
+    Buffer out (2, n); // each region clears its own part, on its thread
+    preferHugePages (out);
     const auto& src = job.source;
     const int sourceLength = src.getNumSamples();
 
@@ -150,6 +151,8 @@ Buffer renderGrains (const RenderRequest& request, const TextureJob& job, juce::
     parallelFor (regions, request.parallelism, [&] (int r)
     {
         const int from = r * grainRegion, to = std::min (n, from + grainRegion);
+        for (auto* channel : channels)
+            std::fill (channel + from, channel + to, 0.0f);
         // Onsets never decrease and no grain is longer than g, so the first that reaches here is found by halving.
         auto grain = std::partition_point (grains.begin(), grains.end(), [from, g] (const Grain& x) { return x.onset + g <= from; });
         StepReader reader;
