@@ -151,14 +151,53 @@ int truncatePosition (double position)
     return (int) juce::jlimit (-limit, limit, position);
 }
 
-/** Adds |X(j)| / frames of one windowed, transformed stretch of the source to mag. */
+/** mag[j] = (first ? 0 : mag[j]) + sqrt(re^2 + im^2) / frames for the count interleaved bins: a
+    frame's magnitudes and their share of the average in one pass. */
+__attribute__ ((always_inline)) inline void addMagnitudesFrom (const float* bins, float* mag, int from, int count,
+                                                               float frames, bool first)
+{
+    for (int j = from; j < count; ++j)
+    {
+        const float magnitude = std::sqrt (bins[2 * j] * bins[2 * j] + bins[2 * j + 1] * bins[2 * j + 1]);
+        mag[j] = (first ? 0.0f : mag[j]) + magnitude / frames;
+    }
+}
+
+void addMagnitudesPortably (const float* bins, float* mag, int count, float frames, bool first)
+{
+    addMagnitudesFrom (bins, mag, 0, count, frames, first);
+}
+
+#if TESSILO_AVX2_KERNELS
+// Eight bins a register: the same correctly rounded products, sum, root and quotient as one at a time.
+__attribute__ ((target ("avx2"))) void addMagnitudesAvx2 (const float* bins, float* mag, int count, float frames, bool first)
+{
+    const __m256 divisor = _mm256_set1_ps (frames);
+    int j = 0;
+    for (; j + 8 <= count; j += 8)
+    {
+        const __m256 a = _mm256_loadu_ps (bins + 2 * j), b = _mm256_loadu_ps (bins + 2 * j + 8);
+        const __m256 re = _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (_mm256_shuffle_ps (a, b, 0x88)), 0xd8));
+        const __m256 im = _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (_mm256_shuffle_ps (a, b, 0xdd)), 0xd8));
+        const __m256 magnitude = _mm256_sqrt_ps (_mm256_add_ps (_mm256_mul_ps (re, re), _mm256_mul_ps (im, im)));
+        const __m256 before = first ? _mm256_setzero_ps() : _mm256_loadu_ps (mag + j);
+        _mm256_storeu_ps (mag + j, _mm256_add_ps (before, _mm256_div_ps (magnitude, divisor)));
+    }
+    addMagnitudesFrom (bins, mag, j, count, frames, first);
+}
+#endif
+
+/** Adds |X(j)| / frames of one windowed, transformed stretch of the source to mag (sets it if first). */
 void addAnalysisFrame (SpectralFrame& frame, const float* source, int sourceLength, juce::int64 start,
-                       float frames, std::vector<float>& mag, std::vector<float>& scratch)
+                       float frames, std::vector<float>& mag, bool first)
 {
     frame.forward (source, sourceLength, start);
-    frame.magnitudes (scratch.data());
-    for (int j = 0; j <= frame.size / 2; ++j)
-        mag[(size_t) j] += scratch[(size_t) j] / frames;
+    const int count = frame.size / 2 + 1;
+   #if TESSILO_AVX2_KERNELS
+    if (processorHasAvx2())
+        return addMagnitudesAvx2 (frame.bins.data(), mag.data(), count, frames, first);
+   #endif
+    addMagnitudesPortably (frame.bins.data(), mag.data(), count, frames, first);
 }
 
 /** Where one voice reads the magnitude spectrum for each output bin: the same in every frame. */
@@ -167,6 +206,7 @@ struct VoiceReadout
     float gainSquared = 0.0f;
     std::vector<juce::uint32> lower;  // floor(i / ratio) for bins 1 .. end - 1
     std::vector<float> fraction;      // i / ratio - lower
+    bool contiguous = false;          // lower[b] = lower[0] + b throughout (a ratio of 1)
 };
 
 /** Bins 1 to the first whose interpolation would read past bin half, for every usable voice. */
@@ -190,10 +230,47 @@ std::vector<VoiceReadout> makeVoiceReadouts (const std::vector<Voice>& voices, i
             readout.lower.push_back ((juce::uint32) base);
             readout.fraction.push_back ((float) (position - base));
         }
+        readout.contiguous = true;
+        for (size_t b = 0; b < readout.lower.size(); ++b)
+            readout.contiguous = readout.contiguous && readout.lower[b] == readout.lower[0] + b;
         readouts.push_back (std::move (readout));
     }
     return readouts;
 }
+
+/** Adds one voice's powers, read at lower[b] + fraction[b], to out[b]; with no lower, at b + fraction[b]. */
+__attribute__ ((always_inline)) inline void addVoicePowers (const float* __restrict mag, const juce::uint32* __restrict lower,
+                                                            const float* __restrict fraction, float* __restrict out,
+                                                            size_t count, float gainSquared)
+{
+    for (size_t b = 0; b < count; ++b)
+    {
+        const size_t at = lower != nullptr ? lower[b] : b;
+        const float m = mag[at] + (mag[at + 1] - mag[at]) * fraction[b];
+        out[b] += m * m * gainSquared;
+    }
+}
+
+void addVoicePowersPortably (const float* mag, const juce::uint32* lower, const float* fraction, float* out,
+                             size_t count, float gainSquared)
+{
+    if (lower == nullptr)
+        addVoicePowers (mag, nullptr, fraction, out, count, gainSquared);
+    else
+        addVoicePowers (mag, lower, fraction, out, count, gainSquared);
+}
+
+#if TESSILO_AVX2_KERNELS
+// The same operations eight at a time where the reads are contiguous, in the portable loop's order.
+__attribute__ ((target ("avx2"))) void addVoicePowersAvx2 (const float* mag, const juce::uint32* lower, const float* fraction,
+                                                           float* out, size_t count, float gainSquared)
+{
+    if (lower == nullptr)
+        addVoicePowers (mag, nullptr, fraction, out, count, gainSquared);
+    else
+        addVoicePowers (mag, lower, fraction, out, count, gainSquared);
+}
+#endif
 
 /** Sums every voice's shifted magnitude spectrum as powers into pow (bins 1 to half - 1). */
 void accumulateVoicePowers (const std::vector<float>& mag, const std::vector<VoiceReadout>& readouts,
@@ -202,15 +279,20 @@ void accumulateVoicePowers (const std::vector<float>& mag, const std::vector<Voi
     std::fill (pow.begin(), pow.end(), 0.0f);
     for (const auto& readout : readouts)
     {
-        const auto* lower = readout.lower.data();
-        const auto* fraction = readout.fraction.data();
-        auto* out = pow.data() + 1;
         const auto count = readout.lower.size();
-        for (size_t b = 0; b < count; ++b)
+        if (count == 0)
+            continue;
+        // Contiguous reads start at lower[0]: the magnitudes are passed from there on.
+        const float* from = readout.contiguous ? mag.data() + readout.lower[0] : mag.data();
+        const juce::uint32* lower = readout.contiguous ? nullptr : readout.lower.data();
+       #if TESSILO_AVX2_KERNELS
+        if (processorHasAvx2())
         {
-            const float m = mag[lower[b]] + (mag[lower[b] + 1] - mag[lower[b]]) * fraction[b];
-            out[b] += m * m * readout.gainSquared;
+            addVoicePowersAvx2 (from, lower, readout.fraction.data(), pow.data() + 1, count, readout.gainSquared);
+            continue;
         }
+       #endif
+        addVoicePowersPortably (from, lower, readout.fraction.data(), pow.data() + 1, count, readout.gainSquared);
     }
 }
 
@@ -309,9 +391,9 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
     struct Worker
     {
         explicit Worker (int order, int half)
-            : frame (order), mag ((size_t) half + 1), pow ((size_t) half + 1), phases ((size_t) half), scratch ((size_t) half + 1) {}
+            : frame (order), mag ((size_t) half + 1), pow ((size_t) half + 1), phases ((size_t) half) {}
         SpectralFrame frame;
-        std::vector<float> mag, pow, phases, scratch;
+        std::vector<float> mag, pow, phases;
     };
     const int workerCount = juce::jlimit (1, 64, parallelism.threads);
     const Parallelism used { workerCount, parallelism.lowPriority };
@@ -366,12 +448,13 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
         {
             auto& worker = *workers[(size_t) w];
             const auto& d = drawn[(size_t) b];
-            std::fill (worker.mag.begin(), worker.mag.end(), 0.0f);
-            if (source != nullptr)
+            if (source == nullptr || frames == 0)
+                std::fill (worker.mag.begin(), worker.mag.end(), 0.0f);
+            else
                 for (int a = 0; a < frames; ++a)
                 {
                     const auto start = (juce::int64) d.centre + (juce::int64) hop * (a - frames / 2) - half;
-                    addAnalysisFrame (worker.frame, source, sourceLength, start, (float) frames, worker.mag, worker.scratch);
+                    addAnalysisFrame (worker.frame, source, sourceLength, start, (float) frames, worker.mag, a == 0);
                 }
 
             accumulateVoicePowers (worker.mag, readouts, worker.pow);
