@@ -1,4 +1,5 @@
 #include "dsp/SpectralFrame.h"
+#include "dsp/Avx2.h"
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -8,6 +9,61 @@
 
 namespace tessilo
 {
+namespace
+{
+/** out[i] = data[i] * window[i] for count samples. */
+__attribute__ ((always_inline)) inline void windowInto (const float* __restrict data, const float* __restrict window,
+                                                        float* __restrict out, juce::int64 count)
+{
+    for (juce::int64 i = 0; i < count; ++i)
+        out[i] = data[i] * window[i];
+}
+
+/** out[i] = (set ? 0 : out[i]) + window[i] * frame[i] * gain for count samples. */
+template <bool set>
+__attribute__ ((always_inline)) inline void overlapInto (const float* __restrict frame, const float* __restrict window,
+                                                         float* __restrict out, int count, float gain)
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = (set ? 0.0f : out[i]) + window[i] * frame[i] * gain;
+}
+
+void windowPortably (const float* data, const float* window, float* out, juce::int64 count) { windowInto (data, window, out, count); }
+
+template <bool set>
+void overlapPortably (const float* frame, const float* window, float* out, int count, float gain)
+{
+    overlapInto<set> (frame, window, out, count, gain);
+}
+
+#if TESSILO_AVX2_KERNELS
+// The same loops eight samples a register: each sample's products and sum in the same order.
+__attribute__ ((target ("avx2"))) void windowAvx2 (const float* data, const float* window, float* out, juce::int64 count)
+{
+    windowInto (data, window, out, count);
+}
+
+template <bool set>
+__attribute__ ((target ("avx2"))) void overlapAvx2 (const float* frame, const float* window, float* out, int count, float gain)
+{
+    overlapInto<set> (frame, window, out, count, gain);
+}
+#endif
+
+template <bool set>
+void overlap (const float* frame, const float* window, int size, float* out, juce::int64 length, juce::int64 start, float gain)
+{
+    const auto from = juce::jlimit ((juce::int64) 0, (juce::int64) size, -start);
+    const auto to = juce::jlimit ((juce::int64) 0, (juce::int64) size, length - start);
+    const auto count = (int) (to - from);
+   #if TESSILO_AVX2_KERNELS
+    if (processorHasAvx2())
+        return overlapAvx2<set> (frame + from, window + from, out + start + from, count, gain);
+   #endif
+    overlapPortably<set> (frame + from, window + from, out + start + from, count, gain);
+}
+} // namespace
+
 const std::vector<float>& periodicHann (int order)
 {
     // Kept for the process's life, like the FFT plans: frames on any thread read them.
@@ -40,8 +96,15 @@ void SpectralFrame::forward (const float* data, juce::int64 length, juce::int64 
     const auto to = juce::jlimit ((juce::int64) 0, (juce::int64) size, length - start);
     const auto* hann = window.data();
     std::fill (w, w + from, 0.0f);
-    for (auto i = from; i < to; ++i)
-        w[i] = data[start + i] * hann[i];
+    if (to > from)
+    {
+       #if TESSILO_AVX2_KERNELS
+        if (processorHasAvx2())
+            windowAvx2 (data + start + from, hann + from, w + from, to - from);
+        else
+       #endif
+            windowPortably (data + start + from, hann + from, w + from, to - from);
+    }
     std::fill (w + juce::jmax (from, to), w + size, 0.0f);
 
     fft.forward (w, bins.data());
@@ -72,27 +135,13 @@ void SpectralFrame::overlapAdd (float* out, juce::int64 length, juce::int64 star
 void overlapAddFrame (const float* frame, const float* window, int size, float* out, juce::int64 length,
                       juce::int64 start, float gain)
 {
-    const auto from = juce::jlimit ((juce::int64) 0, (juce::int64) size, -start);
-    const auto to = juce::jlimit ((juce::int64) 0, (juce::int64) size, length - start);
-    const auto* x = frame + from;
-    const auto* w = window + from;
-    auto* o = out + start + from;
-    const auto count = (int) (to - from);
-    for (int i = 0; i < count; ++i)
-        o[i] += w[i] * x[i] * gain;
+    overlap<false> (frame, window, size, out, length, start, gain);
 }
 
 void overlapStartFrame (const float* frame, const float* window, int size, float* out, juce::int64 length,
                         juce::int64 start, float gain)
 {
-    const auto from = juce::jlimit ((juce::int64) 0, (juce::int64) size, -start);
-    const auto to = juce::jlimit ((juce::int64) 0, (juce::int64) size, length - start);
-    const auto* x = frame + from;
-    const auto* w = window + from;
-    auto* o = out + start + from;
-    const auto count = (int) (to - from);
-    for (int i = 0; i < count; ++i)
-        o[i] = 0.0f + w[i] * x[i] * gain;
+    overlap<true> (frame, window, size, out, length, start, gain);
 }
 
 void sqrtInPlace (float* data, int count)
