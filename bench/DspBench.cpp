@@ -55,6 +55,20 @@ void BM_SpectralResynthStretch64Bars (benchmark::State& state)
 }
 BENCHMARK (BM_SpectralResynthStretch64Bars)->Unit (benchmark::kMillisecond)->Iterations (3);
 
+// One frame's random phases at order 15: 16 383 draws from the generator.
+void BM_DrawUnitFloatsFrame (benchmark::State& state)
+{
+    std::vector<float> phases (16383);
+    juce::Random random (5);
+    for (auto _ : state)
+    {
+        drawUnitFloats (random, phases.data(), (int) phases.size());
+        benchmark::DoNotOptimize (phases.data());
+    }
+    reportPerSample (state, (double) phases.size());
+}
+BENCHMARK (BM_DrawUnitFloatsFrame)->Unit (benchmark::kMicrosecond);
+
 // The transforms themselves, as spectralResynth uses them: one forward, one inverse.
 void BM_FftForwardReal (benchmark::State& state)
 {

@@ -54,29 +54,32 @@ __attribute__ ((target ("avx2"))) inline __m256 unitFloatsAvx2 (__m256i first, _
     return _mm256_min_ps (_mm256_mul_ps (value, _mm256_set1_ps (1.0f / 4294967296.0f)), _mm256_set1_ps (0.9999999f));
 }
 
-/** The first whole eights of count draws from state (below 2^48) into out, eight interleaved streams
-    each stepping eight draws at a time; returns the state of the last draw made, or state if none. */
-__attribute__ ((target ("avx2"))) juce::uint64 drawEightsAvx2 (juce::uint64 state, float* out, int count)
+/** The first whole sixteens of count draws from state (below 2^48) into out, sixteen interleaved
+    streams each stepping sixteen draws at a time (four independent chains of products); returns the
+    state of the last draw made, or state if none. */
+__attribute__ ((target ("avx2"))) juce::uint64 drawSixteensAvx2 (juce::uint64 state, float* out, int count)
 {
-    if (count < 8)
+    if (count < 16)
         return state;
-    juce::uint64 a8, c8;
-    composedStep (8, a8, c8);
-    alignas (32) juce::uint64 lanes[8];
-    for (int k = 0; k < 8; ++k)
+    juce::uint64 a16, c16;
+    composedStep (16, a16, c16);
+    alignas (32) juce::uint64 lanes[16];
+    for (int k = 0; k < 16; ++k)
         lanes[k] = ((k == 0 ? state : lanes[k - 1]) * lcgMultiplier + lcgIncrement) & lcgMask;
-    __m256i first = _mm256_load_si256 (reinterpret_cast<const __m256i*> (lanes));
-    __m256i second = _mm256_load_si256 (reinterpret_cast<const __m256i*> (lanes + 4));
-    const __m256i aLow = _mm256_set1_epi64x ((long long) (a8 & 0xffffffffULL));
-    const __m256i aHigh = _mm256_set1_epi64x ((long long) (a8 >> 32));
-    const __m256i c = _mm256_set1_epi64x ((long long) c8);
-    __m256i last = second;
-    for (int i = 0; i + 8 <= count; i += 8)
+    __m256i streams[4];
+    for (int r = 0; r < 4; ++r)
+        streams[r] = _mm256_load_si256 (reinterpret_cast<const __m256i*> (lanes + 4 * r));
+    const __m256i aLow = _mm256_set1_epi64x ((long long) (a16 & 0xffffffffULL));
+    const __m256i aHigh = _mm256_set1_epi64x ((long long) (a16 >> 32));
+    const __m256i c = _mm256_set1_epi64x ((long long) c16);
+    __m256i last = streams[3];
+    for (int i = 0; i + 16 <= count; i += 16)
     {
-        _mm256_storeu_ps (out + i, unitFloatsAvx2 (first, second));
-        last = second;
-        first = lcgStepAvx2 (first, aLow, aHigh, c);
-        second = lcgStepAvx2 (second, aLow, aHigh, c);
+        _mm256_storeu_ps (out + i, unitFloatsAvx2 (streams[0], streams[1]));
+        _mm256_storeu_ps (out + i + 8, unitFloatsAvx2 (streams[2], streams[3]));
+        last = streams[3];
+        for (auto& stream : streams)
+            stream = lcgStepAvx2 (stream, aLow, aHigh, c);
     }
     return (juce::uint64) _mm256_extract_epi64 (last, 3);
 }
@@ -88,10 +91,10 @@ void drawUnitFloats (juce::Random& random, float* out, int count)
     auto state = (juce::uint64) random.getSeed();
     int i = 0;
    #if TESSILO_AVX2_KERNELS
-    if (processorHasAvx2() && count >= 8)
+    if (processorHasAvx2() && count >= 16)
     {
-        state = drawEightsAvx2 (state & lcgMask, out, count);
-        i = count / 8 * 8;
+        state = drawSixteensAvx2 (state & lcgMask, out, count);
+        i = count / 16 * 16;
     }
    #endif
     if (i == 0)
