@@ -201,6 +201,22 @@ void BM_ResampleSemitoneDown60s (benchmark::State& state)
 }
 BENCHMARK (BM_ResampleSemitoneDown60s)->Unit (benchmark::kMillisecond);
 
+// Laying a read's kernel out for a new step, as every detuned grain does: the argument is the step in
+// millionths (just above 1, a semitone up, an octave up); two steps alternate so that none is kept.
+void BM_StepReaderSetStep (benchmark::State& state)
+{
+    const double step = (double) state.range (0) * 1.0e-6;
+    StepReader reader;
+    bool other = false;
+    for (auto _ : state)
+    {
+        reader.setStep (other ? step : step * (1.0 + 1.0e-9));
+        other = ! other;
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK (BM_StepReaderSetStep)->Arg (1001000)->Arg (1059463)->Arg (2000000)->Unit (benchmark::kMicrosecond);
+
 // A grain's read: both channels at one constant step, a run at a time, as the Grains and the notes
 // read. The argument is the step in millionths: just above 1 (a detuned grain), an octave up, and
 // just below 1 (the cubic read).

@@ -67,6 +67,66 @@ double kernelAt (const std::vector<float>& table, double u)
 }
 } // namespace
 
+namespace
+{
+// Rows of the kernel laid out side by side.
+constexpr int rowsTogether = 4;
+
+/** out[i] = i / divisor for count values. */
+__attribute__ ((always_inline)) inline void indicesDividedBy (double divisor, double* out, int count)
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = (double) i / divisor;
+}
+
+/** out[i] = (float) (values[i] / divisor) for count values. */
+__attribute__ ((always_inline)) inline void dividedToFloatsBy (const double* values, double divisor, float* out, int count)
+{
+    for (int i = 0; i < count; ++i)
+        out[i] = (float) (values[i] / divisor);
+}
+
+void indicesDividedPortably (double divisor, double* out, int count) { indicesDividedBy (divisor, out, count); }
+
+void dividedToFloatsPortably (const double* values, double divisor, float* out, int count)
+{
+    dividedToFloatsBy (values, divisor, out, count);
+}
+
+#if TESSILO_AVX2_KERNELS
+// The same correctly rounded divisions four at a time.
+__attribute__ ((target ("avx2"))) void indicesDividedAvx2 (double divisor, double* out, int count)
+{
+    indicesDividedBy (divisor, out, count);
+}
+
+__attribute__ ((target ("avx2"))) void dividedToFloatsAvx2 (const double* values, double divisor, float* out, int count)
+{
+    dividedToFloatsBy (values, divisor, out, count);
+}
+#endif
+
+/** i / divisor into out[i], for count values. */
+void indicesDivided (double divisor, double* out, int count)
+{
+   #if TESSILO_AVX2_KERNELS
+    if (processorHasAvx2())
+        return indicesDividedAvx2 (divisor, out, count);
+   #endif
+    indicesDividedPortably (divisor, out, count);
+}
+
+/** (float) (values[i] / divisor) into out, for count values. */
+void dividedToFloats (const double* values, double divisor, float* out, int count)
+{
+   #if TESSILO_AVX2_KERNELS
+    if (processorHasAvx2())
+        return dividedToFloatsAvx2 (values, divisor, out, count);
+   #endif
+    dividedToFloatsPortably (values, divisor, out, count);
+}
+} // namespace
+
 void StepReader::setStep (double newStep)
 {
     step = newStep;
@@ -87,20 +147,32 @@ void StepReader::setStep (double newStep)
     const int farthest = std::max ((reachTaps + 1) * phases, (taps - 1 - reachTaps) * phases);
     const auto& table = kernelTable();
     line.resize ((size_t) farthest + 1);
-    for (int q = 0; q <= farthest; ++q)
-        line[(size_t) q] = (float) kernelAt (table, q / (phases * s));
+    // The distances' divisions first, side by side in one loop, then the table reads.
+    layout.resize (std::max (line.size(), (size_t) (rowsTogether * taps)));
+    indicesDivided (phases * s, layout.data(), farthest + 1);
+    for (size_t q = 0; q < line.size(); ++q)
+        line[q] = (float) kernelAt (table, layout[q]);
 
     // Row p holds the weights at phase p, divided by their sum so that a constant reads as itself;
-    // row phases, the next whole sample's phase 0, closes the last interval.
+    // row phases, the next whole sample's phase 0, closes the last interval. A few rows at a time:
+    // their sums run side by side, each tap by tap in order, and each row's divisions in one loop.
     rows.resize ((size_t) (phases + 1) * (size_t) taps);
-    for (int p = 0; p <= phases; ++p)
+    for (int p = 0; p <= phases; p += rowsTogether)
     {
-        float* weights = rows.data() + (size_t) p * (size_t) taps;
-        double sum = 0.0;
+        const int count = std::min (rowsTogether, phases + 1 - p);
+        double sums[rowsTogether] = {};
         for (int k = 0; k < taps; ++k)
-            sum += line[(size_t) std::abs ((k - reachTaps) * phases - p)];
-        for (int k = 0; k < taps; ++k)
-            weights[k] = (float) (line[(size_t) std::abs ((k - reachTaps) * phases - p)] / sum);
+            for (int j = 0; j < count; ++j)
+            {
+                const double weight = line[(size_t) std::abs ((k - reachTaps) * phases - (p + j))];
+                layout[(size_t) (j * taps + k)] = weight;
+                sums[j] += weight;
+            }
+        for (int j = 0; j < count; ++j)
+        {
+            float* weights = rows.data() + (size_t) (p + j) * (size_t) taps;
+            dividedToFloats (layout.data() + j * taps, sums[j], weights, taps);
+        }
     }
     // Each row's differences to the next, the weights' slope between two phases.
     slopes.resize ((size_t) phases * (size_t) taps);

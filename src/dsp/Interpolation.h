@@ -131,6 +131,7 @@ private:
     std::vector<float> rows; // for each phase, its taps' weights
     std::vector<float> slopes; // for each phase, the next phase's weights less its own
     std::vector<float> line; // the kernel at every distance a laid-out tap can lie from its read
+    std::vector<double> layout; // scratch for laying the kernel out
 };
 
 /** Resamples every channel by reading at j * step with a StepReader; output length
