@@ -411,20 +411,85 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
         int centre = 0;
         juce::int64 seeds[2] {};
     };
-    const int batch = 4 * workerCount;
-    std::vector<Drawn> drawn ((size_t) batch);
-    std::vector<FftBuffer> synthesised;
-    for (int k = 0; k < 2 * batch; ++k)
-        synthesised.push_back (FftBuffer::uninitialised ((size_t) size));
+    // Frames go in batches: one batch is drawn while nothing runs, then synthesised on the threads
+    // while the batch before it is overlap-added beside it, so that one parallel loop a batch keeps
+    // every thread busy. Two batches take turns with their frames' places and buffers.
+    struct Batch
+    {
+        int start = 0, count = 0; // its first frame and how many it has (0: none waiting)
+        std::vector<Drawn> drawn;
+        std::vector<FftBuffer> synthesised; // frame b's channel c at 2 * b + c
+    };
+    // One thread adds each frame while its buffers are still in cache, with nothing to overlap.
+    const bool pipelined = workerCount > 1;
+    const int batch = pipelined ? 4 * workerCount : 1;
+    Batch batches[2];
+    for (auto& b : batches)
+    {
+        b.drawn.resize ((size_t) batch);
+        for (int k = 0; k < 2 * batch; ++k)
+            b.synthesised.push_back (FftBuffer::uninitialised ((size_t) size));
+    }
     const auto& window = workers[0]->frame.window;
 
     // The output is the accumulation from index half onwards, so frame k lands at k * hop.
     float* channels[2] = { out.getWritePointer (0), out.getWritePointer (1) };
 
-    const int lastFrame = length / hop + 1;
-    juce::int64 written = 0; // out is set up to here
-    for (int batchStart = -3; batchStart <= lastFrame; batchStart += batch)
+    auto synthesise = [&] (Batch& from, int b, Worker& worker)
     {
+        const auto& d = from.drawn[(size_t) b];
+        if (source == nullptr || frames == 0)
+            std::fill (worker.mag.begin(), worker.mag.end(), 0.0f);
+        else
+            for (int a = 0; a < frames; ++a)
+            {
+                const auto start = (juce::int64) d.centre + (juce::int64) hop * (a - frames / 2) - half;
+                addAnalysisFrame (worker.frame, source, sourceLength, start, (float) frames, worker.mag, a == 0);
+            }
+
+        accumulateVoicePowers (worker.mag, readouts, worker.pow);
+        sqrtInPlace (worker.pow.data(), half + 1); // both channels share these amplitudes
+
+        for (int c = 0; c < 2; ++c)
+        {
+            juce::Random phaseRandom (d.seeds[c]);
+            synthesiseRandomPhases (worker.frame, worker.pow, worker.phases, phaseRandom,
+                                    from.synthesised[(size_t) (2 * b + c)].data());
+        }
+    };
+
+    // Overlap-adds a hop of one channel, the hop's frames in frame order, as one frame at a time would
+    // add them. The inverse transforms' 1/N, a power of two, folds into the gain without changing a
+    // sample. Hop h is reached by frames h - 3 to h; the first of them sets it.
+    auto overlapAddHop = [&] (const Batch& from, int task)
+    {
+        const int c = task % 2;
+        const juce::int64 hopIndex = (juce::int64) from.start + task / 2;
+        const juce::int64 begin = juce::jmax ((juce::int64) 0, hopIndex * hop);
+        const juce::int64 end = juce::jmin ((juce::int64) length, (hopIndex + 1) * hop);
+        if (begin >= end)
+            return;
+        bool first = task / 2 >= 3;
+        for (int b = 0; b < from.count; ++b)
+        {
+            const auto position = from.drawn[(size_t) b].outputPosition;
+            if (position < end && position + size > begin)
+            {
+                auto* add = first ? overlapStartFrame : overlapAddFrame;
+                add (from.synthesised[(size_t) (2 * b + c)].data(), window.data(), size, channels[c] + begin, end - begin,
+                     position - begin, SpectralFrame::quarterHopOverlapGain / (float) size);
+                first = false;
+            }
+        }
+    };
+
+    const int lastFrame = length / hop + 1;
+    int nextFrame = -3;
+    juce::int64 written = 0; // out is set up to here
+    for (int round = 0;; ++round)
+    {
+        auto& drawing = batches[round % 2];
+        auto& adding = batches[(round + 1) % 2];
         if (juce::Thread::currentThreadShouldExit())
         {
             for (auto* channel : channels)
@@ -433,11 +498,15 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
         }
 
         // The draws stay in the order one frame after another makes them.
-        const int count = juce::jmin (batch, lastFrame - batchStart + 1);
-        for (int b = 0; b < count; ++b)
+        drawing.start = nextFrame;
+        drawing.count = juce::jlimit (0, batch, lastFrame - nextFrame + 1);
+        nextFrame += drawing.count;
+        if (drawing.count == 0 && adding.count == 0)
+            break;
+        for (int b = 0; b < drawing.count; ++b)
         {
-            auto& d = drawn[(size_t) b];
-            d.outputPosition = (juce::int64) (batchStart + b) * hop;
+            auto& d = drawing.drawn[(size_t) b];
+            d.outputPosition = (juce::int64) (drawing.start + b) * hop;
             const double p = juce::jlimit (0.0, 1.0, (double) d.outputPosition / progressDivisor);
             d.centre = positionAt ? truncatePosition (positionAt (p)) : 0;
             for (auto& seed : d.seeds)
@@ -447,56 +516,23 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
             }
         }
 
-        parallelForWorkers (count, used, [&] (int b, int w)
+        // The longer synthesis tasks are taken first; the hops of the batch before fill in around them.
+        const int synthesisTasks = drawing.count;
+        const int hopTasks = adding.count > 0 ? 2 * (adding.count + 3) : 0;
+        parallelForWorkers (synthesisTasks + hopTasks, used, [&] (int task, int w)
         {
-            auto& worker = *workers[(size_t) w];
-            const auto& d = drawn[(size_t) b];
-            if (source == nullptr || frames == 0)
-                std::fill (worker.mag.begin(), worker.mag.end(), 0.0f);
+            if (task < synthesisTasks)
+                synthesise (drawing, task, *workers[(size_t) w]);
             else
-                for (int a = 0; a < frames; ++a)
-                {
-                    const auto start = (juce::int64) d.centre + (juce::int64) hop * (a - frames / 2) - half;
-                    addAnalysisFrame (worker.frame, source, sourceLength, start, (float) frames, worker.mag, a == 0);
-                }
-
-            accumulateVoicePowers (worker.mag, readouts, worker.pow);
-            sqrtInPlace (worker.pow.data(), half + 1); // both channels share these amplitudes
-
-            for (int c = 0; c < 2; ++c)
-            {
-                juce::Random phaseRandom (d.seeds[c]);
-                synthesiseRandomPhases (worker.frame, worker.pow, worker.phases, phaseRandom,
-                                        synthesised[(size_t) (2 * b + c)].data());
-            }
+                overlapAddHop (adding, task - synthesisTasks);
         });
-
-        // Overlap-added a hop of one channel to a task, each hop's frames in frame order, as one frame
-        // at a time would add them. The inverse transforms' 1/N, a power of two, folds into the gain
-        // without changing a sample. Hop h is reached by frames h - 3 to h; the first of them sets it.
-        const juce::int64 firstHop = batchStart;
-        const int hops = count + 3;
-        parallelFor (2 * hops, used, [&] (int task)
-        {
-            const int c = task % 2;
-            const juce::int64 from = juce::jmax ((juce::int64) 0, (firstHop + task / 2) * hop);
-            const juce::int64 to = juce::jmin ((juce::int64) length, (firstHop + task / 2 + 1) * hop);
-            if (from >= to)
-                return;
-            bool first = task / 2 >= 3;
-            for (int b = 0; b < count; ++b)
-            {
-                const auto position = drawn[(size_t) b].outputPosition;
-                if (position < to && position + size > from)
-                {
-                    auto* add = first ? overlapStartFrame : overlapAddFrame;
-                    add (synthesised[(size_t) (2 * b + c)].data(), window.data(), size, channels[c] + from, to - from,
-                         position - from, SpectralFrame::quarterHopOverlapGain / (float) size);
-                    first = false;
-                }
-            }
-        });
-        written = juce::jmin ((juce::int64) length, (firstHop + hops) * hop);
+        auto& added = pipelined ? adding : drawing;
+        if (! pipelined)
+            for (int task = 0; task < 2 * (drawing.count + 3); ++task)
+                overlapAddHop (drawing, task);
+        if (added.count > 0)
+            written = juce::jmin ((juce::int64) length, ((juce::int64) added.start + added.count + 3) * hop);
+        added.count = 0;
     }
     return out;
 }
