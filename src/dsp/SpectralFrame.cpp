@@ -144,11 +144,28 @@ void overlapStartFrame (const float* frame, const float* window, int size, float
     overlap<true> (frame, window, size, out, length, start, gain);
 }
 
+#if TESSILO_AVX2_KERNELS
+namespace
+{
+__attribute__ ((target ("avx2"))) int sqrtEightsAvx2 (float* data, int count)
+{
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+        _mm256_storeu_ps (data + i, _mm256_sqrt_ps (_mm256_loadu_ps (data + i)));
+    return i;
+}
+} // namespace
+#endif
+
 void sqrtInPlace (float* data, int count)
 {
-    // std::sqrt's error path for negative input keeps compilers from vectorising it; the SSE
-    // square root gives the same correctly rounded result.
+    // std::sqrt's error path for negative input keeps compilers from vectorising it; the SSE and AVX
+    // square roots give the same correctly rounded result.
     int i = 0;
+   #if TESSILO_AVX2_KERNELS
+    if (processorHasAvx2())
+        i = sqrtEightsAvx2 (data, count);
+   #endif
    #if defined(__SSE__)
     for (; i + 4 <= count; i += 4)
         _mm_storeu_ps (data + i, _mm_sqrt_ps (_mm_loadu_ps (data + i)));

@@ -1,5 +1,6 @@
 #include "engines/Texture.h"
 #include <juce_core/juce_core.h>
+#include "dsp/Avx2.h"
 #include "dsp/HugePages.h"
 #include "dsp/ParallelFor.h"
 #include <algorithm>
@@ -31,6 +32,34 @@ constexpr int grainRegion = 1 << 15;
 // Grains are read into scratch space this many samples at a time.
 constexpr int readBlock = 256;
 
+/** Adds count samples of a grain's reads, windowed and panned, to the two output channels. */
+__attribute__ ((always_inline)) inline void addWindowed (const float* __restrict left, const float* __restrict right,
+                                                         const float* __restrict window, float gainLeft, float gainRight,
+                                                         float* __restrict outLeft, float* __restrict outRight, int count)
+{
+    for (int i = 0; i < count; ++i)
+    {
+        outLeft[i] += left[i] * window[i] * gainLeft;
+        outRight[i] += right[i] * window[i] * gainRight;
+    }
+}
+
+void addWindowedPortably (const float* left, const float* right, const float* window, float gainLeft, float gainRight,
+                          float* outLeft, float* outRight, int count)
+{
+    addWindowed (left, right, window, gainLeft, gainRight, outLeft, outRight, count);
+}
+
+#if TESSILO_AVX2_KERNELS
+// The same products and sums eight samples a register.
+__attribute__ ((target ("avx2"))) void addWindowedAvx2 (const float* left, const float* right, const float* window,
+                                                        float gainLeft, float gainRight, float* outLeft, float* outRight,
+                                                        int count)
+{
+    addWindowed (left, right, window, gainLeft, gainRight, outLeft, outRight, count);
+}
+#endif
+
 /** Adds the part of a grain that falls on output samples [from, to). */
 void addGrain (const Grain& grain, const Buffer& src, float* const* out, int from, int to, StepReader& reader)
 {
@@ -48,11 +77,14 @@ void addGrain (const Grain& grain, const Buffer& src, float* const* out, int fro
         const float* window = grain.window + block;
         float* outLeft = out[0] + grain.onset + block;
         float* outRight = out[1] + grain.onset + block;
-        for (int i = 0; i < count; ++i)
+       #if TESSILO_AVX2_KERNELS
+        if (processorHasAvx2())
         {
-            outLeft[i] += left[i] * window[i] * grain.gainLeft;
-            outRight[i] += right[i] * window[i] * grain.gainRight;
+            addWindowedAvx2 (left, right, window, grain.gainLeft, grain.gainRight, outLeft, outRight, count);
+            continue;
         }
+       #endif
+        addWindowedPortably (left, right, window, grain.gainLeft, grain.gainRight, outLeft, outRight, count);
     }
 }
 
