@@ -418,17 +418,20 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
     {
         int start = 0, count = 0; // its first frame and how many it has (0: none waiting)
         std::vector<Drawn> drawn;
-        std::vector<FftBuffer> synthesised; // frame b's channel c at 2 * b + c
+        float* synthesised = nullptr; // frame b's channel c from (2 * b + c) * size
     };
     // One thread adds each frame while its buffers are still in cache, with nothing to overlap.
     const bool pipelined = workerCount > 1;
     const int batch = pipelined ? 4 * workerCount : 1;
+    // All the frames' buffers in one block, mapped with a few faults and unmapped at once.
+    const size_t framesHeld = (size_t) (2 * 2 * batch);
+    auto synthesisedStore = FftBuffer::uninitialised (framesHeld * (size_t) size);
+    preferHugePages (synthesisedStore.data(), synthesisedStore.size() * sizeof (float));
     Batch batches[2];
-    for (auto& b : batches)
+    for (int k = 0; k < 2; ++k)
     {
-        b.drawn.resize ((size_t) batch);
-        for (int k = 0; k < 2 * batch; ++k)
-            b.synthesised.push_back (FftBuffer::uninitialised ((size_t) size));
+        batches[k].drawn.resize ((size_t) batch);
+        batches[k].synthesised = synthesisedStore.data() + (size_t) k * (framesHeld / 2) * (size_t) size;
     }
     const auto& window = workers[0]->frame.window;
 
@@ -454,7 +457,7 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
         {
             juce::Random phaseRandom (d.seeds[c]);
             synthesiseRandomPhases (worker.frame, worker.pow, worker.phases, phaseRandom,
-                                    from.synthesised[(size_t) (2 * b + c)].data());
+                                    from.synthesised + (size_t) (2 * b + c) * (size_t) size);
         }
     };
 
@@ -476,7 +479,7 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
             if (position < end && position + size > begin)
             {
                 auto* add = first ? overlapStartFrame : overlapAddFrame;
-                add (from.synthesised[(size_t) (2 * b + c)].data(), window.data(), size, channels[c] + begin, end - begin,
+                add (from.synthesised + (size_t) (2 * b + c) * (size_t) size, window.data(), size, channels[c] + begin, end - begin,
                      position - begin, SpectralFrame::quarterHopOverlapGain / (float) size);
                 first = false;
             }
