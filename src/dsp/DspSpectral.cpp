@@ -3,6 +3,7 @@
 #include "dsp/DspToolkit.h"
 #include "dsp/HugePages.h"
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -411,20 +412,21 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
         int centre = 0;
         juce::int64 seeds[2] {};
     };
-    // Frames go in batches: one batch is drawn while nothing runs, then synthesised on the threads
-    // while the batch before it is overlap-added beside it, so that one parallel loop a batch keeps
-    // every thread busy. Two batches take turns with their frames' places and buffers.
+    // Frames go in batches: a batch is drawn while nothing runs, then synthesised on the threads. Hop h
+    // of the output is reached by frames h - 3 to h; whichever thread finishes the last of them adds
+    // the hop, its frames in frame order (the first sets it), as one frame at a time would, while the
+    // frames are fresh in cache. Two batches take turns with their buffers: a hop's earlier frames can
+    // lie in the batch before. The inverse transforms' 1/N, a power of two, folds into the gain
+    // without changing a sample.
     struct Batch
     {
-        int start = 0, count = 0; // its first frame and how many it has (0: none waiting)
+        int start = 0, count = 0; // its first frame and how many it has
         std::vector<Drawn> drawn;
         float* synthesised = nullptr; // frame b's channel c from (2 * b + c) * size
     };
-    // One thread adds each frame while its buffers are still in cache, with nothing to overlap.
-    const bool pipelined = workerCount > 1;
-    const int batch = pipelined ? 4 * workerCount : 1;
-    // All the frames' buffers in one block, mapped with a few faults and unmapped at once.
+    const int batch = 4 * workerCount; // at least the 3 earlier frames a hop reaches back for
     const size_t framesHeld = (size_t) (2 * 2 * batch);
+    // All the frames' buffers in one block, mapped with a few faults and unmapped at once.
     auto synthesisedStore = FftBuffer::uninitialised (framesHeld * (size_t) size);
     preferHugePages (synthesisedStore.data(), synthesisedStore.size() * sizeof (float));
     Batch batches[2];
@@ -433,6 +435,7 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
         batches[k].drawn.resize ((size_t) batch);
         batches[k].synthesised = synthesisedStore.data() + (size_t) k * (framesHeld / 2) * (size_t) size;
     }
+    std::vector<std::atomic<int>> framesAwaited ((size_t) batch); // for each hop the batch completes
     const auto& window = workers[0]->frame.window;
 
     // The output is the accumulation from index half onwards, so frame k lands at k * hop.
@@ -461,27 +464,22 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
         }
     };
 
-    // Overlap-adds a hop of one channel, the hop's frames in frame order, as one frame at a time would
-    // add them. The inverse transforms' 1/N, a power of two, folds into the gain without changing a
-    // sample. Hop h is reached by frames h - 3 to h; the first of them sets it.
-    auto overlapAddHop = [&] (const Batch& from, int task)
+    // Frames h - 3 .. h into hop h, from the current batch or the one before.
+    auto addHop = [&] (int h, const Batch& current, const Batch& before)
     {
-        const int c = task % 2;
-        const juce::int64 hopIndex = (juce::int64) from.start + task / 2;
-        const juce::int64 begin = juce::jmax ((juce::int64) 0, hopIndex * hop);
-        const juce::int64 end = juce::jmin ((juce::int64) length, (hopIndex + 1) * hop);
-        if (begin >= end)
-            return;
-        bool first = task / 2 >= 3;
-        for (int b = 0; b < from.count; ++b)
+        const float gain = SpectralFrame::quarterHopOverlapGain / (float) size;
+        for (int c = 0; c < 2; ++c)
         {
-            const auto position = from.drawn[(size_t) b].outputPosition;
-            if (position < end && position + size > begin)
+            const juce::int64 begin = juce::jmax ((juce::int64) 0, (juce::int64) h * hop);
+            const juce::int64 end = juce::jmin ((juce::int64) length, ((juce::int64) h + 1) * hop);
+            if (begin >= end)
+                continue;
+            for (int k = h - 3; k <= h; ++k)
             {
-                auto* add = first ? overlapStartFrame : overlapAddFrame;
-                add (from.synthesised + (size_t) (2 * b + c) * (size_t) size, window.data(), size, channels[c] + begin, end - begin,
-                     position - begin, SpectralFrame::quarterHopOverlapGain / (float) size);
-                first = false;
+                const auto& holder = k >= current.start ? current : before;
+                const float* frame = holder.synthesised + (size_t) (2 * (k - holder.start) + c) * (size_t) size;
+                auto* add = k == h - 3 ? overlapStartFrame : overlapAddFrame;
+                add (frame, window.data(), size, channels[c] + begin, end - begin, (juce::int64) k * hop - begin, gain);
             }
         }
     };
@@ -489,10 +487,11 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
     const int lastFrame = length / hop + 1;
     int nextFrame = -3;
     juce::int64 written = 0; // out is set up to here
+    // Every hop within the take, h <= lastFrame - 1, is added in the batch of its frame h.
     for (int round = 0;; ++round)
     {
-        auto& drawing = batches[round % 2];
-        auto& adding = batches[(round + 1) % 2];
+        auto& current = batches[round % 2];
+        const auto& before = batches[(round + 1) % 2];
         if (juce::Thread::currentThreadShouldExit())
         {
             for (auto* channel : channels)
@@ -501,15 +500,15 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
         }
 
         // The draws stay in the order one frame after another makes them.
-        drawing.start = nextFrame;
-        drawing.count = juce::jlimit (0, batch, lastFrame - nextFrame + 1);
-        nextFrame += drawing.count;
-        if (drawing.count == 0 && adding.count == 0)
+        current.start = nextFrame;
+        current.count = juce::jlimit (0, batch, lastFrame - nextFrame + 1);
+        nextFrame += current.count;
+        if (current.count == 0)
             break;
-        for (int b = 0; b < drawing.count; ++b)
+        for (int b = 0; b < current.count; ++b)
         {
-            auto& d = drawing.drawn[(size_t) b];
-            d.outputPosition = (juce::int64) (drawing.start + b) * hop;
+            auto& d = current.drawn[(size_t) b];
+            d.outputPosition = (juce::int64) (current.start + b) * hop;
             const double p = juce::jlimit (0.0, 1.0, (double) d.outputPosition / progressDivisor);
             d.centre = positionAt ? truncatePosition (positionAt (p)) : 0;
             for (auto& seed : d.seeds)
@@ -519,24 +518,19 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
             }
         }
 
-        // The longer synthesis tasks are taken first; the hops of the batch before fill in around them.
-        const int synthesisTasks = drawing.count;
-        const int hopTasks = adding.count > 0 ? 2 * (adding.count + 3) : 0;
-        parallelForWorkers (synthesisTasks + hopTasks, used, [&] (int task, int w)
+        // Hops start .. start + count - 1 end in this batch; each awaits its frames from start on.
+        for (int i = 0; i < current.count; ++i)
+            framesAwaited[(size_t) i].store (juce::jmin (i, 3) + 1, std::memory_order_relaxed);
+        parallelForWorkers (current.count, used, [&] (int b, int w)
         {
-            if (task < synthesisTasks)
-                synthesise (drawing, task, *workers[(size_t) w]);
-            else
-                overlapAddHop (adding, task - synthesisTasks);
+            synthesise (current, b, *workers[(size_t) w]);
+            for (int i = b; i < juce::jmin (b + 4, current.count); ++i)
+                if (framesAwaited[(size_t) i].fetch_sub (1, std::memory_order_acq_rel) == 1)
+                    addHop (current.start + i, current, before);
         });
-        auto& added = pipelined ? adding : drawing;
-        if (! pipelined)
-            for (int task = 0; task < 2 * (drawing.count + 3); ++task)
-                overlapAddHop (drawing, task);
-        if (added.count > 0)
-            written = juce::jmin ((juce::int64) length, ((juce::int64) added.start + added.count + 3) * hop);
-        added.count = 0;
+        written = juce::jmin ((juce::int64) length, ((juce::int64) current.start + current.count) * hop);
     }
+
     return out;
 }
 } // namespace tessilo
