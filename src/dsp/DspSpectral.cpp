@@ -475,13 +475,13 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
             const juce::int64 end = juce::jmin ((juce::int64) length, ((juce::int64) h + 1) * hop);
             if (begin >= end)
                 continue;
+            const float* reaching[4];
             for (int k = h - 3; k <= h; ++k)
             {
                 const auto& holder = k >= current.start ? current : before;
-                const float* frame = holder.synthesised + (size_t) (2 * (k - holder.start) + c) * (size_t) size;
-                auto* add = k == h - 3 ? overlapStartFrame : overlapAddFrame;
-                add (frame, window.data(), size, channels[c] + begin, end - begin, (juce::int64) k * hop - begin, gain);
+                reaching[k - (h - 3)] = holder.synthesised + (size_t) (2 * (k - holder.start) + c) * (size_t) size;
             }
+            overlapFourFrames (reaching, window.data(), size, channels[c] + begin, (int) (end - begin), gain);
         }
     };
 

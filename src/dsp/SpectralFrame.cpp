@@ -19,21 +19,19 @@ __attribute__ ((always_inline)) inline void windowInto (const float* __restrict 
         out[i] = data[i] * window[i];
 }
 
-/** out[i] = (set ? 0 : out[i]) + window[i] * frame[i] * gain for count samples. */
-template <bool set>
+/** out[i] += window[i] * frame[i] * gain for count samples. */
 __attribute__ ((always_inline)) inline void overlapInto (const float* __restrict frame, const float* __restrict window,
                                                          float* __restrict out, int count, float gain)
 {
     for (int i = 0; i < count; ++i)
-        out[i] = (set ? 0.0f : out[i]) + window[i] * frame[i] * gain;
+        out[i] += window[i] * frame[i] * gain;
 }
 
 void windowPortably (const float* data, const float* window, float* out, juce::int64 count) { windowInto (data, window, out, count); }
 
-template <bool set>
 void overlapPortably (const float* frame, const float* window, float* out, int count, float gain)
 {
-    overlapInto<set> (frame, window, out, count, gain);
+    overlapInto (frame, window, out, count, gain);
 }
 
 #if TESSILO_AVX2_KERNELS
@@ -43,14 +41,38 @@ __attribute__ ((target ("avx2"))) void windowAvx2 (const float* data, const floa
     windowInto (data, window, out, count);
 }
 
-template <bool set>
 __attribute__ ((target ("avx2"))) void overlapAvx2 (const float* frame, const float* window, float* out, int count, float gain)
 {
-    overlapInto<set> (frame, window, out, count, gain);
+    overlapInto (frame, window, out, count, gain);
 }
 #endif
 
-template <bool set>
+/** out[i] = 0 + the four frames' window * frame * gain in order, frame j read quarter * (3 - j) on. */
+__attribute__ ((always_inline)) inline void fourInto (const float* __restrict a, const float* __restrict b,
+                                                      const float* __restrict c, const float* __restrict d,
+                                                      const float* __restrict window, int quarter,
+                                                      float* __restrict out, int count, float gain)
+{
+    const float* wa = window + 3 * quarter;
+    const float* wb = window + 2 * quarter;
+    const float* wc = window + quarter;
+    for (int i = 0; i < count; ++i)
+        out[i] = (((0.0f + wa[i] * a[i] * gain) + wb[i] * b[i] * gain) + wc[i] * c[i] * gain) + window[i] * d[i] * gain;
+}
+
+void fourPortably (const float* const* frames, const float* window, int quarter, float* out, int count, float gain)
+{
+    fourInto (frames[0] + 3 * quarter, frames[1] + 2 * quarter, frames[2] + quarter, frames[3], window, quarter, out, count, gain);
+}
+
+#if TESSILO_AVX2_KERNELS
+__attribute__ ((target ("avx2"))) void fourAvx2 (const float* const* frames, const float* window, int quarter, float* out,
+                                                 int count, float gain)
+{
+    fourInto (frames[0] + 3 * quarter, frames[1] + 2 * quarter, frames[2] + quarter, frames[3], window, quarter, out, count, gain);
+}
+#endif
+
 void overlap (const float* frame, const float* window, int size, float* out, juce::int64 length, juce::int64 start, float gain)
 {
     const auto from = juce::jlimit ((juce::int64) 0, (juce::int64) size, -start);
@@ -58,9 +80,9 @@ void overlap (const float* frame, const float* window, int size, float* out, juc
     const auto count = (int) (to - from);
    #if TESSILO_AVX2_KERNELS
     if (processorHasAvx2())
-        return overlapAvx2<set> (frame + from, window + from, out + start + from, count, gain);
+        return overlapAvx2 (frame + from, window + from, out + start + from, count, gain);
    #endif
-    overlapPortably<set> (frame + from, window + from, out + start + from, count, gain);
+    overlapPortably (frame + from, window + from, out + start + from, count, gain);
 }
 } // namespace
 
@@ -135,13 +157,16 @@ void SpectralFrame::overlapAdd (float* out, juce::int64 length, juce::int64 star
 void overlapAddFrame (const float* frame, const float* window, int size, float* out, juce::int64 length,
                       juce::int64 start, float gain)
 {
-    overlap<false> (frame, window, size, out, length, start, gain);
+    overlap (frame, window, size, out, length, start, gain);
 }
 
-void overlapStartFrame (const float* frame, const float* window, int size, float* out, juce::int64 length,
-                        juce::int64 start, float gain)
+void overlapFourFrames (const float* const* frames, const float* window, int size, float* out, int count, float gain)
 {
-    overlap<true> (frame, window, size, out, length, start, gain);
+   #if TESSILO_AVX2_KERNELS
+    if (processorHasAvx2())
+        return fourAvx2 (frames, window, size / 4, out, count, gain);
+   #endif
+    fourPortably (frames, window, size / 4, out, count, gain);
 }
 
 #if TESSILO_AVX2_KERNELS

@@ -56,10 +56,10 @@ struct SpectralFrame
 void overlapAddFrame (const float* frame, const float* window, int size, float* out, juce::int64 length,
                       juce::int64 start, float gain);
 
-/** As overlapAddFrame, for the first frame to reach that stretch of out, whose samples it sets (to
-    0 + window * frame * gain, exactly what adding to a cleared out gives) without reading them. */
-void overlapStartFrame (const float* frame, const float* window, int size, float* out, juce::int64 length,
-                        juce::int64 start, float gain);
+/** The first count samples (at most a quarter frame) of the stretch where four frames a quarter apart
+    overlap, set in one pass: 0 plus each frame's window * frame * gain, the earliest frame first, as adding
+    them one by one to a cleared out gives them. frames[0] is the earliest. */
+void overlapFourFrames (const float* const* frames, const float* window, int size, float* out, int count, float gain);
 
 /** Square roots of count values in place, each correctly rounded. */
 void sqrtInPlace (float* data, int count);
