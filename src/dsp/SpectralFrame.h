@@ -58,7 +58,7 @@ void overlapAddFrame (const float* frame, const float* window, int size, float* 
 
 /** The first count samples (at most a quarter frame) of the stretch where four frames a quarter apart
     overlap, set in one pass: 0 plus each frame's window * frame * gain, the earliest frame first, as adding
-    them one by one to a cleared out gives them. frames[0] is the earliest. */
+    them one by one to a cleared out gives them. frames[j] is read from (3 - j) quarters in. */
 void overlapFourFrames (const float* const* frames, const float* window, int size, float* out, int count, float gain);
 
 /** Square roots of count values in place, each correctly rounded. */
