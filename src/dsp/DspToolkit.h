@@ -62,6 +62,17 @@ void applySweepThenTone (Buffer& buffer, FilterType type, double sampleRate, flo
     buffer loops. */
 void removeDcZeroPhase (Buffer& buffer, double sampleRate, bool loops, const Parallelism& parallelism = {});
 
+/** The largest |x| removeDcZeroPhase read and the largest it wrote. */
+struct DcRemoval
+{
+    float inputPeak, outputPeak;
+};
+
+/** removeDcZeroPhase as the finishing runs it: non-finite input counts as 0 if scrub, and a take whose
+    input peak stays below minimumPeak is left unfiltered (only scrubbed); also returns both peaks. */
+DcRemoval removeDcZeroPhase (Buffer& buffer, double sampleRate, bool loops, float minimumPeak, bool scrub,
+                             const Parallelism& parallelism);
+
 /** Narrows the stereo image: width 0 is mono, 1 leaves it unchanged. */
 void applyWidth (Buffer& buffer, float width, const Parallelism& parallelism = {});
 
