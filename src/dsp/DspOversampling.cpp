@@ -450,10 +450,15 @@ void applyDrive (Buffer& buffer, float drive, const Parallelism& parallelism)
 
 float truePeakLevel (const Buffer& buffer, bool loops, const Parallelism& parallelism)
 {
+    return truePeakLevel (buffer, loops, peakLevel (buffer, parallelism), parallelism);
+}
+
+float truePeakLevel (const Buffer& buffer, bool loops, float samplePeak, const Parallelism& parallelism)
+{
     // Phase 0 lies close to the samples themselves, which the sample peak already covers; the three
     // phases between them are read a region at a time, so no 4x copy of the take is kept, and the
     // regions of every channel are read on the render's threads.
-    float peak = peakLevel (buffer, parallelism);
+    float peak = samplePeak;
     const int n = buffer.getNumSamples(), channels = buffer.getNumChannels();
     if (n == 0)
         return peak;

@@ -30,6 +30,9 @@ void applyFades (Buffer& buffer, int fadeIn, int fadeOut, const Parallelism& par
 /** Largest absolute sample over all channels; 0 for an empty or cleared buffer. */
 float peakLevel (const Buffer& buffer, const Parallelism& parallelism = {});
 
+/** The largest |x| of count samples (NaN never counts). */
+float peakOf (const float* data, int count);
+
 /** Scales the buffer so that its peak becomes target, unless it is (nearly) silent. */
 void normalisePeak (Buffer& buffer, float target, const Parallelism& parallelism = {});
 
@@ -97,6 +100,9 @@ void applyDrive (Buffer& buffer, float drive, const Parallelism& parallelism = {
 /** The largest absolute level of the signal reconstructed at 4x the rate (the true peak), silence
     around it, or the buffer repeated when it loops. */
 float truePeakLevel (const Buffer& buffer, bool loops, const Parallelism& parallelism = {});
+
+/** truePeakLevel of a buffer whose sample peak (peakLevel) is already known. */
+float truePeakLevel (const Buffer& buffer, bool loops, float samplePeak, const Parallelism& parallelism);
 
 /** Magnitude-only STFT resynthesis with random phases per channel: a new stereo buffer of n samples,
     the same for every thread count.
