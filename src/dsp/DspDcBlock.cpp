@@ -138,8 +138,6 @@ struct Pass
         }
     }
 
-    static constexpr bool isBackwards = backwards;
-
     int frameAt (int i) const { return backwards ? n - 1 - i : i; }
 
     float read (int c, int at) const
@@ -163,38 +161,23 @@ struct Pass
         return x.load();
     }
 
-    /** Stores y at pass position i; backwards, returns the largest |x| of the floats that went out. */
-    float out (int i, Lanes y) const
+    /** Stores y at pass position i. */
+    void out (int i, Lanes y) const
     {
         const int at = frameAt (i);
         if constexpr (! backwards)
-        {
             frames[at].store (y);
-            return 0.0f;
+        else
+        {
+            Frame x;
+            x.store (y);
+            for (int c = 0; c < laneCount; ++c)
+                if (sink[c] != nullptr)
+                    sink[c][at] = (float) x.lane[c];
         }
-        Frame x;
-        x.store (y);
-        float peak = 0.0f;
-        for (int c = 0; c < laneCount; ++c)
-            if (sink[c] != nullptr)
-            {
-                const float v = (float) x.lane[c];
-                sink[c][at] = v;
-                peak = std::max (peak, std::abs (v));
-            }
-        return peak;
     }
 
-    /** The largest |x| of the floats at frames [from, to), as the forward pass reads them. */
-    float inputPeak (int from, int to) const
-    {
-        float peak = 0.0f;
-        for (int c = 0; c < laneCount; ++c)
-            if (sink[c] != nullptr)
-                for (int i = from; i < to; ++i)
-                    peak = std::max (peak, std::abs (read (c, i)));
-        return peak;
-    }
+    static constexpr bool isBackwards = backwards;
 };
 
 /** The state a pass starts from at position 0: on the mean of the first settle inputs held for ever
@@ -221,23 +204,40 @@ void startPass (State& state, const BiquadLanes& filter, const Data& data, bool 
 }
 
 /** Runs count states of the filter side by side, state k over pass positions at[k] .. at[k] + length - 1,
-    so that their recurrences overlap in time; each does exactly what it would do alone. */
+    so that their recurrences overlap in time; each does exactly what it would do alone. When writing,
+    returns the largest |x| the pass read (forwards) or wrote (backwards): |x| rounded to float is the
+    largest float |x|, and a lane beyond the last channel holds a copy of one that is there. */
 template <int count, bool write, typename Data>
 float runSideBySide (const BiquadLanes& filter, State* states, const int* at, int length, const Data& data)
 {
     State s[(size_t) count];
+    const auto zero = Lanes::expand (0.0);
+    Lanes largest[(size_t) count];
     for (int k = 0; k < count; ++k)
+    {
         s[k] = states[k];
-    float peak = 0.0f;
+        largest[k] = zero;
+    }
     for (int i = 0; i < length; ++i)
         for (int k = 0; k < count; ++k)
         {
-            const Lanes y = s[k].process (filter, data.in (at[k] + i));
-            if (write)
-                peak = std::max (peak, data.out (at[k] + i, y));
+            const Lanes x = data.in (at[k] + i);
+            const Lanes y = s[k].process (filter, x);
+            if constexpr (write)
+            {
+                data.out (at[k] + i, y);
+                // |v| as max (v, 0 - v); a NaN, as in the second place of max, never counts.
+                const Lanes v = Data::isBackwards ? y : x;
+                largest[k] = Lanes::max (Lanes::max (v, zero - v), largest[k]);
+            }
         }
+    float peak = 0.0f;
     for (int k = 0; k < count; ++k)
+    {
         states[k] = s[k];
+        for (size_t lane = 0; lane < (size_t) laneCount; ++lane)
+            peak = std::max (peak, (float) largest[k].get (lane));
+    }
     return peak;
 }
 
@@ -293,8 +293,8 @@ float filterBlocks (const Data& data, const Blocks& blocks, int first, int count
         startPass (states[0], filter, data, loops, loopWarmUp, settle);
     if (count > warmed)
         runSideBySide<false> (count - warmed, filter, states + warmed, from + warmed, blocks.warmUp, data);
-    float peak = Data::isBackwards ? 0.0f : data.inputPeak (at[0], at[count - 1] + left[count - 1]);
     // Side by side for as long as every block has frames left; only the take's last block is shorter.
+    float peak = 0.0f;
     int done = 0;
     for (int active = count; active > 0;)
     {
