@@ -68,7 +68,7 @@ void BM_RemoveDc64Bars (benchmark::State& state)
         benchmark::DoNotOptimize (b.getReadPointer (0));
     }
 }
-BENCHMARK (BM_RemoveDc64Bars)->Arg (1)->Arg (8)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_RemoveDc64Bars)->Arg (1)->Arg (2)->Arg (4)->Arg (8)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 void BM_TruePeak64Bars (benchmark::State& state)
 {
