@@ -456,38 +456,72 @@ float truePeakLevel (const Buffer& buffer, bool loops, const Parallelism& parall
 float truePeakLevel (const Buffer& buffer, bool loops, float samplePeak, const Parallelism& parallelism)
 {
     // Phase 0 lies close to the samples themselves, which the sample peak already covers; the three
-    // phases between them are read a region at a time, so no 4x copy of the take is kept, and the
-    // regions of every channel are read on the render's threads.
+    // phases between them are read a block at a time, so no 4x copy of the take is kept.
     float peak = samplePeak;
     const int n = buffer.getNumSamples(), channels = buffer.getNumChannels();
-    if (n == 0)
+    if (n == 0 || channels == 0)
         return peak;
 
-    const int regions = (n + region - 1) / region;
+    // Block b's outputs read x[b block - crossings, (b + 1) block + crossings), silence beyond the
+    // ends, or the take repeated when it loops.
+    auto sampleAt = [&] (const float* x, int j) { return j >= 0 && j < n ? x[j] : loops ? x[((j % n) + n) % n] : 0.0f; };
+    const int blocks = (n + block - 1) / block;
+    auto readsOf = [&] (const float* x, int b, float* window)
+    {
+        const int begin = b * block - pad, end = std::min (n, (b + 1) * block) + pad;
+        if (begin >= 0 && end <= n)
+            std::copy (x + begin, x + end, window);
+        else
+            for (int j = begin; j < end; ++j)
+                window[j - begin] = sampleAt (x, j);
+        return end - begin;
+    };
+
+    // A block whose loudest input, times the most a phase can gain, stays below the sample peak cannot
+    // raise the peak: skipping it leaves the result exactly the same. The margin covers the float
+    // sums' rounding, far below a part in a thousand. The blocks that are left are then shared out
+    // evenly, so that a loud stretch of the take does not fall to one thread.
     const float gainBound = kernel().largestGain * 1.001f;
-    std::vector<float> peaks ((size_t) (channels * regions), 0.0f);
+    const int regions = (n + region - 1) / region, blocksPerRegion = region / block;
+    std::vector<char> loud ((size_t) (channels * blocks), 0);
     parallelFor (channels * regions, parallelism, [&] (int task)
     {
-        const int from = (task % regions) * region, to = std::min (n, from + region);
-        const auto window = windowOf (buffer.getReadPointer (task / regions), n, loops, from, to);
+        const int channel = task / regions;
+        const float* x = buffer.getReadPointer (channel);
+        alignas (Vector::SIMDRegisterSize) float window[block + 2 * pad];
+        for (int b = (task % regions) * blocksPerRegion; b < std::min (blocks, (task % regions + 1) * blocksPerRegion); ++b)
+        {
+            const int begin = b * block - crossings, end = std::min (n, (b + 1) * block) + crossings;
+            const float largest = begin >= 0 && end <= n ? peakOf (x + begin, end - begin)
+                                                         : peakOf (window + pad - crossings, readsOf (x, b, window) - 2 * (pad - crossings));
+            loud[(size_t) (channel * blocks + b)] = largest * gainBound < peak ? 0 : 1;
+        }
+    });
+    std::vector<int> work;
+    for (int i = 0; i < channels * blocks; ++i)
+        if (loud[(size_t) i] != 0)
+            work.push_back (i);
+
+    constexpr int blocksPerTask = 8;
+    const int tasks = ((int) work.size() + blocksPerTask - 1) / blocksPerTask;
+    std::vector<float> peaks ((size_t) tasks, 0.0f);
+    parallelFor (tasks, parallelism, [&] (int task)
+    {
         auto input = std::make_unique<Shifted>();
+        alignas (Vector::SIMDRegisterSize) float window[block + 2 * pad];
         alignas (Vector::SIMDRegisterSize) float phases[factor - 1][block];
         float* const out[] = { phases[0], phases[1], phases[2] };
-        float regionPeak = 0.0f;
+        float taskPeak = 0.0f;
         const auto zero = Vector::expand (0.0f);
         auto peakVector = zero;
-        for (int begin = from; begin < to; begin += block)
+        for (int w = task * blocksPerTask; w < std::min ((int) work.size(), (task + 1) * blocksPerTask); ++w)
         {
-            // Output j of the block takes x[begin + j + crossings - t] at tap t.
-            const int count = std::min (block, to - begin);
-            const int first = begin - from + pad + crossings - reach;
-            // A block whose loudest input, times the most a phase can gain, stays below the sample
-            // peak cannot raise the peak: skipping it leaves the result exactly the same. The margin
-            // covers the float sums' rounding, far below a part in a thousand.
-            const auto range = juce::FloatVectorOperations::findMinAndMax (window.data() + first, count + reach);
-            if (std::max (-range.getStart(), range.getEnd()) * gainBound < peak)
-                continue;
-            interpolateFastest<1> (*input, window.data(), first, count + reach, first + reach, out, count);
+            const int channel = work[(size_t) w] / blocks, b = work[(size_t) w] % blocks;
+            const int count = std::min (block, n - b * block);
+            readsOf (buffer.getReadPointer (channel), b, window);
+            // Output j of the block takes x[b block + j + crossings - t] at tap t.
+            const int first = pad + crossings - reach;
+            interpolateFastest<1> (*input, window, first, count + reach, first + reach, out, count);
             const int whole = count - count % lanes;
             for (const auto& phase : phases)
             {
@@ -498,12 +532,12 @@ float truePeakLevel (const Buffer& buffer, bool loops, float samplePeak, const P
                     peakVector = Vector::max (Vector::max (v, zero - v), peakVector);
                 }
                 for (int j = whole; j < count; ++j)
-                    regionPeak = std::max (regionPeak, std::abs (phase[j]));
+                    taskPeak = std::max (taskPeak, std::abs (phase[j]));
             }
         }
         for (size_t lane = 0; lane < (size_t) lanes; ++lane)
-            regionPeak = std::max (regionPeak, peakVector.get (lane));
-        peaks[(size_t) task] = regionPeak;
+            taskPeak = std::max (taskPeak, peakVector.get (lane));
+        peaks[(size_t) task] = taskPeak;
     });
     for (float p : peaks)
         peak = std::max (peak, p);
