@@ -1,4 +1,5 @@
 #include "dsp/DspToolkit.h"
+#include "dsp/Avx2.h"
 #include "render/RenderJob.h"
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,31 @@ namespace tessilo
 namespace
 {
 constexpr int region = 1 << 16; // samples of a channel one task works on
+
+/** x = (float) ((double) x / divisor * gain) over count samples: divided first, in double. */
+void divideThrough (float* x, int count, double divisor, double gain)
+{
+    for (int i = 0; i < count; ++i)
+        x[i] = (float) ((double) x[i] / divisor * gain);
+}
+
+#if TESSILO_AVX2_KERNELS
+/** divideThrough on AVX2's wider registers: division and products round the same in any width. */
+__attribute__ ((target ("avx2"))) void divideThroughAvx2 (float* x, int count, double divisor, double gain)
+{
+    for (int i = 0; i < count; ++i)
+        x[i] = (float) ((double) x[i] / divisor * gain);
+}
+#endif
+
+void divideThroughFastest (float* x, int count, double divisor, double gain)
+{
+   #if TESSILO_AVX2_KERNELS
+    if (processorHasAvx2())
+        return divideThroughAvx2 (x, count, divisor, gain);
+   #endif
+    divideThrough (x, count, divisor, gain);
+}
 } // namespace
 
 void finishRender (RenderResult& result, const RenderRequest& request)
@@ -45,8 +71,7 @@ void finishRender (RenderResult& result, const RenderRequest& request)
     {
         auto* data = channels[(size_t) (task / regions)];
         const int from = (task % regions) * region, to = std::min (frames, from + region);
-        for (int i = from; i < to; ++i)
-            data[i] = (float) ((double) data[i] / peakD * target);
+        divideThroughFastest (data + from, to - from, peakD, target);
         for (int j = from; j < std::min (to, fade); ++j)
             data[j] *= (float) std::sin (j * (halfPi / fade));
         for (int i = std::max (from, frames - fade); i < to; ++i)
@@ -63,8 +88,7 @@ void finishRender (RenderResult& result, const RenderRequest& request)
         {
             auto* data = channels[(size_t) (task / regions)];
             const int from = (task % regions) * region, to = std::min (frames, from + region);
-            for (int i = from; i < to; ++i)
-                data[i] = (float) ((double) data[i] / truePeak);
+            divideThroughFastest (data + from, to - from, truePeak, 1.0); // times 1 is exact
         });
 }
 } // namespace tessilo
