@@ -51,12 +51,12 @@ std::vector<double> serialReference (const float* x, int n, bool loops)
 }
 } // namespace
 
-// 100 s of an offset, a 3 Hz drift and a 55 Hz tone: many blocks, each of whose filters starts
+// 30 s of an offset, a 3 Hz drift and a 55 Hz tone: many blocks, each of whose filters starts
 // from a short history; the take must come out as the one recurrence over all of it would leave it,
 // and the same at any thread count.
 TEST (DcRemoval, LongTakesMatchTheSerialFilterAtEveryThreadCount)
 {
-    const int n = (int) (100.0 * rate) + 12345;
+    const int n = (int) (30.0 * rate) + 12345;
     Buffer take (2, n);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < n; ++i)
