@@ -458,7 +458,7 @@ float truePeakLevel (const Buffer& buffer, bool loops, float samplePeak, const P
     // Phase 0 lies close to the samples themselves, which the sample peak already covers; the three
     // phases between them are read a span at a time, so no 4x copy of the take is kept. Spans are
     // short, so that the quiet stretches between a take's loud moments are skipped (below).
-    constexpr int span = 256;
+    constexpr int span = 64;
     float peak = samplePeak;
     const int n = buffer.getNumSamples(), channels = buffer.getNumChannels();
     if (n == 0 || channels == 0)
@@ -504,7 +504,7 @@ float truePeakLevel (const Buffer& buffer, bool loops, float samplePeak, const P
         if (loud[(size_t) i] != 0)
             work.push_back (i);
 
-    constexpr int spansPerTask = 32;
+    constexpr int spansPerTask = 128;
     const int tasks = ((int) work.size() + spansPerTask - 1) / spansPerTask;
     std::vector<float> peaks ((size_t) tasks, 0.0f);
     parallelFor (tasks, parallelism, [&] (int task)
