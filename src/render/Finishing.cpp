@@ -27,6 +27,7 @@ __attribute__ ((target ("avx2"))) void divideThroughAvx2 (float* x, int count, d
 }
 #endif
 
+/** divideThrough on the widest registers the processor has; the same samples on every one. */
 void divideThroughFastest (float* x, int count, double divisor, double gain)
 {
    #if TESSILO_AVX2_KERNELS
