@@ -1,7 +1,11 @@
 #include "dsp/WorkerPool.h"
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 #include <utility>
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
+ #include <immintrin.h>
+#endif
 #if defined(__linux__)
  #include <sys/resource.h>
  #include <sys/syscall.h>
@@ -18,6 +22,29 @@ void lowerThisThreadsPriority()
    #if defined(__linux__)
     setpriority (PRIO_PROCESS, (id_t) syscall (SYS_gettid), 10);
    #endif
+}
+
+/** Spins up to a few tens of microseconds until done() holds, and says whether it did: the loops of
+    a render often follow one another closely, and a thread still awake takes a loop without the
+    kernel waking it; past that it sleeps, so an idle render costs nothing. */
+template <typename Done>
+bool spinUntil (Done&& done)
+{
+    using Clock = std::chrono::steady_clock;
+    constexpr auto spinFor = std::chrono::microseconds (50);
+    const auto start = Clock::now();
+    for (int k = 1;; ++k)
+    {
+        if (done())
+            return true;
+       #if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
+        _mm_pause();
+       #else
+        std::this_thread::yield();
+       #endif
+        if (k % 64 == 0 && Clock::now() - start > spinFor)
+            return done();
+    }
 }
 
 // Set while this thread runs a pool's task: a loop started from there runs on this thread alone, so
@@ -47,9 +74,10 @@ WorkerPool::WorkerPool (int helperThreads, bool lowPriority) : lowered (lowPrior
 
 WorkerPool::~WorkerPool()
 {
+    stopping = true;
+    generation.fetch_add (1); // ends the helpers' spinning
     {
-        const std::lock_guard<std::mutex> lock (mutex);
-        stopping = true;
+        const std::lock_guard<std::mutex> lock (sleepMutex);
     }
     wake.notify_all();
     for (auto& helper : helpers)
@@ -60,22 +88,43 @@ void WorkerPool::helperLoop()
 {
     if (lowered)
         lowerThisThreadsPriority();
-    std::uint64_t joined = 0;
-    std::unique_lock<std::mutex> lock (mutex);
-    for (;;)
+    std::uint64_t seen = 0;
+    while (! stopping)
     {
-        wake.wait (lock, [&] { return stopping || (generation != joined && freeSlots > 0); });
-        if (stopping)
-            return;
-        joined = generation;
-        const int worker = nextWorker++;
-        --freeSlots;
-        ++active;
-        lock.unlock();
-        work (worker);
-        lock.lock();
-        if (--active == 0)
-            finished.notify_one();
+        // A loop is joined by taking one of its free slots; its number is the helper's worker number.
+        const auto current = generation.load();
+        if (current != seen)
+        {
+            int slots = freeSlots.load();
+            while (slots > 0 && ! freeSlots.compare_exchange_weak (slots, slots - 1))
+            {
+            }
+            if (slots > 0)
+            {
+                work (wanted - slots + 1);
+                // Read before this helper counts as finished: the caller may start the next loop at once.
+                seen = generation.load();
+                finishedHelpers.fetch_add (1);
+                if (callerSleeping.load())
+                {
+                    {
+                        const std::lock_guard<std::mutex> lock (sleepMutex);
+                    }
+                    finished.notify_one();
+                }
+                continue;
+            }
+            seen = current;
+        }
+
+        // Awake a little first, then asleep until the next loop.
+        const auto due = [&] { return generation.load (std::memory_order_acquire) != seen || stopping; };
+        if (spinUntil (due))
+            continue;
+        std::unique_lock<std::mutex> lock (sleepMutex);
+        sleepingHelpers.fetch_add (1);
+        wake.wait (lock, due);
+        sleepingHelpers.fetch_sub (1);
     }
 }
 
@@ -91,7 +140,7 @@ void WorkerPool::work (int worker)
     catch (...)
     {
         next.store (count, std::memory_order_relaxed); // the others take no new index
-        const std::lock_guard<std::mutex> lock (mutex);
+        const std::lock_guard<std::mutex> lock (errorMutex);
         if (error == nullptr)
             error = std::current_exception();
     }
@@ -110,33 +159,41 @@ bool WorkerPool::run (int taskCount, int threads, const std::function<void (int,
     if (! owner.owns_lock())
         return false;
 
-    const int wanted = std::clamp (std::min (threads, taskCount) - 1, 0, helperCount());
+    task = &loopTask;
+    count = taskCount;
+    wanted = std::clamp (std::min (threads, taskCount) - 1, 0, helperCount());
+    next.store (0, std::memory_order_relaxed);
+    finishedHelpers.store (0, std::memory_order_relaxed);
+    freeSlots.store (wanted);
+    generation.fetch_add (1);
+    if (const int sleeping = sleepingHelpers.load(); sleeping > 0)
     {
-        const std::lock_guard<std::mutex> lock (mutex);
-        task = &loopTask;
-        count = taskCount;
-        next.store (0, std::memory_order_relaxed);
-        nextWorker = 1;
-        freeSlots = wanted;
-        ++generation;
+        {
+            const std::lock_guard<std::mutex> lock (sleepMutex);
+        }
+        if (wanted >= sleeping)
+            wake.notify_all();
+        else
+            for (int h = 0; h < wanted; ++h)
+                wake.notify_one();
     }
-    if (wanted == helperCount())
-        wake.notify_all();
-    else
-        for (int h = 0; h < wanted; ++h)
-            wake.notify_one();
 
     work (0);
 
-    std::unique_lock<std::mutex> lock (mutex);
-    freeSlots = 0; // a helper that wakes late finds nothing to join
-    finished.wait (lock, [this] { return active == 0; });
-    task = nullptr;
-    if (auto thrown = std::exchange (error, nullptr))
+    // No helper joins from here on; those that did are waited for.
+    const int joined = wanted - freeSlots.exchange (0);
+    if (! spinUntil ([&] { return finishedHelpers.load (std::memory_order_acquire) == joined; }))
     {
-        lock.unlock();
-        std::rethrow_exception (thrown);
+        std::unique_lock<std::mutex> lock (sleepMutex);
+        callerSleeping = true;
+        finished.wait (lock, [&] { return finishedHelpers.load() == joined; });
+        callerSleeping = false;
     }
+    task = nullptr;
+
+    const std::lock_guard<std::mutex> lock (errorMutex);
+    if (auto thrown = std::exchange (error, nullptr))
+        std::rethrow_exception (thrown);
     return true;
 }
 } // namespace tessilo

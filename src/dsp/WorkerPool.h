@@ -42,18 +42,24 @@ private:
 
     const bool lowered;
     std::vector<std::thread> helpers;
-
     std::mutex loopOwner; // one loop at a time
-    std::mutex mutex;     // guards everything below but next
-    std::condition_variable wake, finished;
-    std::uint64_t generation = 0; // counts the loops, so that a helper joins each loop once
+
+    // The current loop, written by its caller before it publishes the loop's generation.
     const std::function<void (int, int)>* task = nullptr;
-    int count = 0;
-    int freeSlots = 0;  // helpers that may still join the current loop
-    int nextWorker = 1; // the worker number the next helper to join gets
-    int active = 0;     // helpers inside the current loop
-    bool stopping = false;
+    int count = 0, wanted = 0;
+    std::atomic<int> next { 0 };      // the next index to take
+    std::atomic<int> freeSlots { 0 }; // helpers that may still join; a helper joins by taking one
+    std::atomic<int> finishedHelpers { 0 };
+    std::atomic<std::uint64_t> generation { 0 }; // counts the loops; helpers watch it
+    std::atomic<bool> stopping { false };
+
+    // Sleeping, for helpers with no loop and a caller whose helpers are still busy.
+    std::mutex sleepMutex;
+    std::condition_variable wake, finished;
+    std::atomic<int> sleepingHelpers { 0 };
+    std::atomic<bool> callerSleeping { false };
+
+    std::mutex errorMutex;
     std::exception_ptr error;
-    std::atomic<int> next { 0 }; // the next index to take
 };
 } // namespace tessilo

@@ -66,12 +66,12 @@ TEST (ParallelFor, EveryIndexRunsOnceUnderAWorkerNumberOfItsOwn)
         bool kept; // the render's kept helpers, else helpers for each loop
     };
     const Case cases[] = { { 1, 50, true }, { 2, 1, true }, { 2, 97, true }, { 8, 3, true }, { 8, 500, true },
-                           { 15, 64, true }, { 8, 500, false }, { 3, 0, true } };
+                           { 15, 64, true }, { 8, 500, false }, { 8, 4, false }, { 3, 0, true } };
     for (const auto& c : cases)
     {
         const auto parallelism = c.kept ? withWorkerPool ({ c.threads, true }) : Parallelism { c.threads, true };
-        // Many loops on one pool, as a long render runs them.
-        for (int loop = 0; loop < (c.kept ? 200 : 5); ++loop)
+        // Many loops on one pool, as a long render runs them; many short-lived pools, as loops without one make.
+        for (int loop = 0; loop < (c.kept || c.count < 10 ? 300 : 5); ++loop)
         {
             LoopWatch watch (c.count, std::max (1, std::min (c.threads, c.count)));
             parallelForWorkers (c.count, parallelism, [&] (int i, int worker)
