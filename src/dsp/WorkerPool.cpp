@@ -47,6 +47,20 @@ bool spinUntil (Done&& done)
     }
 }
 
+/** Wakes sleepers of cv: taking their lock once first means a thread that has checked and is about
+    to sleep is asleep by then, so it gets the notification. */
+void notifySleepers (std::mutex& mutex, std::condition_variable& cv, int howMany)
+{
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+    }
+    if (howMany < 0)
+        cv.notify_all();
+    else
+        for (int k = 0; k < howMany; ++k)
+            cv.notify_one();
+}
+
 // Set while this thread runs a pool's task: a loop started from there runs on this thread alone, so
 // that no task ever waits for helpers that are all busy waiting themselves.
 thread_local bool inPoolTask = false;
@@ -76,10 +90,7 @@ WorkerPool::~WorkerPool()
 {
     stopping = true;
     generation.fetch_add (1); // ends the helpers' spinning
-    {
-        const std::lock_guard<std::mutex> lock (sleepMutex);
-    }
-    wake.notify_all();
+    notifySleepers (sleepMutex, wake, -1);
     for (auto& helper : helpers)
         helper.join();
 }
@@ -106,12 +117,7 @@ void WorkerPool::helperLoop()
                 seen = generation.load();
                 finishedHelpers.fetch_add (1);
                 if (callerSleeping.load())
-                {
-                    {
-                        const std::lock_guard<std::mutex> lock (sleepMutex);
-                    }
-                    finished.notify_one();
-                }
+                    notifySleepers (sleepMutex, finished, 1);
                 continue;
             }
             seen = current;
@@ -166,17 +172,9 @@ bool WorkerPool::run (int taskCount, int threads, const std::function<void (int,
     finishedHelpers.store (0, std::memory_order_relaxed);
     freeSlots.store (wanted);
     generation.fetch_add (1);
+    // Helpers still awake from the last loop see the new generation themselves.
     if (const int sleeping = sleepingHelpers.load(); sleeping > 0)
-    {
-        {
-            const std::lock_guard<std::mutex> lock (sleepMutex);
-        }
-        if (wanted >= sleeping)
-            wake.notify_all();
-        else
-            for (int h = 0; h < wanted; ++h)
-                wake.notify_one();
-    }
+        notifySleepers (sleepMutex, wake, wanted >= sleeping ? -1 : wanted);
 
     work (0);
 

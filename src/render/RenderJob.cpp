@@ -5,6 +5,7 @@
 #include "render/TakeChunks.h"
 #include <chrono>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 namespace tessilo
@@ -40,8 +41,13 @@ RenderOutcome runUnguarded (const RenderJob& job, const std::function<bool()>& s
     const auto start = std::chrono::steady_clock::now();
     {
         // One set of helper threads serves every loop of the engine and the finishing, and ends with them.
-        RenderRequest pooled = request;
-        pooled.parallelism = withWorkerPool (request.parallelism);
+        std::optional<RenderRequest> withPool;
+        if (request.parallelism.threads > 1 && request.parallelism.pool == nullptr)
+        {
+            withPool = request;
+            withPool->parallelism = withWorkerPool (request.parallelism);
+        }
+        const auto& pooled = withPool ? *withPool : request;
         auto rendered = job.engine ? job.engine (pooled) : dispatchEngine (pooled);
 
         // Abandoned (the plug-in is being destroyed): whatever came back is not kept and no file is written.
