@@ -29,8 +29,8 @@ public:
     /** Calls task (i, worker) for every i in [0, count), the calling thread as worker 0 and up to
         threads - 1 helpers as workers 1.., and returns when every call has returned, rethrowing the
         first exception a task threw. Returns false at once, having run nothing, when called from
-        inside one of this process's pool tasks or while another thread's loop holds this pool: the
-        caller then runs the loop itself. */
+        inside a task of any pool or while another thread's loop holds this pool: the caller then
+        runs the loop itself. */
     bool run (int count, int threads, const std::function<void (int, int)>& task);
 
     /** True on a thread that is running a task of some pool's loop. */
