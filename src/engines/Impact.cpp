@@ -64,21 +64,29 @@ Buffer makeDownlifter (const ImpactSetup& s)
     // root * 2^(-c pitch / 12), so each power of two is worked out once for both.
     const bool withSub = s.sub > 0.01f;
     std::vector<double> speeds (withSub ? (size_t) s.n : 0);
-    double p = 0.0;
+    double p = 0.0, leftSquares = 0.0;
     for (int m = 0; m < s.n; ++m)
     {
         left[m] = cubicAt (inLeft, available, p);
         right[m] = cubicAt (inRight, available, p);
+        leftSquares += (double) left[m] * (double) left[m];
         const double speed = std::exp2 (-s.pitch * s.c ((double) m / s.n) / 12.0); // falls along the curve
         if (withSub)
             speeds[(size_t) m] = speed;
         p += speed;
     }
     if (s.noise > 0.01f)
-        mixMatched (body, s.sourceNoise(), s.noise);
+    {
+        const auto layer = s.sourceNoise();
+        mixMatchedAt (body, rmsFromSquares (leftSquares, s.n), layer, loudestRms (layer, s.n), s.noise);
+    }
     applySweepFilter (body, FilterType::lowPass, s.rate, 0.9f, [&] (double x) { return 18000.0 * std::exp2 (-5.2 * s.c (x)); });
     if (withSub)
-        mixMatched (body, sineSweepByFrame (s.n, s.rate, [&] (int m) { return s.root * speeds[(size_t) m]; }), 0.8f * s.sub);
+    {
+        double squares = 0.0;
+        const auto layer = shapedSineByFrame (s.n, s.rate, [&] (int m) { return s.root * speeds[(size_t) m]; }, [] (double) { return 1.0; }, 1, squares);
+        mixMatchedAt (body, rmsOf (body, 0, 0, s.n), layer, rmsFromSquares (squares, s.n), 0.8f * s.sub);
+    }
     const double exponent = (1.0 - s.tail) * 1.6 + 0.35;
     applyEnvelope (body, [=] (double x) { return fastPow (1.0 - x, exponent); });
     return body;
@@ -120,28 +128,35 @@ Buffer makeBoom (const ImpactSetup& s)
 {
     const int chunk = (int) (0.4 * s.rate);
     auto body = sampleChunk (s.source, s.pos, s.n, chunk);
-    applyEnvelope (body, [&] (double x) { return fastExp (-x * s.dur / 0.18); }, chunk); // silent after the chunk
+    double bodySquares[2];
+    applyEnvelopeMeasured (body, [&] (double x) { return fastExp (-x * s.dur / 0.18); }, bodySquares, chunk); // silent after the chunk
+    float bodyRms = rmsFromSquares (bodySquares[0], s.n);
 
     if (s.sub > 0.01f)
     {
         // Starts impPitch semitones high and lands on the root at 40 % of the length.
-        auto layer = sineSweep (s.n, s.rate, [&] (double x)
+        const double decay = 0.06 + 0.16 * s.tail;
+        double squares = 0.0;
+        const auto layer = shapedSine (s.n, s.rate, [&] (double x)
         {
             const double landing = std::min (2.5 * x, 1.0);
             const double b = s.power == 1.0 ? landing : std::pow (landing, s.power);
             return s.root * std::exp2 (s.pitch * (1.0 - b) / 12.0);
-        });
-        const double decay = 0.06 + 0.16 * s.tail;
-        applyEnvelope (layer, [&] (double x) { return fastExp (-x / decay) * std::min (1.0, x * s.dur / 0.004); });
-        mixMatched (body, layer, 1.2f * s.sub);
+        }, [&] (double x) { return fastExp (-x / decay) * std::min (1.0, x * s.dur / 0.004); }, 1, squares);
+        mixMatchedAt (body, bodyRms, layer, rmsFromSquares (squares, s.n), 1.2f * s.sub);
+        bodyRms = rmsOf (body, 0, 0, s.n);
     }
     if (s.noise > 0.01f)
     {
         auto layer = s.sourceNoise();
         applySweepFilter (layer, FilterType::highPass, s.rate, 0.7f, [] (double) { return 900.0; });
         const double decay = 0.06 + 0.3 * s.tail;
-        applyEnvelope (layer, [&] (double x) { return fastExp (-x * s.dur / decay); });
-        mixMatched (body, layer, 0.7f * s.noise);
+        double squares[2];
+        applyEnvelopeMeasured (layer, [&] (double x) { return fastExp (-x * s.dur / decay); }, squares);
+        float layerRms = rmsFromSquares (squares[0], s.n);
+        if (layer.getNumChannels() > 1)
+            layerRms = std::max (layerRms, rmsFromSquares (squares[1], s.n));
+        mixMatchedAt (body, bodyRms, layer, layerRms, 0.7f * s.noise);
     }
     return body;
 }
@@ -185,15 +200,19 @@ Buffer makeWhoosh (const ImpactSetup& s, bool up)
 
 Buffer makeSubDrop (const ImpactSetup& s)
 {
-    auto body = sineSweep (s.n, s.rate, [&] (double x) { return s.root * std::exp2 (-s.c (x) * s.pitch / 12.0); });
     const double exponent = (1.0 - s.tail) * 2.5 + 0.3;
     const double gain = 0.4 + 0.6 * s.sub; // the sub still sounds at impSub 0
-    applyEnvelope (body, [&] (double x)
+    double squares = 0.0;
+    auto body = shapedSine (s.n, s.rate, [&] (double x) { return s.root * std::exp2 (-s.c (x) * s.pitch / 12.0); }, [&] (double x)
     {
         return fastPow (1.0 - x, exponent) * std::min (1.0, x * s.dur / 0.003) * gain;
-    });
+    }, 2, squares);
     if (s.noise > 0.01f && s.source.getNumSamples() > 0)
-        mixMatched (body, sampleChunk (s.source, s.pos, s.n, (int) (0.08 * s.rate)), 0.8f * s.noise);
+    {
+        const int chunk = (int) (0.08 * s.rate);
+        const auto layer = sampleChunk (s.source, s.pos, s.n, chunk); // silent after the chunk
+        mixMatchedAt (body, rmsFromSquares (squares, s.n), layer, loudestRms (layer, chunk), 0.8f * s.noise);
+    }
     return body;
 }
 

@@ -12,14 +12,6 @@ const float* sideOf (const Buffer& buffer, int side)
     return buffer.getReadPointer (std::min (side, buffer.getNumChannels() - 1));
 }
 
-float layerRms (const Buffer& layer)
-{
-    const int n = layer.getNumSamples();
-    float rms = rmsOf (layer, 0, 0, n);
-    if (layer.getNumChannels() > 1)
-        rms = std::max (rms, rmsOf (layer, 1, 0, n));
-    return rms;
-}
 } // namespace
 
 double curvePower (float curve) { return std::pow (2.0, 1.6 * curve); }
@@ -77,14 +69,35 @@ Buffer noiseLayer (const Buffer& source, int length, int pos, juce::Random& rand
     return spectralResynth (mixToMono (source), length, 11, positionAt, { Voice { 1.0, 1.0f } }, 4, random, parallelism);
 }
 
+float loudestRms (const Buffer& layer, int frames)
+{
+    if (layer.getNumChannels() == 0 || layer.hasBeenCleared())
+        return 0.0f;
+    const int end = std::min (frames, layer.getNumSamples());
+    float rms = 0.0f;
+    for (int ch = 0; ch < std::min (2, layer.getNumChannels()); ++ch)
+    {
+        const float* data = layer.getReadPointer (ch);
+        double sum = 0.0;
+        for (int i = 0; i < end; ++i)
+            sum += (double) data[i] * (double) data[i];
+        rms = std::max (rms, rmsFromSquares (sum, layer.getNumSamples()));
+    }
+    return rms;
+}
+
 void mixMatched (Buffer& dest, const Buffer& layer, float level)
 {
     if (level < 0.001f || layer.getNumChannels() == 0)
         return;
-    const float rms = layerRms (layer);
-    if (rms < 1e-9f)
+    mixMatchedAt (dest, rmsOf (dest, 0, 0, dest.getNumSamples()), layer, loudestRms (layer, layer.getNumSamples()), level);
+}
+
+void mixMatchedAt (Buffer& dest, float destRms, const Buffer& layer, float layerRms, float level)
+{
+    if (level < 0.001f || layer.getNumChannels() == 0 || layerRms < 1e-9f)
         return;
-    const float gain = std::max (0.1f, rmsOf (dest, 0, 0, dest.getNumSamples())) * level / rms;
+    const float gain = std::max (0.1f, destRms) * level / layerRms;
     const int count = std::min (dest.getNumSamples(), layer.getNumSamples());
     for (int ch = 0; ch < std::min (2, dest.getNumChannels()); ++ch)
         dest.addFrom (ch, 0, sideOf (layer, ch), count, gain);
