@@ -475,18 +475,24 @@ void applyDrive (Buffer& buffer, float drive, const Parallelism& parallelism)
         // beyond this region, the buffer (not yet overwritten) within it.
         const auto fillDry = [&] (int ch, float* dest, int first, int count)
         {
-            const float* data = outputs[(size_t) ch];
-            for (int p = first; p < first + count; ++p)
+            const int end = first + count;
+            const auto piece = [&] (int low, int high, const float* source, int sourceFirst)
             {
-                if (p < 0 || p >= n)
-                    dest[p - first] = 0.0f;
-                else if (p < from)
-                    dest[p - first] = edges[edge (ch, task) + (size_t) (p - (from - reach))];
-                else if (p >= to)
-                    dest[p - first] = edges[edge (ch, task + 1) + (size_t) (p - (to - reach))];
+                low = std::max (low, first);
+                high = std::min (high, end);
+                if (low >= high)
+                    return;
+                if (source == nullptr)
+                    std::fill (dest + (low - first), dest + (high - first), 0.0f);
                 else
-                    dest[p - first] = data[p];
-            }
+                    std::copy (source + (low - sourceFirst), source + (high - sourceFirst), dest + (low - first));
+            };
+            piece (first, 0, nullptr, 0);
+            piece (std::max (0, from - reach), from, edges.data() + edge (ch, task), from - reach);
+            piece (from, to, outputs[(size_t) ch], 0);
+            if (to < n)
+                piece (to, std::min (n, to + reach), edges.data() + edge (ch, task + 1), to - reach);
+            piece (std::max (n, first), end, nullptr, 0);
         };
 
         int previous = 0;
