@@ -14,9 +14,6 @@ constexpr float reverseSwellDriveLevel = 0.25f; // the body's peak going into th
 
 // Envelopes and pans shape float audio: single-precision exp, pow and trigonometry are precise
 // enough for them and several times faster per sample.
-// Below -104, expf is exactly 0 (e^-104 is under half the smallest float), so that is returned
-// without its slow underflow path, which long decays would otherwise take for most of their length.
-double fastExp (double x) { return x < -104.0 ? 0.0 : std::exp ((float) x); }
 double fastPow (double base, double exponent) { return std::pow ((float) base, (float) exponent); }
 
 bool isFalling (ImpactType type)
@@ -83,9 +80,8 @@ Buffer makeDownlifter (const ImpactSetup& s)
     applySweepFilter (body, FilterType::lowPass, s.rate, 0.9f, [&] (double x) { return 18000.0 * std::exp2 (-5.2 * s.c (x)); });
     if (withSub)
     {
-        double squares = 0.0;
-        const auto layer = shapedSineByFrame (s.n, s.rate, [&] (int m) { return s.root * speeds[(size_t) m]; }, [] (double) { return 1.0; }, 1, squares);
-        mixMatchedAt (body, rmsOf (body, 0, 0, s.n), layer, rmsFromSquares (squares, s.n), 0.8f * s.sub);
+        const auto layer = sineSweepByFrame (s.n, s.rate, [&] (int m) { return s.root * speeds[(size_t) m]; }, 1);
+        mixMatchedAt (body, rmsOf (body, 0, 0, s.n), layer, loudestRms (layer, s.n), 0.8f * s.sub);
     }
     const double exponent = (1.0 - s.tail) * 1.6 + 0.35;
     applyEnvelope (body, [=] (double x) { return fastPow (1.0 - x, exponent); });
@@ -129,21 +125,22 @@ Buffer makeBoom (const ImpactSetup& s)
     const int chunk = (int) (0.4 * s.rate);
     auto body = sampleChunk (s.source, s.pos, s.n, chunk);
     double bodySquares[2];
-    applyEnvelopeMeasured (body, [&] (double x) { return fastExp (-x * s.dur / 0.18); }, bodySquares, chunk); // silent after the chunk
+    applyExpEnvelopeMeasured (body, [&] (double x) { return -x * s.dur / 0.18; }, [] (double e, double) { return e; }, bodySquares, chunk); // silent after the chunk
     float bodyRms = rmsFromSquares (bodySquares[0], s.n);
 
     if (s.sub > 0.01f)
     {
         // Starts impPitch semitones high and lands on the root at 40 % of the length.
         const double decay = 0.06 + 0.16 * s.tail;
-        double squares = 0.0;
-        const auto layer = shapedSine (s.n, s.rate, [&] (double x)
+        auto layer = sineSweep (s.n, s.rate, [&] (double x)
         {
             const double landing = std::min (2.5 * x, 1.0);
             const double b = s.power == 1.0 ? landing : std::pow (landing, s.power);
             return s.root * std::exp2 (s.pitch * (1.0 - b) / 12.0);
-        }, [&] (double x) { return fastExp (-x / decay) * std::min (1.0, x * s.dur / 0.004); }, 1, squares);
-        mixMatchedAt (body, bodyRms, layer, rmsFromSquares (squares, s.n), 1.2f * s.sub);
+        }, 1);
+        double squares[2];
+        applyExpEnvelopeMeasured (layer, [&] (double x) { return -x / decay; }, [&] (double e, double x) { return e * std::min (1.0, x * s.dur / 0.004); }, squares);
+        mixMatchedAt (body, bodyRms, layer, rmsFromSquares (squares[0], s.n), 1.2f * s.sub);
         bodyRms = rmsOf (body, 0, 0, s.n);
     }
     if (s.noise > 0.01f)
@@ -152,7 +149,7 @@ Buffer makeBoom (const ImpactSetup& s)
         applySweepFilter (layer, FilterType::highPass, s.rate, 0.7f, [] (double) { return 900.0; });
         const double decay = 0.06 + 0.3 * s.tail;
         double squares[2];
-        applyEnvelopeMeasured (layer, [&] (double x) { return fastExp (-x * s.dur / decay); }, squares);
+        applyExpEnvelopeMeasured (layer, [&] (double x) { return -x * s.dur / decay; }, [] (double e, double) { return e; }, squares);
         float layerRms = rmsFromSquares (squares[0], s.n);
         if (layer.getNumChannels() > 1)
             layerRms = std::max (layerRms, rmsFromSquares (squares[1], s.n));
@@ -186,14 +183,26 @@ Buffer makeWhoosh (const ImpactSetup& s, bool up)
         applyEnvelope (body, [=] (double x) { return fastPow (1.0 - x, exponent); });
     }
 
-    // Equal-power pan from left to right (up) or right to left (down).
+    // Equal-power pan from left to right (up) or right to left (down), a stretch of frames at a time.
     float* left = body.getWritePointer (0);
     float* right = body.getWritePointer (1);
-    for (int m = 0; m < s.n; ++m)
+    constexpr int stretch = 256;
+    float angles[stretch], cosines[stretch], sines[stretch];
+    for (int start = 0; start < s.n; start += stretch)
     {
-        const auto theta = (float) (((2.0 * m / s.n - 1.0) * 0.7 * (up ? 1.0 : -1.0) + 1.0) * juce::MathConstants<double>::pi / 4.0);
-        left[m] *= std::cos (theta) * 1.414f;
-        right[m] *= std::sin (theta) * 1.414f;
+        const int count = std::min (stretch, s.n - start);
+        for (int j = 0; j < count; ++j)
+        {
+            const int m = start + j;
+            angles[j] = (float) (((2.0 * m / s.n - 1.0) * 0.7 * (up ? 1.0 : -1.0) + 1.0) * juce::MathConstants<double>::pi / 4.0);
+        }
+        reproducibleCosines (angles, cosines, count);
+        reproducibleSines (angles, sines, count);
+        for (int j = 0; j < count; ++j)
+        {
+            left[start + j] *= cosines[j] * 1.414f;
+            right[start + j] *= sines[j] * 1.414f;
+        }
     }
     return body;
 }
@@ -202,16 +211,17 @@ Buffer makeSubDrop (const ImpactSetup& s)
 {
     const double exponent = (1.0 - s.tail) * 2.5 + 0.3;
     const double gain = 0.4 + 0.6 * s.sub; // the sub still sounds at impSub 0
-    double squares = 0.0;
-    auto body = shapedSine (s.n, s.rate, [&] (double x) { return s.root * std::exp2 (-s.c (x) * s.pitch / 12.0); }, [&] (double x)
+    auto body = sineSweep (s.n, s.rate, [&] (double x) { return s.root * std::exp2 (-s.c (x) * s.pitch / 12.0); });
+    double squares[2];
+    applyEnvelopeMeasured (body, [&] (double x)
     {
         return fastPow (1.0 - x, exponent) * std::min (1.0, x * s.dur / 0.003) * gain;
-    }, 2, squares);
+    }, squares);
     if (s.noise > 0.01f && s.source.getNumSamples() > 0)
     {
         const int chunk = (int) (0.08 * s.rate);
         const auto layer = sampleChunk (s.source, s.pos, s.n, chunk); // silent after the chunk
-        mixMatchedAt (body, rmsFromSquares (squares, s.n), layer, loudestRms (layer, chunk), 0.8f * s.noise);
+        mixMatchedAt (body, rmsFromSquares (squares[0], s.n), layer, loudestRms (layer, chunk), 0.8f * s.noise);
     }
     return body;
 }

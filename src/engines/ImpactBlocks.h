@@ -2,6 +2,7 @@
 // Building blocks of the Impact engine: reading the sample, the noise and sine layers, level-matched
 // mixing and the envelopes and curves the recipes are shaped with.
 #include "dsp/DspToolkit.h"
+#include "dsp/ReproducibleMath.h"
 #include <algorithm>
 #include <cmath>
 
@@ -28,37 +29,48 @@ Buffer noiseLayer (const Buffer& source, int length, int pos, juce::Random& rand
 /** The RMS rmsOf reads from a channel's sum of squares (added in frame order) over count frames. */
 inline float rmsFromSquares (double squares, int count) { return count <= 0 ? 0.0f : (float) std::sqrt (squares / count); }
 
-/** A slightly saturated sine whose frequency at frame i is frequencyOf(i), shaped by envelopeAt
-    (i / length) as applyEnvelope shapes a buffer, in channels equal channels (a mono layer mixes into
-    both sides); squares gets the sum of a channel's squares, as rmsOf adds them. */
-template <typename FrequencyOfFrame, typename EnvelopeAt>
-Buffer shapedSineByFrame (int length, double sampleRate, FrequencyOfFrame&& frequencyOf, EnvelopeAt&& envelopeAt,
-                          int channels, double& squares)
+/** A slightly saturated sine whose frequency at frame i is frequencyOf(i), in channels equal
+    channels (a mono layer mixes into both sides). */
+template <typename FrequencyOfFrame>
+Buffer sineSweepByFrame (int length, double sampleRate, FrequencyOfFrame&& frequencyOf, int channels = 2)
 {
     Buffer out (channels, std::max (length, 0));
     float* const* data = out.getArrayOfWritePointers();
-    double phase = 0.0, sum = 0.0;
-    for (int i = 0; i < length; ++i)
+    // The phases run on in double precision, a stretch at a time; the float sines of a stretch are
+    // then worked out together.
+    constexpr int stretch = 256;
+    float angles[stretch], sines[stretch];
+    double phase = 0.0;
+    for (int start = 0; start < length; start += stretch)
     {
-        // The phase stays in double precision; a float sine of it is exact enough for float audio.
-        const float s = std::sin ((float) (juce::MathConstants<double>::twoPi * phase));
-        const float value = (s + 0.08f * s * s) * (float) envelopeAt ((double) i / length);
-        for (int ch = 0; ch < channels; ++ch)
-            data[ch][i] = value;
-        sum += (double) value * (double) value;
-        phase += frequencyOf (i) / sampleRate;
-        phase -= std::floor (phase);
+        const int count = std::min (stretch, length - start);
+        for (int j = 0; j < count; ++j)
+        {
+            angles[j] = (float) (juce::MathConstants<double>::twoPi * phase);
+            phase += frequencyOf (start + j) / sampleRate;
+            phase -= std::floor (phase);
+        }
+        reproducibleSines (angles, sines, count);
+        for (int j = 0; j < count; ++j)
+        {
+            const float s = sines[j];
+            const float value = s + 0.08f * s * s;
+            for (int ch = 0; ch < channels; ++ch)
+                data[ch][start + j] = value;
+        }
     }
-    squares = sum;
     return out;
 }
 
-/** shapedSineByFrame with its frequency following frequencyAt(progress). */
-template <typename FrequencyAt, typename EnvelopeAt>
-Buffer shapedSine (int length, double sampleRate, FrequencyAt&& frequencyAt, EnvelopeAt&& envelopeAt, int channels, double& squares)
+/** A slightly saturated sine whose frequency follows frequencyAt(progress). */
+template <typename FrequencyAt>
+Buffer sineSweep (int length, double sampleRate, FrequencyAt&& frequencyAt, int channels = 2)
 {
-    return shapedSineByFrame (length, sampleRate, [&] (int i) { return frequencyAt ((double) i / length); }, envelopeAt, channels, squares);
+    return sineSweepByFrame (length, sampleRate, [&] (int i) { return frequencyAt ((double) i / length); }, channels);
 }
+
+/** e^x as the envelopes take it: 0 below -104, where e^x is under half the smallest float. */
+inline double envelopeExp (double x) { return x < -104.0 ? 0.0 : (double) reproducibleExp ((float) x); }
 
 /** Adds layer at level relative to dest's RMS (at least 0.1); nothing for a silent layer or level. */
 void mixMatched (Buffer& dest, const Buffer& layer, float level);
@@ -105,6 +117,42 @@ void applyEnvelopeMeasured (Buffer& buffer, EnvelopeAt&& envelopeAt, double (&sq
             channels[ch][i] *= e;
         for (int ch = 0; ch < std::min (channelCount, 2); ++ch)
             sum[ch] += (double) channels[ch][i] * (double) channels[ch][i];
+    }
+    squares[0] = sum[0];
+    squares[1] = sum[1];
+}
+
+/** applyEnvelopeMeasured for an envelope shape (envelopeExp (exponentAt (x)), x): the exponentials
+    of a stretch of frames worked out together. */
+template <typename ExponentAt, typename Shape>
+void applyExpEnvelopeMeasured (Buffer& buffer, ExponentAt&& exponentAt, Shape&& shape, double (&squares)[2], int frames = -1)
+{
+    const int length = buffer.getNumSamples();
+    const int end = frames < 0 ? length : std::min (frames, length);
+    float* const* channels = buffer.getArrayOfWritePointers();
+    const int channelCount = buffer.getNumChannels();
+    constexpr int stretch = 256;
+    double exponents[stretch];
+    float arguments[stretch], exps[stretch];
+    double sum[2] = { 0.0, 0.0 };
+    for (int start = 0; start < end; start += stretch)
+    {
+        const int count = std::min (stretch, end - start);
+        for (int j = 0; j < count; ++j)
+        {
+            exponents[j] = exponentAt ((double) (start + j) / length);
+            arguments[j] = exponents[j] < -104.0 ? 0.0f : (float) exponents[j];
+        }
+        reproducibleExps (arguments, exps, count);
+        for (int j = 0; j < count; ++j)
+        {
+            const int i = start + j;
+            const auto e = (float) shape (exponents[j] < -104.0 ? 0.0 : (double) exps[j], (double) i / length);
+            for (int ch = 0; ch < channelCount; ++ch)
+                channels[ch][i] *= e;
+            for (int ch = 0; ch < std::min (channelCount, 2); ++ch)
+                sum[ch] += (double) channels[ch][i] * (double) channels[ch][i];
+        }
     }
     squares[0] = sum[0];
     squares[1] = sum[1];
