@@ -13,8 +13,9 @@ namespace
 constexpr float reverseSwellDriveLevel = 0.25f; // the body's peak going into the drive
 
 // Envelopes and pans shape float audio: single-precision exp, pow and trigonometry are precise
-// enough for them and several times faster per sample.
-double fastPow (double base, double exponent) { return std::pow ((float) base, (float) exponent); }
+// enough for them, and ours are the same on every system and run many frames at a time.
+const auto itself = [] (double power, double) { return power; };
+const auto falling = [] (double x) { return 1.0 - x; };
 
 bool isFalling (ImpactType type)
 {
@@ -84,7 +85,7 @@ Buffer makeDownlifter (const ImpactSetup& s)
         mixMatchedAt (body, rmsOf (body, 0, 0, s.n), layer, loudestRms (layer, s.n), 0.8f * s.sub);
     }
     const double exponent = (1.0 - s.tail) * 1.6 + 0.35;
-    applyEnvelope (body, [=] (double x) { return fastPow (1.0 - x, exponent); });
+    applyPowEnvelope (body, falling, exponent, itself);
     return body;
 }
 
@@ -176,11 +177,11 @@ Buffer makeWhoosh (const ImpactSetup& s, bool up)
     });
 
     if (up)
-        applyEnvelope (body, [&] (double x) { return fastPow (s.c (x), 1.2); });
+        applyPowEnvelope (body, [&] (double x) { return s.c (x); }, 1.2, itself);
     else
     {
         const double exponent = (1.0 - s.tail) * 2.5 + 0.6;
-        applyEnvelope (body, [=] (double x) { return fastPow (1.0 - x, exponent); });
+        applyPowEnvelope (body, falling, exponent, itself);
     }
 
     // Equal-power pan from left to right (up) or right to left (down), a stretch of frames at a time.
@@ -213,10 +214,10 @@ Buffer makeSubDrop (const ImpactSetup& s)
     const double gain = 0.4 + 0.6 * s.sub; // the sub still sounds at impSub 0
     auto body = sineSweep (s.n, s.rate, [&] (double x) { return s.root * std::exp2 (-s.c (x) * s.pitch / 12.0); });
     double squares[2];
-    applyEnvelopeMeasured (body, [&] (double x)
+    applyPowEnvelope (body, falling, exponent, [&] (double power, double x)
     {
-        return fastPow (1.0 - x, exponent) * std::min (1.0, x * s.dur / 0.003) * gain;
-    }, squares);
+        return power * std::min (1.0, x * s.dur / 0.003) * gain;
+    }, &squares);
     if (s.noise > 0.01f && s.source.getNumSamples() > 0)
     {
         const int chunk = (int) (0.08 * s.rate);
@@ -245,11 +246,11 @@ Buffer makeFilterSweep (const ImpactSetup& s, bool up)
     });
 
     if (up)
-        applyEnvelope (body, [&] (double x) { return 0.12 + 0.88 * fastPow (s.c (x), 1.5); });
+        applyPowEnvelope (body, [&] (double x) { return s.c (x); }, 1.5, [] (double power, double) { return 0.12 + 0.88 * power; });
     else
     {
         const double exponent = (1.0 - s.tail) * 1.5 + 0.3;
-        applyEnvelope (body, [=] (double x) { return fastPow (1.0 - x, exponent); });
+        applyPowEnvelope (body, falling, exponent, itself);
     }
     return body;
 }

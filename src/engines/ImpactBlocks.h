@@ -158,6 +158,42 @@ void applyExpEnvelopeMeasured (Buffer& buffer, ExponentAt&& exponentAt, Shape&& 
     squares[1] = sum[1];
 }
 
+/** applyEnvelope for an envelope shape (base^exponent, x) with base = baseAt (x), base and exponent
+    taken as floats: the powers of a stretch of frames worked out together. With squares, the sums
+    of the first two channels' squares as shaped, as applyEnvelopeMeasured gives them. */
+template <typename BaseAt, typename Shape>
+void applyPowEnvelope (Buffer& buffer, BaseAt&& baseAt, double exponent, Shape&& shape, double (*squares)[2] = nullptr)
+{
+    const int length = buffer.getNumSamples();
+    float* const* channels = buffer.getArrayOfWritePointers();
+    const int channelCount = buffer.getNumChannels();
+    constexpr int stretch = 256;
+    float bases[stretch], powers[stretch];
+    double sum[2] = { 0.0, 0.0 };
+    for (int start = 0; start < length; start += stretch)
+    {
+        const int count = std::min (stretch, length - start);
+        for (int j = 0; j < count; ++j)
+            bases[j] = (float) baseAt ((double) (start + j) / length);
+        reproduciblePows (bases, (float) exponent, powers, count);
+        for (int j = 0; j < count; ++j)
+        {
+            const int i = start + j;
+            const auto e = (float) shape ((double) powers[j], (double) i / length);
+            for (int ch = 0; ch < channelCount; ++ch)
+                channels[ch][i] *= e;
+            if (squares != nullptr)
+                for (int ch = 0; ch < std::min (channelCount, 2); ++ch)
+                    sum[ch] += (double) channels[ch][i] * (double) channels[ch][i];
+        }
+    }
+    if (squares != nullptr)
+    {
+        (*squares)[0] = sum[0];
+        (*squares)[1] = sum[1];
+    }
+}
+
 /** A raised-cosine fade over the last fraction of the buffer. */
 void fadeOutTail (Buffer& buffer, float fraction);
 } // namespace tessilo

@@ -63,6 +63,34 @@ TEST (ReproducibleMath, EachFunctionIsCorrectlyRoundedOverItsRangeAndTheSameMany
         EXPECT_LE (misses, 2) << f.name << " of " << inputs.size();
     }
 
+    // Powers of every 4999th float from 0 to 1 to the exponents the envelopes use.
+    for (float exponent : { 0.3f, 0.35f, 0.6f, 1.2f, 1.5f, 1.95f, 3.1f })
+    {
+        std::vector<float> bases;
+        for (std::uint32_t bits = 0; bits <= 0x3f800000u; bits += 4999)
+        {
+            float x;
+            std::memcpy (&x, &bits, sizeof x);
+            bases.push_back (x);
+        }
+        bases.push_back (1.0f);
+        std::vector<float> many (bases.size());
+        tessilo::reproduciblePows (bases.data(), exponent, many.data(), (int) bases.size());
+        std::int64_t worst = 0, misses = 0;
+        for (size_t i = 0; i < bases.size(); ++i)
+        {
+            const float one = tessilo::reproduciblePow (bases[i], exponent);
+            ASSERT_EQ (orderOf (many[i]), orderOf (one)) << "pow at " << bases[i];
+            const auto distance = std::abs (orderOf (one) - orderOf ((float) powl (bases[i], exponent)));
+            worst = std::max (worst, distance);
+            misses += distance > 0 ? 1 : 0;
+        }
+        EXPECT_LE (worst, 1) << exponent;
+        EXPECT_LE (misses, 2) << exponent << " of " << bases.size();
+    }
+    EXPECT_EQ (tessilo::reproduciblePow (0.0f, 1.5f), 0.0f);
+    EXPECT_EQ (tessilo::reproduciblePow (1.0f, 1.5f), 1.0f);
+
     // Odd and even where they should be, to the bit, and the ends of the ranges.
     EXPECT_EQ (tessilo::reproducibleSin (0.0f), 0.0f);
     EXPECT_EQ (tessilo::reproducibleCos (0.0f), 1.0f);
