@@ -109,11 +109,23 @@ void fadeOutTail (Buffer& buffer, float fraction)
     const int m = juce::jlimit (0, length, (int) (length * (double) fraction));
     if (m <= 0)
         return;
-    for (int i = 0; i < m; ++i)
+    // 0.5 + 0.5 cos (pi i / m) as cos^2 (pi i / 2m), which keeps its precision down to the last,
+    // smallest gains; the cosines of a stretch of frames worked out together.
+    float* const* channels = buffer.getArrayOfWritePointers();
+    constexpr int stretch = 256;
+    float angles[stretch], cosines[stretch];
+    for (int start = 0; start < m; start += stretch)
     {
-        const auto g = (float) (0.5 + 0.5 * std::cos (juce::MathConstants<double>::pi * i / m));
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            buffer.getWritePointer (ch)[length - m + i] *= g;
+        const int count = std::min (stretch, m - start);
+        for (int j = 0; j < count; ++j)
+            angles[j] = (float) (juce::MathConstants<double>::pi * (start + j) / (2.0 * m));
+        reproducibleCosines (angles, cosines, count);
+        for (int j = 0; j < count; ++j)
+        {
+            const float g = cosines[j] * cosines[j];
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                channels[ch][length - m + start + j] *= g;
+        }
     }
 }
 } // namespace tessilo
