@@ -277,7 +277,15 @@ RenderResult renderImpact (const RenderRequest& request)
     RenderResult result;
     const auto type = request.choice<ImpactType> (ids::impType);
     const int slot = request.choice (ids::impSource);
-    const auto source = slotAudio (request, slot);
+    // The slot's own audio is read where it lies; only a resampled one is made afresh.
+    Buffer resampled;
+    const Buffer* sourceAudio = request.slotAudioAsLoaded (slot);
+    if (sourceAudio == nullptr)
+    {
+        resampled = slotAudio (request, slot);
+        sourceAudio = &resampled;
+    }
+    const Buffer& source = *sourceAudio;
     const bool hasSource = source.getNumChannels() > 0 && source.getNumSamples() > 0;
     if (! hasSource && type != ImpactType::subDrop)
     {
