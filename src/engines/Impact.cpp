@@ -62,16 +62,28 @@ Buffer makeDownlifter (const ImpactSetup& s)
     // root * 2^(-c pitch / 12), so each power of two is worked out once for both.
     const bool withSub = s.sub > 0.01f;
     std::vector<double> speeds (withSub ? (size_t) s.n : 0);
+    // A stretch at a time: the speeds and the positions they add up to first, then the reads.
+    constexpr int stretch = 256;
+    double positions[stretch];
     double p = 0.0, leftSquares = 0.0;
-    for (int m = 0; m < s.n; ++m)
+    for (int start = 0; start < s.n; start += stretch)
     {
-        left[m] = cubicAt (inLeft, available, p);
-        right[m] = cubicAt (inRight, available, p);
-        leftSquares += (double) left[m] * (double) left[m];
-        const double speed = std::exp2 (-s.pitch * s.c ((double) m / s.n) / 12.0); // falls along the curve
-        if (withSub)
-            speeds[(size_t) m] = speed;
-        p += speed;
+        const int count = std::min (stretch, s.n - start);
+        for (int j = 0; j < count; ++j)
+        {
+            const int m = start + j;
+            const double speed = std::exp2 (-s.pitch * s.c ((double) m / s.n) / 12.0); // falls along the curve
+            if (withSub)
+                speeds[(size_t) m] = speed;
+            positions[j] = p;
+            p += speed;
+        }
+        for (int j = 0; j < count; ++j)
+        {
+            const int m = start + j;
+            cubicAtStereo (inLeft, inRight, available, positions[j], left[m], right[m]);
+            leftSquares += (double) left[m] * (double) left[m];
+        }
     }
     if (s.noise > 0.01f)
     {

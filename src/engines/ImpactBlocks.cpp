@@ -36,6 +36,14 @@ Buffer sampleFrom (const Buffer& source, int pos, int length)
     }
     const int start = sampleStart (source, pos);
     const int count = source.getNumSamples() - start;
+    if (count >= length)
+    {
+        // Long enough as it is: its first length frames, as tiling would copy them.
+        Buffer out (2, std::max (length, 0));
+        for (int ch = 0; ch < 2; ++ch)
+            out.copyFrom (ch, 0, sideOf (source, ch) + start, std::max (length, 0));
+        return out;
+    }
     Buffer rest (2, count);
     for (int ch = 0; ch < 2; ++ch)
         rest.copyFrom (ch, 0, sideOf (source, ch) + start, count);
