@@ -347,10 +347,14 @@ inline void saturate (float* x, int count, float gain, float normaliser)
 }
 
 #if TESSILO_AVX2_KERNELS
-/** saturate, the same operations on AVX2's wider registers. */
+/** saturate, the same operations eight lanes at a time. */
 __attribute__ ((target ("avx2"))) void saturateAvx2 (float* x, int count, float gain, float normaliser)
 {
-    saturate (x, count, gain, normaliser);
+    const __m256 g = _mm256_set1_ps (gain), divisor = _mm256_set1_ps (normaliser);
+    int j = 0;
+    for (; j + 8 <= count; j += 8)
+        _mm256_storeu_ps (x + j, _mm256_div_ps (reproducibleTanh8 (_mm256_mul_ps (g, _mm256_loadu_ps (x + j))), divisor));
+    saturate (x + j, count - j, gain, normaliser);
 }
 #endif
 
