@@ -59,22 +59,25 @@ Buffer makeDownlifter (const ImpactSetup& s)
     float* left = body.getWritePointer (0);
     float* right = body.getWritePointer (1);
     // The sub falls with the read speed: root * speed is its frequency, the same double as
-    // root * 2^(-c pitch / 12), so each power of two is worked out once for both.
+    // root * 2^(-c pitch / 12), so each power of two is worked out once for both, and the sub is
+    // made alongside the reads.
     const bool withSub = s.sub > 0.01f;
-    std::vector<double> speeds (withSub ? (size_t) s.n : 0);
+    Buffer sub (1, withSub ? s.n : 0);
+    float* subData = sub.getWritePointer (0);
+    SweepPhase subPhase;
     // A stretch at a time: the speeds and the positions they add up to first, then the reads.
     constexpr int stretch = 256;
     double positions[stretch];
+    float angles[stretch], sines[stretch];
     double p = 0.0, leftSquares = 0.0;
     for (int start = 0; start < s.n; start += stretch)
     {
         const int count = std::min (stretch, s.n - start);
         for (int j = 0; j < count; ++j)
         {
-            const int m = start + j;
-            const double speed = std::exp2 (-s.pitch * s.c ((double) m / s.n) / 12.0); // falls along the curve
+            const double speed = std::exp2 (-s.pitch * s.c ((double) (start + j) / s.n) / 12.0); // falls along the curve
             if (withSub)
-                speeds[(size_t) m] = speed;
+                angles[j] = subPhase.advance (s.root * speed, s.rate);
             positions[j] = p;
             p += speed;
         }
@@ -84,6 +87,12 @@ Buffer makeDownlifter (const ImpactSetup& s)
             cubicAtStereo (inLeft, inRight, available, positions[j], left[m], right[m]);
             leftSquares += (double) left[m] * (double) left[m];
         }
+        if (withSub)
+        {
+            reproducibleSines (angles, sines, count);
+            for (int j = 0; j < count; ++j)
+                subData[start + j] = sweepSample (sines[j]);
+        }
     }
     if (s.noise > 0.01f)
     {
@@ -92,10 +101,7 @@ Buffer makeDownlifter (const ImpactSetup& s)
     }
     applySweepFilter (body, FilterType::lowPass, s.rate, 0.9f, [&] (double x) { return 18000.0 * std::exp2 (-5.2 * s.c (x)); });
     if (withSub)
-    {
-        const auto layer = sineSweepByFrame (s.n, s.rate, [&] (int m) { return s.root * speeds[(size_t) m]; }, 1);
-        mixMatchedAt (body, rmsOf (body, 0, 0, s.n), layer, loudestRms (layer, s.n), 0.8f * s.sub);
-    }
+        mixMatchedAt (body, rmsOf (body, 0, 0, s.n), sub, loudestRms (sub, s.n), 0.8f * s.sub);
     const double exponent = (1.0 - s.tail) * 1.6 + 0.35;
     applyPowEnvelope (body, falling, exponent, itself);
     return body;

@@ -29,6 +29,26 @@ Buffer noiseLayer (const Buffer& source, int length, int pos, juce::Random& rand
 /** The RMS rmsOf reads from a channel's sum of squares (added in frame order) over count frames. */
 inline float rmsFromSquares (double squares, int count) { return count <= 0 ? 0.0f : (float) std::sqrt (squares / count); }
 
+/** The phase of a sine sweep, in double precision, a frame at a time. */
+struct SweepPhase
+{
+    double phase = 0.0;
+
+    /** This frame's angle; then the phase moves on by frequency / sampleRate, wrapped into [0, 1). */
+    float advance (double frequency, double sampleRate)
+    {
+        const auto angle = (float) (juce::MathConstants<double>::twoPi * phase);
+        phase += frequency / sampleRate;
+        // phase - floor (phase), which is phase - 1 or phase itself while the phase lies in [0, 2),
+        // as it does for any frequency below the sample rate: floor's cost kept off the chain.
+        phase -= phase >= 0.0 && phase < 2.0 ? (phase >= 1.0 ? 1.0 : 0.0) : std::floor (phase);
+        return angle;
+    }
+};
+
+/** A sweep's sample from the sine of its angle: slightly saturated. */
+inline float sweepSample (float sine) { return sine + 0.08f * sine * sine; }
+
 /** A slightly saturated sine whose frequency at frame i is frequencyOf(i), in channels equal
     channels (a mono layer mixes into both sides). */
 template <typename FrequencyOfFrame>
@@ -36,28 +56,19 @@ Buffer sineSweepByFrame (int length, double sampleRate, FrequencyOfFrame&& frequ
 {
     Buffer out (channels, std::max (length, 0));
     float* const* data = out.getArrayOfWritePointers();
-    // The phases run on in double precision, a stretch at a time; the float sines of a stretch are
-    // then worked out together.
+    // The phases run on a stretch at a time; the float sines of a stretch are then worked out together.
     constexpr int stretch = 256;
     float angles[stretch], sines[stretch];
-    double phase = 0.0;
+    SweepPhase phase;
     for (int start = 0; start < length; start += stretch)
     {
         const int count = std::min (stretch, length - start);
         for (int j = 0; j < count; ++j)
-        {
-            angles[j] = (float) (juce::MathConstants<double>::twoPi * phase);
-            phase += frequencyOf (start + j) / sampleRate;
-            phase -= std::floor (phase);
-        }
+            angles[j] = phase.advance (frequencyOf (start + j), sampleRate);
         reproducibleSines (angles, sines, count);
         for (int j = 0; j < count; ++j)
-        {
-            const float s = sines[j];
-            const float value = s + 0.08f * s * s;
             for (int ch = 0; ch < channels; ++ch)
-                data[ch][start + j] = value;
-        }
+                data[ch][start + j] = sweepSample (sines[j]);
     }
     return out;
 }
