@@ -101,7 +101,12 @@ Buffer makeDownlifter (const ImpactSetup& s)
     }
     applySweepFilter (body, FilterType::lowPass, s.rate, 0.9f, [&] (double x) { return 18000.0 * std::exp2 (-5.2 * s.c (x)); });
     if (withSub)
-        mixMatchedAt (body, rmsOf (body, 0, 0, s.n), sub, loudestRms (sub, s.n), 0.8f * s.sub);
+    {
+        const float* channels[] = { body.getReadPointer (0), sub.getReadPointer (0) };
+        float rms[2];
+        rmsOfEach (channels, 2, s.n, s.n, rms);
+        mixMatchedAt (body, rms[0], sub, rms[1], 0.8f * s.sub);
+    }
     const double exponent = (1.0 - s.tail) * 1.6 + 0.35;
     applyPowEnvelope (body, falling, exponent, itself);
     return body;

@@ -77,28 +77,47 @@ Buffer noiseLayer (const Buffer& source, int length, int pos, juce::Random& rand
     return spectralResynth (mixToMono (source), length, 11, positionAt, { Voice { 1.0, 1.0f } }, 4, random, parallelism);
 }
 
+void rmsOfEach (const float* const* channels, int channelCount, int frames, int length, float* rms)
+{
+    // Each channel's squares added in frame order, as rmsOf adds them; the channels side by side, so
+    // that their chains of additions overlap.
+    double sums[3] = { 0.0, 0.0, 0.0 };
+    const float* x[3] = { channels[0], channelCount > 1 ? channels[1] : channels[0], channelCount > 2 ? channels[2] : channels[0] };
+    for (int i = 0; i < frames; ++i)
+    {
+        sums[0] += (double) x[0][i] * (double) x[0][i];
+        sums[1] += (double) x[1][i] * (double) x[1][i];
+        sums[2] += (double) x[2][i] * (double) x[2][i];
+    }
+    for (int c = 0; c < channelCount; ++c)
+        rms[c] = rmsFromSquares (sums[c], length);
+}
+
 float loudestRms (const Buffer& layer, int frames)
 {
     if (layer.getNumChannels() == 0 || layer.hasBeenCleared())
         return 0.0f;
-    const int end = std::min (frames, layer.getNumSamples());
-    float rms = 0.0f;
-    for (int ch = 0; ch < std::min (2, layer.getNumChannels()); ++ch)
-    {
-        const float* data = layer.getReadPointer (ch);
-        double sum = 0.0;
-        for (int i = 0; i < end; ++i)
-            sum += (double) data[i] * (double) data[i];
-        rms = std::max (rms, rmsFromSquares (sum, layer.getNumSamples()));
-    }
-    return rms;
+    const int channels = std::min (2, layer.getNumChannels());
+    float rms[2] = { 0.0f, 0.0f };
+    rmsOfEach (layer.getArrayOfReadPointers(), channels, std::min (frames, layer.getNumSamples()), layer.getNumSamples(), rms);
+    return std::max (rms[0], rms[1]);
 }
 
 void mixMatched (Buffer& dest, const Buffer& layer, float level)
 {
     if (level < 0.001f || layer.getNumChannels() == 0)
         return;
-    mixMatchedAt (dest, rmsOf (dest, 0, 0, dest.getNumSamples()), layer, loudestRms (layer, layer.getNumSamples()), level);
+    const int n = dest.getNumSamples();
+    if (dest.getNumChannels() == 0 || dest.hasBeenCleared() || layer.hasBeenCleared() || layer.getNumSamples() != n)
+    {
+        mixMatchedAt (dest, rmsOf (dest, 0, 0, n), layer, loudestRms (layer, layer.getNumSamples()), level);
+        return;
+    }
+    // Both levels read in one pass: dest's first channel and the layer's first two.
+    const float* channels[] = { dest.getReadPointer (0), layer.getReadPointer (0), layer.getReadPointer (std::min (1, layer.getNumChannels() - 1)) };
+    float rms[3] = { 0.0f, 0.0f, 0.0f };
+    rmsOfEach (channels, layer.getNumChannels() > 1 ? 3 : 2, n, n, rms);
+    mixMatchedAt (dest, rms[0], layer, std::max (rms[1], rms[2]), level);
 }
 
 void mixMatchedAt (Buffer& dest, float destRms, const Buffer& layer, float layerRms, float level)

@@ -86,6 +86,10 @@ inline double envelopeExp (double x) { return x < -104.0 ? 0.0 : (double) reprod
 /** Adds layer at level relative to dest's RMS (at least 0.1); nothing for a silent layer or level. */
 void mixMatched (Buffer& dest, const Buffer& layer, float level);
 
+/** The RMS of each of up to three channels over their first frames, counted over length frames (the
+    rest silent), each as rmsOf reads it; the channels summed side by side. */
+void rmsOfEach (const float* const* channels, int channelCount, int frames, int length, float* rms);
+
 /** The RMS of a layer's louder channel (of the first two), counting its first frames only: the rest
     must be silent. */
 float loudestRms (const Buffer& layer, int frames);
