@@ -160,7 +160,7 @@ Buffer makeBoom (const ImpactSetup& s)
         {
             const double landing = std::min (2.5 * x, 1.0);
             const double b = s.power == 1.0 ? landing : std::pow (landing, s.power);
-            return s.root * std::exp2 (s.pitch * (1.0 - b) / 12.0);
+            return b == 1.0 ? s.root : s.root * std::exp2 (s.pitch * (1.0 - b) / 12.0); // landed: 2^0 is 1
         }, 1);
         double squares[2];
         applyExpEnvelopeMeasured (layer, [&] (double x) { return -x / decay; }, [&] (double e, double x) { return e * std::min (1.0, x * s.dur / 0.004); }, squares);
