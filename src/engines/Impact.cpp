@@ -67,7 +67,7 @@ Buffer makeDownlifter (const ImpactSetup& s)
     SweepPhase subPhase;
     // A stretch at a time: the speeds and the positions they add up to first, then the reads.
     constexpr int stretch = 256;
-    double positions[stretch];
+    double positions[stretch], steps[stretch];
     float angles[stretch], sines[stretch];
     double p = 0.0, leftSquares = 0.0;
     for (int start = 0; start < s.n; start += stretch)
@@ -76,11 +76,13 @@ Buffer makeDownlifter (const ImpactSetup& s)
         for (int j = 0; j < count; ++j)
         {
             const double speed = std::exp2 (-s.pitch * s.c ((double) (start + j) / s.n) / 12.0); // falls along the curve
-            if (withSub)
-                angles[j] = subPhase.advance (s.root * speed, s.rate);
+            steps[j] = s.root * speed / s.rate;
             positions[j] = p;
             p += speed;
         }
+        if (withSub)
+            for (int j = 0; j < count; ++j)
+                angles[j] = subPhase.advance (steps[j]);
         for (int j = 0; j < count; ++j)
         {
             const int m = start + j;

@@ -34,11 +34,11 @@ struct SweepPhase
 {
     double phase = 0.0;
 
-    /** This frame's angle; then the phase moves on by frequency / sampleRate, wrapped into [0, 1). */
-    float advance (double frequency, double sampleRate)
+    /** This frame's angle; then the phase moves on by step (frequency / sampleRate), wrapped into [0, 1). */
+    float advance (double step)
     {
         const auto angle = (float) (juce::MathConstants<double>::twoPi * phase);
-        phase += frequency / sampleRate;
+        phase += step;
         // phase - floor (phase), which is phase - 1 or phase itself while the phase lies in [0, 2),
         // as it does for any frequency below the sample rate: floor's cost kept off the chain.
         phase -= phase >= 0.0 && phase < 2.0 ? (phase >= 1.0 ? 1.0 : 0.0) : std::floor (phase);
@@ -59,12 +59,15 @@ Buffer sineSweepByFrame (int length, double sampleRate, FrequencyOfFrame&& frequ
     // The phases run on a stretch at a time; the float sines of a stretch are then worked out together.
     constexpr int stretch = 256;
     float angles[stretch], sines[stretch];
+    double steps[stretch];
     SweepPhase phase;
     for (int start = 0; start < length; start += stretch)
     {
         const int count = std::min (stretch, length - start);
         for (int j = 0; j < count; ++j)
-            angles[j] = phase.advance (frequencyOf (start + j), sampleRate);
+            steps[j] = frequencyOf (start + j) / sampleRate;
+        for (int j = 0; j < count; ++j)
+            angles[j] = phase.advance (steps[j]);
         reproducibleSines (angles, sines, count);
         for (int j = 0; j < count; ++j)
             for (int ch = 0; ch < channels; ++ch)
@@ -154,10 +157,9 @@ void applyExpEnvelopeMeasured (Buffer& buffer, ExponentAt&& exponentAt, Shape&& 
     {
         const int count = std::min (stretch, end - start);
         for (int j = 0; j < count; ++j)
-        {
             exponents[j] = exponentAt ((double) (start + j) / length);
-            arguments[j] = exponents[j] < -104.0 ? 0.0f : (float) exponents[j];
-        }
+        for (int j = 0; j < count; ++j)
+            arguments[j] = (float) std::max (exponents[j], -104.0); // below, the answer is 0 whatever exp gives
         reproducibleExps (arguments, exps, count);
         for (int j = 0; j < count; ++j)
         {
