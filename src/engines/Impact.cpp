@@ -51,7 +51,8 @@ struct ImpactSetup
 
 Buffer makeDownlifter (const ImpactSetup& s)
 {
-    const auto src = sampleFrom (s.source, s.pos, s.n + 16);
+    Buffer srcStorage;
+    const auto& src = sampleFromToRead (s.source, s.pos, s.n + 16, srcStorage);
     Buffer body (2, s.n);
     const float* inLeft = src.getReadPointer (0);
     const float* inRight = src.getReadPointer (1);
@@ -188,7 +189,10 @@ Buffer makeWhoosh (const ImpactSetup& s, bool up)
 {
     auto body = s.sourceNoise(); // full level whatever impNoise says
     if (s.noise < 0.99f)
-        mixMatched (body, sampleFrom (s.source, s.pos, s.n), 1.5f * (1.0f - s.noise));
+    {
+        Buffer storage;
+        mixMatched (body, sampleFromToRead (s.source, s.pos, s.n, storage), 1.5f * (1.0f - s.noise));
+    }
 
     const auto type = s.filter == ImpactFilter::lowPass    ? FilterType::lowPass
                       : s.filter == ImpactFilter::highPass ? FilterType::highPass

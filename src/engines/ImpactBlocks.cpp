@@ -50,6 +50,19 @@ Buffer sampleFrom (const Buffer& source, int pos, int length)
     return tileToLength (rest, length);
 }
 
+const Buffer& sampleFromToRead (const Buffer& source, int pos, int length, Buffer& storage)
+{
+    const int start = sampleStart (source, pos);
+    if (source.getNumChannels() == 0 || source.getNumSamples() - start < length || length <= 0)
+    {
+        storage = sampleFrom (source, pos, length);
+        return storage;
+    }
+    float* sides[] = { const_cast<float*> (sideOf (source, 0)), const_cast<float*> (sideOf (source, 1)) };
+    storage = Buffer (sides, 2, start, length); // refers to the source's samples, read only
+    return storage;
+}
+
 Buffer sampleChunk (const Buffer& source, int pos, int length, int chunk)
 {
     Buffer out (2, std::max (length, 0));

@@ -20,6 +20,10 @@ int sampleStart (const Buffer& source, int pos);
 /** The source from its start point to its end, repeated to length. */
 Buffer sampleFrom (const Buffer& source, int pos, int length);
 
+/** sampleFrom's samples to read only: a view of the source itself when it is long enough from its
+    start point (no copy), else sampleFrom's buffer, kept in storage. */
+const Buffer& sampleFromToRead (const Buffer& source, int pos, int length, Buffer& storage);
+
 /** length frames, silent but for up to chunk frames of the source from its start point, faded out. */
 Buffer sampleChunk (const Buffer& source, int pos, int length, int chunk);
 
