@@ -2,7 +2,8 @@
 // on every processor and system: the envelopes and sweeps call them once a sample, and the C
 // library's run one at a time and round differently from one library to another. Worked in double
 // with products and sums only and rounded to float once; the double results are good to about 2e-16,
-// so the float is the correctly rounded one but in the rarest cases.
+// so the float is the correctly rounded one: for sin and cos at every float from -16 to 16 and for exp
+// at every float from -104 to 88 (each checked against long double), for pow but in the rarest cases.
 #pragma once
 
 #include <cstdint>
@@ -91,15 +92,14 @@ inline float sinQuarters (float x, int quarter)
 }
 } // namespace reproducible
 
-/** sin x for |x| <= 16 (the phases and pans of the engines), within an ulp and nearly always the
-    correctly rounded float. */
+/** sin x for |x| <= 16 (the phases and pans of the engines), correctly rounded. */
 inline float reproducibleSin (float x) { return reproducible::sinQuarters (x, 0); }
 
 /** cos x for |x| <= 16, as reproducibleSin. */
 inline float reproducibleCos (float x) { return reproducible::sinQuarters (x, 1); }
 
 /** e^x for x from -104 to 88 (below, e^x is under half the smallest float: 0 is the caller's to
-    give), within an ulp and nearly always the correctly rounded float, subnormal results included. */
+    give), correctly rounded, subnormal results included. */
 inline float reproducibleExp (float x)
 {
     // x = k ln2 + r, |r| <= ln2/2: ln2's first part of 32 bits makes k times it exact for |k| < 2^20.
