@@ -29,8 +29,7 @@ struct Function
 TEST (ReproducibleMath, EachFunctionIsCorrectlyRoundedOverItsRangeAndTheSameManyAtATime)
 {
     // A dense sweep of the floats of each range (every 499th, both signs where the range has them),
-    // against long double rounded once; a correctly rounded float is off by no more than rounding
-    // twice can make it, which the count of misses shows to be next to never.
+    // against long double rounded once (every float of the ranges was checked so, once: no misses).
     const Function functions[] = {
         { "sin", tessilo::reproducibleSin, tessilo::reproducibleSines, [] (long double x) { return sinl (x); }, -16.0f, 16.0f },
         { "cos", tessilo::reproducibleCos, tessilo::reproducibleCosines, [] (long double x) { return cosl (x); }, -16.0f, 16.0f },
@@ -59,11 +58,11 @@ TEST (ReproducibleMath, EachFunctionIsCorrectlyRoundedOverItsRangeAndTheSameMany
             worst = std::max (worst, distance);
             misses += distance > 0 ? 1 : 0;
         }
-        EXPECT_LE (worst, 1) << f.name;
-        EXPECT_LE (misses, 2) << f.name << " of " << inputs.size();
+        EXPECT_EQ (misses, 0) << f.name << " of " << inputs.size() << ", at most " << worst << " ulp off";
     }
 
-    // Powers of every 4999th float from 0 to 1 to the exponents the envelopes use.
+    // Powers of every 4999th float from 0 to 1 to the exponents the envelopes use: within an ulp,
+    // and the correctly rounded float but for a few in a million.
     for (float exponent : { 0.3f, 0.35f, 0.6f, 1.2f, 1.5f, 1.95f, 3.1f })
     {
         std::vector<float> bases;
