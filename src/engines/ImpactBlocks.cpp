@@ -87,7 +87,20 @@ Buffer noiseLayer (const Buffer& source, int length, int pos, juce::Random& rand
     const double sourceLength = source.getNumSamples();
     const double span = std::min (48000.0, 0.25 * sourceLength);
     const auto positionAt = [=] (double x) { return juce::jlimit (0.0, sourceLength, pos + (x - 0.5) * span); };
-    return spectralResynth (mixToMono (source), length, 11, positionAt, { Voice { 1.0, 1.0f } }, 4, random, parallelism);
+    if (source.getNumChannels() == 0 || source.getNumSamples() == 0)
+        return spectralResynth (mixToMono (source), length, 11, positionAt, { Voice { 1.0, 1.0f } }, 4, random, parallelism);
+
+    // Only the stretch the analysis can reach is mixed to mono: the frames sit between positionAt (0)
+    // and positionAt (1), and the four averaged around each read from two frames before it to one
+    // and a half after (2048 and 1536 samples); the margin is well beyond that. The stretch's own
+    // ends lie where the source's do or beyond every read, and positions less a whole number of
+    // samples truncate to the same frames, so the noise is the same as from the whole source.
+    constexpr int margin = 8192;
+    const int from = std::max (0, (int) std::floor (positionAt (0.0)) - margin);
+    const int to = std::min (source.getNumSamples(), (int) std::ceil (positionAt (1.0)) + margin);
+    const Buffer stretch (const_cast<float* const*> (source.getArrayOfReadPointers()), source.getNumChannels(), from, to - from);
+    const auto positionInStretch = [=] (double x) { return positionAt (x) - from; };
+    return spectralResynth (mixToMono (stretch), length, 11, positionInStretch, { Voice { 1.0, 1.0f } }, 4, random, parallelism);
 }
 
 void rmsOfEach (const float* const* channels, int channelCount, int frames, int length, float* rms)
