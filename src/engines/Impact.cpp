@@ -117,8 +117,13 @@ Buffer makeDownlifter (const ImpactSetup& s)
 
 Buffer makeReverseSwell (const ImpactSetup& s)
 {
-    const auto chunk = sampleChunk (s.source, s.pos, s.n, (int) (0.6 * s.rate));
-    Buffer wet (chunk);
+    // The reverb runs on the chunk in place; the dry chunk is kept only where it is not silent.
+    const int chunkFrames = std::min (s.n, (int) (0.6 * s.rate));
+    auto wet = sampleChunk (s.source, s.pos, s.n, chunkFrames);
+    const bool silentChunk = wet.hasBeenCleared();
+    Buffer chunk (2, chunkFrames);
+    for (int ch = 0; ch < 2; ++ch)
+        chunk.copyFrom (ch, 0, wet, ch, 0, chunkFrames);
 
     juce::Reverb::Parameters parameters;
     parameters.roomSize = 0.72f + 0.27f * s.space;
@@ -130,9 +135,19 @@ Buffer makeReverseSwell (const ImpactSetup& s)
     BlockReverb reverb (parameters, s.rate); // the rate set after the parameters, so none of them ramps
     reverb.processStereo (wet.getWritePointer (0), wet.getWritePointer (1), wet.getNumSamples());
 
+    // Adds the dry chunk as a whole-length buffer of it would: its silence adds 0, which turns a
+    // -0 into +0, so it is still added past the chunk's end.
     const float dry = 0.6f * (1.0f - s.tail);
-    for (int ch = 0; ch < 2; ++ch)
-        wet.addFrom (ch, 0, chunk, ch, 0, s.n, dry);
+    if (dry != 0.0f && ! silentChunk)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float* w = wet.getWritePointer (ch);
+            const float* d = chunk.getReadPointer (ch);
+            for (int i = 0; i < chunkFrames; ++i)
+                w[i] = w[i] + d[i] * dry;
+            for (int i = chunkFrames; i < s.n; ++i)
+                w[i] = w[i] + 0.0f * dry;
+        }
     wet.reverse (0, s.n);
     auto body = std::move (wet);
 
