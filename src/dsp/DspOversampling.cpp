@@ -89,19 +89,6 @@ const Kernel& kernel()
     return k;
 }
 
-/** Samples from - pad .. to + pad of a channel of n: zeros beyond its ends, or the data repeated for a loop. */
-std::vector<float> windowOf (const float* x, int n, bool circular, int from, int to)
-{
-    std::vector<float> window ((size_t) (to - from + 2 * pad), 0.0f);
-    const int first = std::max (0, from - pad), end = std::min (n, to + pad);
-    std::copy (x + first, x + end, window.begin() + (first - from + pad));
-    if (circular)
-        for (int j = from - pad; j < to + pad; ++j)
-            if (j < 0 || j >= n)
-                window[(size_t) (j - from + pad)] = x[((j % n) + n) % n];
-    return window;
-}
-
 /** A stretch of samples held lanes times, copy s shifted on by s samples, so that the lanes samples
     from any index are one aligned load. */
 struct Shifted
