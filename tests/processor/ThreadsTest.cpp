@@ -90,7 +90,7 @@ TEST_F (Threads, DestroyedDuringALongRenderOfEachEngineReturnsPromptly)
             AudioThread audio (*p, 256);
             p->startRender();
             ASSERT_TRUE (p->isRendering());
-            juce::Thread::sleep (150);
+            juce::Thread::sleep (30); // long enough to be well into the render, short of a fast one's end
         }
 
         const auto start = juce::Time::getMillisecondCounterHiRes();
