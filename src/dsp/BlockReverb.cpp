@@ -1,6 +1,7 @@
 #include "dsp/BlockReverb.h"
 #include <juce_dsp/juce_dsp.h>
 #include <algorithm>
+#include <type_traits>
 
 namespace tessilo
 {
@@ -45,6 +46,189 @@ void alongRing (std::vector<float>& buffer, int& index, int count, Run&& run)
         run (0, first, count - first);
     index = (index + count) % size;
 }
+
+inline Vector loadUnaligned (const float* p)
+{
+   #if JUCE_USE_SIMD && defined(__SSE2__)
+    return Vector::fromNative (_mm_loadu_ps (p));
+   #else
+    alignas (Vector::SIMDRegisterSize) float v[lanes];
+    std::copy (p, p + lanes, v);
+    return Vector::fromRawArray (v);
+   #endif
+}
+
+inline void storeUnaligned (float* p, Vector v)
+{
+   #if JUCE_USE_SIMD && defined(__SSE2__)
+    _mm_storeu_ps (p, v.value);
+   #else
+    alignas (Vector::SIMDRegisterSize) float t[lanes];
+    v.copyToRawArray (t);
+    std::copy (t, t + lanes, p);
+   #endif
+}
+
+/** Swaps rows and columns of the four registers: lane j of v[k] goes to lane k of v[j]. */
+inline void transpose (Vector (&v)[lanes])
+{
+   #if JUCE_USE_SIMD && defined(__SSE2__)
+    _MM_TRANSPOSE4_PS (v[0].value, v[1].value, v[2].value, v[3].value);
+   #else
+    alignas (Vector::SIMDRegisterSize) float t[lanes][lanes];
+    for (int k = 0; k < lanes; ++k)
+        v[k].copyToRawArray (t[k]);
+    for (int j = 0; j < lanes; ++j)
+    {
+        alignas (Vector::SIMDRegisterSize) float row[lanes];
+        for (int k = 0; k < lanes; ++k)
+            row[k] = t[k][j];
+        v[j] = Vector::fromRawArray (row);
+    }
+   #endif
+}
+
+/** Where a comb's delay line is read and then written next, up to a register's width of samples
+    at a time, wrapping round the ring. */
+struct RingCursor
+{
+    float* begin;
+    float* end;
+    float* at;
+
+    /** The next n samples (n <= lanes), zeros beyond them. */
+    Vector read (int n) const
+    {
+        if (n == lanes && end - at >= lanes)
+            return loadUnaligned (at);
+        alignas (Vector::SIMDRegisterSize) float v[lanes] {};
+        const float* p = at;
+        for (int j = 0; j < n; ++j)
+        {
+            v[j] = *p;
+            if (++p == end)
+                p = begin;
+        }
+        return Vector::fromRawArray (v);
+    }
+
+    /** Overwrites the same n samples with v's first n lanes and moves past them. */
+    void write (Vector v, int n)
+    {
+        if (n == lanes && end - at >= lanes)
+        {
+            storeUnaligned (at, v);
+            at += lanes;
+            if (at == end)
+                at = begin;
+            return;
+        }
+        alignas (Vector::SIMDRegisterSize) float t[lanes];
+        v.copyToRawArray (t);
+        for (int j = 0; j < n; ++j)
+        {
+            *at = t[j];
+            if (++at == end)
+                at = begin;
+        }
+    }
+};
+
+/** The feedback coefficients of every comb, in every lane. */
+struct CombCoefficients
+{
+    Vector oneMinusDamping, damp, feed;
+};
+
+/** The feedback of registers * lanes combs over count samples, in order, up to lanes samples a step
+    (step is 1 when a delay line is shorter than a register): each comb's samples are read from its
+    line, turned so that a register holds one sample of four combs, run through juce::Reverb's
+    recurrence of each comb, turned back and written where they were read. take (r, outputs, i, n)
+    gets register r's combs' outputs (their delayed contents), a register a comb holding samples
+    i .. i + n - 1, before they are overwritten. */
+template <int registers, typename Take>
+void runCombRegisters (RingCursor* cursors, float* lastOf, const float* input, int count, int step,
+                       const CombCoefficients& c, Take&& take)
+{
+    Vector last[(size_t) registers];
+    for (int r = 0; r < registers; ++r)
+        last[r] = Vector::fromRawArray (lastOf + r * lanes);
+
+    // One step of n samples. In a whole step (n == lanes) no line wraps and each is read and
+    // written offset samples past its cursor, which stays put; any other step moves the cursors.
+    const auto run = [&] (int i, int offset, auto whole)
+    {
+        const int n = whole ? lanes : std::min (step, count - i);
+        Vector in[lanes];
+        for (int j = 0; j < lanes; ++j)
+            in[j] = Vector::expand (j < n ? input[i + j] : 0.0f);
+        Vector v[(size_t) registers][lanes];
+       #pragma GCC unroll 4
+        for (int r = 0; r < registers; ++r)
+        {
+            auto* own = cursors + r * lanes;
+            for (int k = 0; k < lanes; ++k)
+                v[r][k] = whole ? loadUnaligned (own[k].at + offset) : own[k].read (n);
+            take (r, v[r], i, n);
+            transpose (v[r]);
+        }
+        // Sample by sample, every register's recurrence side by side, so that their latencies overlap.
+       #pragma GCC unroll 4
+        for (int j = 0; j < n; ++j)
+           #pragma GCC unroll 4
+            for (int r = 0; r < registers; ++r)
+            {
+                last[r] = undenormalise (v[r][j] * c.oneMinusDamping + last[r] * c.damp);
+                v[r][j] = undenormalise (in[j] + last[r] * c.feed);
+            }
+       #pragma GCC unroll 4
+        for (int r = 0; r < registers; ++r)
+        {
+            auto* own = cursors + r * lanes;
+            transpose (v[r]);
+            for (int k = 0; k < lanes; ++k)
+                if (whole)
+                    storeUnaligned (own[k].at + offset, v[r][k]);
+                else
+                    own[k].write (v[r][k], n);
+        }
+    };
+    for (int i = 0; i < count;)
+    {
+        // Whole steps up to the first line's wrap, then one step across it.
+        int ahead = count - i;
+        for (int k = 0; k < registers * lanes; ++k)
+            ahead = std::min (ahead, (int) (cursors[k].end - cursors[k].at));
+        const int whole = step == lanes ? ahead / lanes : 0;
+        for (int s = 0; s < whole; ++s)
+            run (i + s * lanes, s * lanes, std::true_type());
+        for (int k = 0; k < registers * lanes; ++k)
+        {
+            cursors[k].at += whole * lanes;
+            if (cursors[k].at == cursors[k].end)
+                cursors[k].at = cursors[k].begin;
+        }
+        i += whole * lanes;
+        if (i < count)
+        {
+            run (i, 0, std::false_type());
+            i += std::min (step, count - i);
+        }
+    }
+
+    for (int r = 0; r < registers; ++r)
+        last[r].copyToRawArray (lastOf + r * lanes);
+}
+
+/** Writes the first n lanes of v to p. */
+inline void storeFirst (float* p, Vector v, int n)
+{
+    if (n == lanes)
+        return storeUnaligned (p, v);
+    alignas (Vector::SIMDRegisterSize) float t[lanes];
+    v.copyToRawArray (t);
+    std::copy (t, t + n, p);
+}
 } // namespace
 
 BlockReverb::BlockReverb (const juce::Reverb::Parameters& parameters, double sampleRate)
@@ -62,12 +246,14 @@ BlockReverb::BlockReverb (const juce::Reverb::Parameters& parameters, double sam
     // Its setSampleRate: the delay lengths follow the integer rate.
     const int rate = (int) sampleRate;
     block = maxBlock;
+    combStep = lanes;
     for (int c = 0; c < 2; ++c)
     {
         for (int i = 0; i < combs; ++i)
         {
             comb[c][i].buffer.assign ((size_t) std::max (1, (rate * (combTunings[i] + c * stereoSpread)) / 44100), 0.0f);
             block = std::min (block, (int) comb[c][i].buffer.size());
+            combStep = std::min (combStep, (int) comb[c][i].buffer.size());
         }
         for (int i = 0; i < allPasses; ++i)
         {
@@ -97,11 +283,10 @@ void BlockReverb::processStereoPipelined (float* left, float* right, int count, 
                                           const std::function<void (int, int)>& before)
 {
     // The arithmetic of processBlock in stages over chunks: the filter before; the shared input;
-    // every register's four combs, their outputs kept comb by comb; each channel's comb sum in comb
-    // order and its all-passes; the mix. Step s runs the filter of chunk s + 2, the input of chunk
-    // s + 1, the combs of chunk s, the all-passes of chunk s - 1 and the mix of chunk s - 2 side by
-    // side: each reads what an earlier step finished and writes what no other task of its step touches.
-    constexpr int groups = 2 * combs / lanes;
+    // each channel's combs and their sum in comb order; each channel's all-passes; the mix. Step s
+    // runs the filter of chunk s + 2, the input of chunk s + 1, the combs of chunk s, the all-passes
+    // of chunk s - 1 and the mix of chunk s - 2 side by side: each reads what an earlier step
+    // finished and writes what no other task of its step touches.
     if (count <= 0)
         return;
     const int chunk = std::min (count, pipelineChunk);
@@ -110,17 +295,16 @@ void BlockReverb::processStereoPipelined (float* left, float* right, int count, 
     if ((int) sharedInput.size() < 2 * chunk)
     {
         sharedInput.resize ((size_t) (2 * chunk));
-        combOutputs.resize ((size_t) (2 * 2 * combs) * (size_t) chunk);
         for (auto& w : wetSums)
-            w.resize ((size_t) (2 * chunk));
+            w.resize ((size_t) (3 * chunk));
     }
     const auto startOf = [chunk] (int k) { return k * chunk; };
     const auto countOf = [chunk, count] (int k) { return std::min (chunk, count - k * chunk); };
-    auto* input = sharedInput.data();
-    auto* outputs = combOutputs.data();
+    const auto inputOf = [this, chunk] (int k) { return sharedInput.data() + (size_t) (k % 2) * (size_t) chunk; };
+    const auto wetOf = [this, chunk] (int channel, int k) { return wetSums[channel].data() + (size_t) (k % 3) * (size_t) chunk; };
     auto makeInput = [&] (int k)
     {
-        auto* in = input + (size_t) (k % 2) * (size_t) chunk;
+        auto* in = inputOf (k);
         const int from = startOf (k), n = countOf (k);
         for (int i = 0; i < n; ++i)
             in[i] = (left[from + i] + right[from + i]) * gain;
@@ -138,41 +322,38 @@ void BlockReverb::processStereoPipelined (float* left, float* right, int count, 
     {
         if (juce::Thread::currentThreadShouldExit())
             return;
-        parallelFor (groups + 6, parallelism, [&] (int rawTask)
+        parallelFor (8, parallelism, [&] (int task)
         {
-            // The filter first: with the combs, the longest tasks.
-            if (rawTask == 0)
+            // The filter and the combs first: the longest tasks.
+            if (task == 0)
                 return filter (step + 2);
-            const int task = rawTask - 1;
-            if (task < groups)
+            if (task < 3)
             {
-                const int k = step;
+                const int k = step, channel = task - 1;
                 if (k < chunks)
-                    runCombGroup (task, input + (size_t) (k % 2) * (size_t) chunk,
-                                  outputs + (size_t) (k % 2) * (size_t) (2 * combs) * (size_t) chunk, countOf (k));
+                {
+                    float* sums[] = { wetOf (channel, k) };
+                    runCombs (channel, 1, inputOf (k), sums, countOf (k));
+                }
             }
-            else if (task < groups + 2)
+            else if (task < 5)
             {
-                const int k = step - 1, channel = task - groups, n = k >= 0 && k < chunks ? countOf (k) : 0;
-                if (n == 0)
+                const int k = step - 1, channel = task - 3;
+                if (k < 0 || k >= chunks)
                     return;
-                // Each comb's outputs lie n samples apart, as runCombGroup writes them for a chunk of n.
-                const auto* combsOf = outputs + (size_t) (k % 2) * (size_t) (2 * combs) * (size_t) chunk;
-                auto* sum = wetSums[channel].data() + (size_t) (k % 2) * (size_t) chunk;
-                std::fill (sum, sum + n, 0.0f);
-                for (int c = 0; c < combs; ++c)
-                    juce::FloatVectorOperations::add (sum, combsOf + (size_t) (channel * combs + c) * (size_t) n, n);
+                const int n = countOf (k);
+                auto* sum = wetOf (channel, k);
                 for (int start = 0; start < n; start += block)
                     runAllPasses (channel, sum + start, std::min (block, n - start));
             }
-            else if (task < groups + 4)
+            else if (task < 7)
             {
-                const int k = step - 2, channel = task - groups - 2;
+                const int k = step - 2, channel = task - 5;
                 if (k < 0 || k >= chunks)
                     return;
                 const int from = startOf (k), n = countOf (k);
-                const auto* own = wetSums[channel].data() + (size_t) (k % 2) * (size_t) chunk;
-                const auto* other = wetSums[1 - channel].data() + (size_t) (k % 2) * (size_t) chunk;
+                const auto* own = wetOf (channel, k);
+                const auto* other = wetOf (1 - channel, k);
                 auto* out = channels[channel] + from;
                 for (int i = 0; i < n; ++i)
                     out[i] = own[i] * wet1 + other[i] * wet2 + out[i] * dry;
@@ -200,7 +381,8 @@ void BlockReverb::processBlock (float* const* channels, int channelCount, int co
     for (int i = 0; i < count; ++i)
         input[i] = (channelCount == 2 ? channels[0][i] + channels[1][i] : channels[0][i]) * gain;
 
-    runCombs (0, channelCount, input, out, count);
+    float* sums[] = { out[0], out[1] };
+    runCombs (0, channelCount, input, sums, count);
     for (int c = 0; c < channelCount; ++c)
         runAllPasses (c, out[c], count);
 
@@ -216,108 +398,37 @@ void BlockReverb::processBlock (float* const* channels, int channelCount, int co
             channels[0][i] = out[0][i] * wet1 + channels[0][i] * dry;
 }
 
-void BlockReverb::runCombGroup (int group, const float* input, float* outputs, int count)
+void BlockReverb::runCombs (int firstChannel, int channelCount, const float* input, float* const* sums, int count)
 {
-    // The combs of one register alone, block by block, in runCombs' arithmetic: each comb's outputs
-    // (its delayed contents) go to outputs, count samples a comb, combs in order.
-    const int channel = group / (combs / lanes), first = (group % (combs / lanes)) * lanes;
-    auto* lines = &comb[channel][first];
-    float* lastOf = &combLast[channel][first];
-    const auto oneMinusDamping = Vector::expand (1.0f - damping), damp = Vector::expand (damping);
-    const auto feed = Vector::expand (feedback);
-    auto last = Vector::fromRawArray (lastOf);
-    alignas (Vector::SIMDRegisterSize) float staged[maxBlock * lanes];
-    for (int start = 0; start < count; start += block)
+    // Each channel's combs, two registers of four, and both channels' in the same loop, so that
+    // the recurrences overlap; a channel's comb outputs summed in comb order, as juce::Reverb adds them.
+    constexpr int registersPerChannel = combs / lanes;
+    RingCursor cursors[2 * combs];
+    for (int k = 0; k < channelCount * combs; ++k)
     {
-        const int n = std::min (block, count - start);
-        for (int k = 0; k < lanes; ++k)
-        {
-            int index = lines[k].index;
-            float* out = outputs + (size_t) (channel * combs + first + k) * (size_t) count + start;
-            alongRing (lines[k].buffer, index, n, [&] (int from, int to, int length)
-            {
-                const auto* d = lines[k].buffer.data() + from;
-                std::copy (d, d + length, out + to);
-                for (int i = 0; i < length; ++i)
-                    staged[(to + i) * lanes + k] = d[i];
-            });
-        }
-        for (int i = 0; i < n; ++i)
-        {
-            const auto output = Vector::fromRawArray (staged + i * lanes);
-            last = undenormalise (output * oneMinusDamping + last * damp);
-            undenormalise (Vector::expand (input[start + i]) + last * feed).copyToRawArray (staged + i * lanes);
-        }
-        for (int k = 0; k < lanes; ++k)
-            alongRing (lines[k].buffer, lines[k].index, n, [&] (int from, int to, int length)
-            {
-                auto* d = lines[k].buffer.data() + from;
-                for (int i = 0; i < length; ++i)
-                    d[i] = staged[(to + i) * lanes + k];
-            });
+        auto& line = comb[firstChannel + k / combs][k % combs];
+        auto* data = line.buffer.data();
+        cursors[k] = { data, data + line.buffer.size(), data + line.index };
     }
-    last.copyToRawArray (lastOf);
-}
-
-void BlockReverb::runCombs (int firstChannel, int channelCount, const float* input, float (*sum)[maxBlock], int count)
-{
-    // The feedback: the damped output plus the input written back, four combs to a register and
-    // every register's recurrence in the same loop, so that they overlap. The outputs are staged
-    // sample by sample, every comb of a sample side by side.
-    const int width = channelCount * combs;
-    alignas (Vector::SIMDRegisterSize) float staged[maxBlock * 2 * combs];
-    auto* lines = &comb[firstChannel][0];
+    const CombCoefficients coefficients { Vector::expand (1.0f - damping), Vector::expand (damping), Vector::expand (feedback) };
+    Vector total[2];
+    const auto sum = [&] (int r, const Vector (&outputs)[lanes], int i, int n)
+    {
+        auto& t = total[r / registersPerChannel];
+        if (r % registersPerChannel == 0)
+            t = Vector::expand (0.0f);
+        for (const auto& o : outputs)
+            t = t + o;
+        if (r % registersPerChannel == registersPerChannel - 1)
+            storeFirst (sums[r / registersPerChannel] + i, t, n);
+    };
     float* lastOf = &combLast[firstChannel][0];
-    for (int k = 0; k < width; ++k)
-    {
-        int index = lines[k].index;
-        alongRing (lines[k].buffer, index, count, [&] (int from, int to, int n)
-        {
-            const auto* d = lines[k].buffer.data() + from;
-            for (int i = 0; i < n; ++i)
-                staged[(to + i) * width + k] = d[i];
-        });
-    }
-
-    // The combs' outputs are their delayed contents: summed in comb order, as juce::Reverb adds them.
-    for (int c = 0; c < channelCount; ++c)
-        for (int i = 0; i < count; ++i)
-        {
-            const auto* row = staged + i * width + c * combs;
-            float total = 0.0f;
-            for (int k = 0; k < combs; ++k)
-                total += row[k];
-            sum[c][i] = total;
-        }
-
-    const auto oneMinusDamping = Vector::expand (1.0f - damping), damp = Vector::expand (damping);
-    const auto feed = Vector::expand (feedback);
-    constexpr int maxRegisters = 2 * combs / lanes;
-    const int registers = width / lanes;
-    Vector last[maxRegisters];
-    for (int r = 0; r < registers; ++r)
-        last[r] = Vector::fromRawArray (lastOf + r * lanes);
-    for (int i = 0; i < count; ++i)
-    {
-        const auto in = Vector::expand (input[i]);
-        auto* row = staged + i * width;
-        for (int r = 0; r < registers; ++r)
-        {
-            const auto output = Vector::fromRawArray (row + r * lanes);
-            last[r] = undenormalise (output * oneMinusDamping + last[r] * damp);
-            undenormalise (in + last[r] * feed).copyToRawArray (row + r * lanes);
-        }
-    }
-    for (int r = 0; r < registers; ++r)
-        last[r].copyToRawArray (lastOf + r * lanes);
-
-    for (int k = 0; k < width; ++k)
-        alongRing (lines[k].buffer, lines[k].index, count, [&] (int from, int to, int n)
-        {
-            auto* d = lines[k].buffer.data() + from;
-            for (int i = 0; i < n; ++i)
-                d[i] = staged[(to + i) * width + k];
-        });
+    if (channelCount == 2)
+        runCombRegisters<2 * registersPerChannel> (cursors, lastOf, input, count, combStep, coefficients, sum);
+    else
+        runCombRegisters<registersPerChannel> (cursors, lastOf, input, count, combStep, coefficients, sum);
+    for (int k = 0; k < channelCount * combs; ++k)
+        comb[firstChannel + k / combs][k % combs].index = (int) (cursors[k].at - cursors[k].begin);
 }
 
 void BlockReverb::runAllPasses (int channel, float* samples, int count)

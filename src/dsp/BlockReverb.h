@@ -16,8 +16,8 @@ public:
     /** Set up as juce::Reverb is after setParameters (parameters) and then setSampleRate (sampleRate). */
     BlockReverb (const juce::Reverb::Parameters& parameters, double sampleRate);
 
-    /** juce::Reverb::processStereo, continuing from the previous call; on the render's threads the
-        combs, four to a thread, each channel's all-passes and the mix run side by side on successive
+    /** juce::Reverb::processStereo, continuing from the previous call; on the render's threads each
+        channel's combs, each channel's all-passes and the mix run side by side on successive
         chunks, and a render that is asked to stop stops between chunks. before, when given, is first
         called for consecutive chunks of samples from 0 to count (offsets from left and right), each
         just ahead of the reverb's reading it. */
@@ -39,14 +39,13 @@ private:
     void processStereoPipelined (float* left, float* right, int count, const Parallelism& parallelism,
                                  const std::function<void (int, int)>& before);
     void processBlock (float* const* channels, int channelCount, int count);
-    void runCombGroup (int group, const float* input, float* outputs, int count);
-    void runCombs (int firstChannel, int channelCount, const float* input, float (*sum)[maxBlock], int count);
+    void runCombs (int firstChannel, int channelCount, const float* input, float* const* sums, int count);
     void runAllPasses (int channel, float* samples, int count);
 
     DelayLine comb[2][combs], allPass[2][allPasses];
-    std::vector<float> sharedInput, combOutputs, wetSums[2]; // the threaded path's scratch, two chunks each, kept from call to call
+    std::vector<float> sharedInput, wetSums[2]; // the threaded path's scratch (two and three chunks), kept from call to call
     alignas (16) float combLast[2][combs] {};
     float gain = 0.0f, damping = 0.0f, feedback = 0.0f, dry = 0.0f, wet1 = 0.0f, wet2 = 0.0f;
-    int block = 1;
+    int block = 1, combStep = 1; // combStep: the combs' samples a step, fewer than a register when a line is that short
 };
 } // namespace tessilo
