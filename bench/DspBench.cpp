@@ -109,7 +109,7 @@ void BM_ApplySpaceWithTail60s (benchmark::State& state)
     }
     reportPerSample (state, input.getNumSamples());
 }
-BENCHMARK (BM_ApplySpaceWithTail60s)->Arg (1)->Arg (2)->Arg (4)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_ApplySpaceWithTail60s)->Arg (1)->Arg (2)->Arg (4)->Arg (8)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 void BM_ApplyTone60s (benchmark::State& state)
 {
@@ -288,4 +288,4 @@ void BM_Reverb10s (benchmark::State& state)
     }
     reportPerSample (state, input.getNumSamples());
 }
-BENCHMARK (BM_Reverb10s)->Arg (0)->Arg (1)->Arg (2)->Arg (4)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_Reverb10s)->Arg (0)->Arg (1)->Arg (2)->Arg (4)->Arg (8)->Unit (benchmark::kMillisecond)->UseRealTime();

@@ -65,6 +65,25 @@ struct SvfState
 
 constexpr int sweepUpdateInterval = 32;
 
+/** Each lane rounded to float and back, as a float buffer between two passes would hold it. */
+inline Lanes roundedToFloat (Lanes x)
+{
+   #if JUCE_USE_SIMD && defined(__SSE2__)
+    return Lanes::fromNative (_mm_cvtps_pd (_mm_cvtpd_ps (x.value)));
+   #else
+    Frame f;
+    f.store (x);
+    for (auto& v : f.lane)
+    {
+        // Through a volatile: GCC 12 at -O2 drops a float round trip of a lane that a register
+        // was just stored to.
+        volatile float rounded = (float) v;
+        v = rounded;
+    }
+    return f.load();
+   #endif
+}
+
 /** The tone's two stages: a high-pass for a positive tone, a low-pass for a negative one. */
 struct ToneStages
 {
@@ -110,7 +129,7 @@ std::vector<SvfCoefficients> sweepTable (int length, double sampleRate, float q,
 template <typename SweepOutput>
 inline Lanes sweptSample (const std::vector<SvfCoefficients>& sweep, const SweepOutput& output, int index, Lanes x, SvfState& state)
 {
-    const SvfLaneCoefficients c (sweep[(size_t) (index / sweepUpdateInterval)]);
+    const SvfLaneCoefficients c (sweep[(size_t) index / sweepUpdateInterval]);
     Lanes band, low;
     state.tick (c, x, band, low);
     return output (c, x, band, low);
@@ -156,14 +175,7 @@ auto stageProcess (const std::vector<SvfCoefficients>* sweep, SweepOutput output
             {
                 if (i < count)
                 {
-                    frames[i].store (sweptSample (*sweep, output, start + i, frames[i].load(), sweepState));
-                    // Through a volatile: GCC 12 at -O2 drops a float round trip of a lane
-                    // that a register was just stored to.
-                    for (auto& v : frames[i].lane)
-                    {
-                        volatile float rounded = (float) v;
-                        v = rounded;
-                    }
+                    frames[i].store (roundedToFloat (sweptSample (*sweep, output, start + i, frames[i].load(), sweepState)));
                 }
                 if (i >= lag)
                     frames[i - lag].store (toneSample (tone, toneLanes, frames[i - lag].load(), first, second));
