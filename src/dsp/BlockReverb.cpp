@@ -1,4 +1,5 @@
 #include "dsp/BlockReverb.h"
+#include "dsp/Avx2.h"
 #include <juce_dsp/juce_dsp.h>
 #include <algorithm>
 #include <type_traits>
@@ -229,6 +230,156 @@ inline void storeFirst (float* p, Vector v, int n)
     v.copyToRawArray (t);
     std::copy (t, t + n, p);
 }
+
+#if TESSILO_AVX2_KERNELS
+/** transpose for eight registers of eight. */
+__attribute__ ((target ("avx2"))) inline void transpose8 (__m256 (&v)[8])
+{
+    __m256 t[8], u[8];
+    for (int p = 0; p < 4; ++p)
+    {
+        t[2 * p] = _mm256_unpacklo_ps (v[2 * p], v[2 * p + 1]);
+        t[2 * p + 1] = _mm256_unpackhi_ps (v[2 * p], v[2 * p + 1]);
+    }
+    for (int q = 0; q < 2; ++q)
+    {
+        u[4 * q] = _mm256_shuffle_ps (t[4 * q], t[4 * q + 2], _MM_SHUFFLE (1, 0, 1, 0));
+        u[4 * q + 1] = _mm256_shuffle_ps (t[4 * q], t[4 * q + 2], _MM_SHUFFLE (3, 2, 3, 2));
+        u[4 * q + 2] = _mm256_shuffle_ps (t[4 * q + 1], t[4 * q + 3], _MM_SHUFFLE (1, 0, 1, 0));
+        u[4 * q + 3] = _mm256_shuffle_ps (t[4 * q + 1], t[4 * q + 3], _MM_SHUFFLE (3, 2, 3, 2));
+    }
+    for (int k = 0; k < 4; ++k)
+    {
+        v[k] = _mm256_permute2f128_ps (u[k], u[k + 4], 0x20);
+        v[k + 4] = _mm256_permute2f128_ps (u[k], u[k + 4], 0x31);
+    }
+}
+
+/** runCombRegisters for a channel's eight combs to a register, channels registers side by side,
+    each channel's outputs summed in comb order into sums: the same operations per comb in the same
+    order (AVX2 brings no fused multiply-add), so the same samples. Every line holds 8 or more. */
+template <int channels>
+__attribute__ ((target ("avx2"))) void runCombsAvx2 (RingCursor* cursors, float* lastOf, const float* input, float* const* sums,
+                                                   int count, float oneMinusDampingValue, float dampValue, float feedValue)
+{
+    constexpr int width = 8;
+    const __m256 oneMinusDamping = _mm256_set1_ps (oneMinusDampingValue), damp = _mm256_set1_ps (dampValue),
+                 feed = _mm256_set1_ps (feedValue), tenth = _mm256_set1_ps (0.1f);
+    const auto undenormalised = [tenth] (__m256 x) __attribute__ ((target ("avx2")))
+    {
+       #if JUCE_INTEL
+        x = _mm256_add_ps (x, tenth);
+        x = _mm256_sub_ps (x, tenth);
+       #endif
+        return x;
+    };
+    __m256 last[(size_t) channels];
+    for (int c = 0; c < channels; ++c)
+        last[c] = _mm256_loadu_ps (lastOf + c * width);
+
+    const auto run = [&] (int i, int offset, auto whole) __attribute__ ((target ("avx2")))
+    {
+        const int n = whole ? width : std::min (width, count - i);
+        alignas (32) float in[width] {};
+        std::copy (input + i, input + i + n, in);
+        __m256 v[(size_t) channels][width];
+        for (int c = 0; c < channels; ++c)
+        {
+            auto* own = cursors + c * width;
+            for (int k = 0; k < width; ++k)
+            {
+                if (whole || (n == width && own[k].end - own[k].at >= width))
+                    v[c][k] = _mm256_loadu_ps (own[k].at + offset);
+                else
+                {
+                    alignas (32) float t[width] {};
+                    const float* p = own[k].at;
+                    for (int j = 0; j < n; ++j)
+                    {
+                        t[j] = *p;
+                        if (++p == own[k].end)
+                            p = own[k].begin;
+                    }
+                    v[c][k] = _mm256_load_ps (t);
+                }
+            }
+            __m256 total = _mm256_setzero_ps();
+            for (int k = 0; k < width; ++k)
+                total = _mm256_add_ps (total, v[c][k]);
+            if (n == width)
+                _mm256_storeu_ps (sums[c] + i, total);
+            else
+            {
+                alignas (32) float t[width];
+                _mm256_store_ps (t, total);
+                std::copy (t, t + n, sums[c] + i);
+            }
+            transpose8 (v[c]);
+        }
+        for (int j = 0; j < n; ++j)
+        {
+            const __m256 x = _mm256_set1_ps (in[j]);
+            for (int c = 0; c < channels; ++c)
+            {
+                last[c] = undenormalised (_mm256_add_ps (_mm256_mul_ps (v[c][j], oneMinusDamping), _mm256_mul_ps (last[c], damp)));
+                v[c][j] = undenormalised (_mm256_add_ps (x, _mm256_mul_ps (last[c], feed)));
+            }
+        }
+        for (int c = 0; c < channels; ++c)
+        {
+            auto* own = cursors + c * width;
+            transpose8 (v[c]);
+            for (int k = 0; k < width; ++k)
+            {
+                if (whole)
+                    _mm256_storeu_ps (own[k].at + offset, v[c][k]);
+                else if (n == width && own[k].end - own[k].at >= width)
+                {
+                    _mm256_storeu_ps (own[k].at, v[c][k]);
+                    own[k].at += width;
+                    if (own[k].at == own[k].end)
+                        own[k].at = own[k].begin;
+                }
+                else
+                {
+                    alignas (32) float t[width];
+                    _mm256_store_ps (t, v[c][k]);
+                    for (int j = 0; j < n; ++j)
+                    {
+                        *own[k].at = t[j];
+                        if (++own[k].at == own[k].end)
+                            own[k].at = own[k].begin;
+                    }
+                }
+            }
+        }
+    };
+    for (int i = 0; i < count;)
+    {
+        // Whole steps up to the first line's wrap, then one step across it.
+        int ahead = count - i;
+        for (int k = 0; k < channels * width; ++k)
+            ahead = std::min (ahead, (int) (cursors[k].end - cursors[k].at));
+        const int whole = ahead / width;
+        for (int s = 0; s < whole; ++s)
+            run (i + s * width, s * width, std::true_type());
+        for (int k = 0; k < channels * width; ++k)
+        {
+            cursors[k].at += whole * width;
+            if (cursors[k].at == cursors[k].end)
+                cursors[k].at = cursors[k].begin;
+        }
+        i += whole * width;
+        if (i < count)
+        {
+            run (i, 0, std::false_type());
+            i += std::min (width, count - i);
+        }
+    }
+    for (int c = 0; c < channels; ++c)
+        _mm256_storeu_ps (lastOf + c * width, last[c]);
+}
+#endif
 } // namespace
 
 BlockReverb::BlockReverb (const juce::Reverb::Parameters& parameters, double sampleRate)
@@ -246,7 +397,7 @@ BlockReverb::BlockReverb (const juce::Reverb::Parameters& parameters, double sam
     // Its setSampleRate: the delay lengths follow the integer rate.
     const int rate = (int) sampleRate;
     block = maxBlock;
-    combStep = lanes;
+    combStep = 8;
     for (int c = 0; c < 2; ++c)
     {
         for (int i = 0; i < combs; ++i)
@@ -272,10 +423,10 @@ void BlockReverb::processStereo (float* left, float* right, int count, const Par
         before (0, count);
 
     float* channels[] = { left, right };
-    for (int start = 0; start < count; start += block)
+    for (int start = 0; start < count; start += maxBlock)
     {
         float* at[] = { channels[0] + start, channels[1] + start };
-        processBlock (at, 2, std::min (block, count - start));
+        processBlock (at, 2, std::min (maxBlock, count - start));
     }
 }
 
@@ -366,17 +517,18 @@ void BlockReverb::processStereoPipelined (float* left, float* right, int count, 
 
 void BlockReverb::processMono (float* samples, int count)
 {
-    for (int start = 0; start < count; start += block)
+    for (int start = 0; start < count; start += maxBlock)
     {
         float* at[] = { samples + start };
-        processBlock (at, 1, std::min (block, count - start));
+        processBlock (at, 1, std::min (maxBlock, count - start));
     }
 }
 
 void BlockReverb::processBlock (float* const* channels, int channelCount, int count)
 {
-    // No delay is shorter than a block, so every read within it sees samples from before it, and
-    // each stage can run over the whole block before the next.
+    // Each stage runs over the whole block before the next: the combs step through their lines in
+    // order, and no all-pass is shorter than the stretches it runs over, so every read sees samples
+    // from before them.
     float input[maxBlock], out[2][maxBlock];
     for (int i = 0; i < count; ++i)
         input[i] = (channelCount == 2 ? channels[0][i] + channels[1][i] : channels[0][i]) * gain;
@@ -384,7 +536,8 @@ void BlockReverb::processBlock (float* const* channels, int channelCount, int co
     float* sums[] = { out[0], out[1] };
     runCombs (0, channelCount, input, sums, count);
     for (int c = 0; c < channelCount; ++c)
-        runAllPasses (c, out[c], count);
+        for (int start = 0; start < count; start += block)
+            runAllPasses (c, out[c] + start, std::min (block, count - start));
 
     if (channelCount == 2)
         for (int i = 0; i < count; ++i)
@@ -423,10 +576,20 @@ void BlockReverb::runCombs (int firstChannel, int channelCount, const float* inp
             storeFirst (sums[r / registersPerChannel] + i, t, n);
     };
     float* lastOf = &combLast[firstChannel][0];
-    if (channelCount == 2)
-        runCombRegisters<2 * registersPerChannel> (cursors, lastOf, input, count, combStep, coefficients, sum);
+   #if TESSILO_AVX2_KERNELS
+    if (combStep >= 8 && processorHasAvx2())
+    {
+        if (channelCount == 2)
+            runCombsAvx2<2> (cursors, lastOf, input, sums, count, 1.0f - damping, damping, feedback);
+        else
+            runCombsAvx2<1> (cursors, lastOf, input, sums, count, 1.0f - damping, damping, feedback);
+    }
     else
-        runCombRegisters<registersPerChannel> (cursors, lastOf, input, count, combStep, coefficients, sum);
+   #endif
+    if (channelCount == 2)
+        runCombRegisters<2 * registersPerChannel> (cursors, lastOf, input, count, std::min (combStep, lanes), coefficients, sum);
+    else
+        runCombRegisters<registersPerChannel> (cursors, lastOf, input, count, std::min (combStep, lanes), coefficients, sum);
     for (int k = 0; k < channelCount * combs; ++k)
         comb[firstChannel + k / combs][k % combs].index = (int) (cursors[k].at - cursors[k].begin);
 }

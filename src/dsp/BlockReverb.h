@@ -27,7 +27,7 @@ public:
     /** juce::Reverb::processMono, continuing from the previous call. */
     void processMono (float* samples, int count);
 
-    static constexpr int combs = 8, allPasses = 4, maxBlock = 256, pipelineChunk = 1 << 16;
+    static constexpr int combs = 8, allPasses = 4, maxBlock = 1024, pipelineChunk = 1 << 16;
 
 private:
     struct DelayLine
@@ -46,6 +46,6 @@ private:
     std::vector<float> sharedInput, wetSums[2]; // the threaded path's scratch (two and three chunks), kept from call to call
     alignas (16) float combLast[2][combs] {};
     float gain = 0.0f, damping = 0.0f, feedback = 0.0f, dry = 0.0f, wet1 = 0.0f, wet2 = 0.0f;
-    int block = 1, combStep = 1; // combStep: the combs' samples a step, fewer than a register when a line is that short
+    int block = 1, combStep = 1; // the shortest comb line, up to 8: the most samples a step of the combs may take
 };
 } // namespace tessilo
