@@ -35,19 +35,6 @@ inline Vector undenormalise (Vector x)
     return x;
 }
 
-/** Calls run (offset into the line, offset into the block, count) for the one or two contiguous
-    stretches the next count samples of a ring buffer take, and moves its index on. */
-template <typename Run>
-void alongRing (std::vector<float>& buffer, int& index, int count, Run&& run)
-{
-    const int size = (int) buffer.size();
-    const int first = std::min (count, size - index);
-    run (index, 0, first);
-    if (first < count)
-        run (0, first, count - first);
-    index = (index + count) % size;
-}
-
 inline Vector loadUnaligned (const float* p)
 {
    #if JUCE_USE_SIMD && defined(__SSE2__)
@@ -596,17 +583,46 @@ void BlockReverb::runCombs (int firstChannel, int channelCount, const float* inp
 
 void BlockReverb::runAllPasses (int channel, float* samples, int count)
 {
-    for (auto& line : allPass[channel])
-        alongRing (line.buffer, line.index, count, [&] (int from, int to, int n)
+    // The four in series over each stretch where no line wraps, the samples kept in registers
+    // between them; count is no longer than a line, so each position is read before it is written.
+    auto& lines = allPass[channel];
+    const auto half = Vector::expand (0.5f);
+    for (int from = 0; from < count;)
+    {
+        int n = count - from;
+        float* d[allPasses];
+        for (int a = 0; a < allPasses; ++a)
         {
-            auto* d = line.buffer.data() + from;
-            auto* x = samples + to;
-            for (int i = 0; i < n; ++i)
+            n = std::min (n, (int) lines[a].buffer.size() - lines[a].index);
+            d[a] = lines[a].buffer.data() + lines[a].index;
+        }
+        float* x = samples + from;
+        int i = 0;
+        for (; i + lanes <= n; i += lanes)
+        {
+            auto v = loadUnaligned (x + i);
+            for (int a = 0; a < allPasses; ++a)
             {
-                const float buffered = d[i];
-                d[i] = undenormalise (x[i] + buffered * 0.5f);
-                x[i] = buffered - x[i];
+                const auto buffered = loadUnaligned (d[a] + i);
+                storeUnaligned (d[a] + i, undenormalise (v + buffered * half));
+                v = buffered - v;
             }
-        });
+            storeUnaligned (x + i, v);
+        }
+        for (; i < n; ++i)
+        {
+            float v = x[i];
+            for (int a = 0; a < allPasses; ++a)
+            {
+                const float buffered = d[a][i];
+                d[a][i] = undenormalise (v + buffered * 0.5f);
+                v = buffered - v;
+            }
+            x[i] = v;
+        }
+        for (auto& line : lines)
+            line.index = (line.index + n) % (int) line.buffer.size();
+        from += n;
+    }
 }
 } // namespace tessilo
