@@ -145,52 +145,133 @@ inline Lanes toneSample (const ToneStages& tone, const SvfLaneCoefficients& c, L
     return tone.highPass ? y - c.k * band - low : low;
 }
 
+/** Samples of a group of channels packed as frames in double: the sweep's output, rounded to float
+    in the register, is what a float buffer between two passes would hold. */
+struct FrameAccess
+{
+    Frame* frames;
+
+    Lanes load (int i) const { return frames[i].load(); }
+    void store (int i, Lanes v) const { frames[i].store (v); }
+    void storeAsFloat (int i, Lanes v) const { frames[i].store (roundedToFloat (v)); }
+};
+
+/** Samples of laneCount channels read from and written to their float buffers directly, so that
+    converting them overlaps with the recurrences rather than running in passes of its own. */
+struct ChannelAccess
+{
+    float* channel[laneCount];
+
+    Lanes load (int i) const
+    {
+       #if JUCE_USE_SIMD && defined(__SSE2__)
+        // SSE's two lanes of double, converted from float in the register.
+        if constexpr (laneCount == 2)
+            return Lanes::fromNative (_mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (channel[0] + i), _mm_load_ss (channel[1] + i))));
+       #endif
+        Frame f;
+        for (int c = 0; c < laneCount; ++c)
+            f.lane[c] = (double) channel[c][i];
+        return f.load();
+    }
+    void store (int i, Lanes v) const
+    {
+       #if JUCE_USE_SIMD && defined(__SSE2__)
+        if constexpr (laneCount == 2)
+        {
+            const __m128 rounded = _mm_cvtpd_ps (v.value);
+            _mm_store_ss (channel[0] + i, rounded);
+            _mm_store_ss (channel[1] + i, _mm_shuffle_ps (rounded, rounded, _MM_SHUFFLE (1, 1, 1, 1)));
+            return;
+        }
+       #endif
+        Frame f;
+        f.store (v);
+        for (int c = 0; c < laneCount; ++c)
+            channel[c][i] = (float) f.lane[c];
+    }
+    void storeAsFloat (int i, Lanes v) const { store (i, v); }
+};
+
 /** What runs over consecutive chunks of one group of channels: the swept stage (when sweep is given)
     and then the tone (when it is active), each as its own pass would, the swept output rounded to
-    float between them; called as process (frames, start, count), its states carried on. */
+    float between them; called as process (access, start, count) with samples 0 .. count - 1 of
+    access at start, its states carried on. */
 template <typename SweepOutput>
 auto stageProcess (const std::vector<SvfCoefficients>* sweep, SweepOutput output, const ToneStages& tone)
 {
     return [sweep, output, tone, toneLanes = SvfLaneCoefficients (tone.coefficients),
-            states = std::array<SvfState, 3>()] (Frame* frames, int start, int count) mutable
+            states = std::array<SvfState, 3>()] (const auto& access, int start, int count) mutable
     {
         // Held in locals over the chunk, so that the recurrences stay in registers.
         auto sweepState = states[0], first = states[1], second = states[2];
         if (sweep == nullptr)
         {
             for (int i = 0; i < count; ++i)
-                frames[i].store (toneSample (tone, toneLanes, frames[i].load(), first, second));
+                access.store (i, toneSample (tone, toneLanes, access.load (i), first, second));
         }
         else if (! tone.active)
         {
             for (int i = 0; i < count; ++i)
-                frames[i].store (sweptSample (*sweep, output, start + i, frames[i].load(), sweepState));
+                access.store (i, sweptSample (*sweep, output, start + i, access.load (i), sweepState));
         }
         else
         {
             // The tone runs lag samples behind the sweep in the same loop, so that the sweep's
-            // output has long been stored, and rounded to float lane by lane, when the tone reads it.
+            // output has long been stored, rounded to float, when the tone reads it.
             constexpr int lag = 8;
-            for (int i = 0; i < count + lag; ++i)
+            const auto sweepAt = [&] (int i) { access.storeAsFloat (i, sweptSample (*sweep, output, start + i, access.load (i), sweepState)); };
+            const auto toneAt = [&] (int i) { access.store (i, toneSample (tone, toneLanes, access.load (i), first, second)); };
+            const int lead = std::min (lag, count);
+            for (int i = 0; i < lead; ++i)
+                sweepAt (i);
+            for (int i = lead; i < count; ++i)
             {
-                if (i < count)
-                {
-                    frames[i].store (roundedToFloat (sweptSample (*sweep, output, start + i, frames[i].load(), sweepState)));
-                }
-                if (i >= lag)
-                    frames[i - lag].store (toneSample (tone, toneLanes, frames[i - lag].load(), first, second));
+                sweepAt (i);
+                toneAt (i - lag);
             }
+            for (int i = count - lead; i < count; ++i)
+                toneAt (i);
         }
         states = { sweepState, first, second };
     };
 }
 
-/** Runs stageProcess over the whole buffer. */
+/** Runs process over samples from .. from + count - 1 of group group of channels: in place when the
+    group is full, through frames in double otherwise. */
+template <typename Process>
+void processGroup (const std::vector<float*>& channels, int group, int from, int count, Process& process)
+{
+    const int firstChannel = group * laneCount;
+    if (firstChannel + laneCount <= (int) channels.size())
+    {
+        ChannelAccess access;
+        for (int c = 0; c < laneCount; ++c)
+            access.channel[c] = channels[(size_t) (firstChannel + c)] + from;
+        return process (access, from, count);
+    }
+    constexpr int chunk = 1024;
+    Frame frames[chunk];
+    for (int start = from; start < from + count; start += chunk)
+    {
+        const int n = std::min (chunk, from + count - start);
+        packFrames (channels, group, start, n, frames);
+        process (FrameAccess { frames }, start, n);
+        unpackFrames (frames, group, start, n, channels);
+    }
+}
+
+/** Runs stageProcess over the whole buffer, the groups of channels on the render's threads. */
 template <typename SweepOutput>
 void runStages (Buffer& buffer, const std::vector<SvfCoefficients>* sweep, SweepOutput output,
                 const ToneStages& tone, const Parallelism& parallelism)
 {
-    streamInLanes (buffer, parallelism, [&] { return stageProcess (sweep, output, tone); });
+    const auto channels = channelPointers (buffer);
+    parallelFor (((int) channels.size() + laneCount - 1) / laneCount, parallelism, [&] (int group)
+    {
+        auto process = stageProcess (sweep, output, tone);
+        processGroup (channels, group, 0, buffer.getNumSamples(), process);
+    });
 }
 
 /** stageProcess for each group of the buffer's channels, over whichever chunk it is given next. */
@@ -206,16 +287,8 @@ ChunkFilter stagesInChunks (Buffer& buffer, std::shared_ptr<const std::vector<Sv
         processes->push_back (stageProcess (sweep.get(), output, tone));
     return [channels, sweep, processes] (int from, int count)
     {
-        constexpr int chunk = 1024;
-        Frame frames[chunk];
         for (size_t g = 0; g < processes->size(); ++g)
-            for (int start = from; start < from + count; start += chunk)
-            {
-                const int n = std::min (chunk, from + count - start);
-                packFrames (channels, (int) g, start, n, frames);
-                (*processes)[g] (frames, start, n);
-                unpackFrames (frames, (int) g, start, n, channels);
-            }
+            processGroup (channels, (int) g, from, count, (*processes)[g]);
     };
 }
 
