@@ -402,12 +402,12 @@ BlockReverb::BlockReverb (const juce::Reverb::Parameters& parameters, double sam
 }
 
 void BlockReverb::processStereo (float* left, float* right, int count, const Parallelism& parallelism,
-                                 const std::function<void (int, int)>& before)
+                                 const std::vector<std::function<void (int, int)>>& before)
 {
     if (parallelism.threads >= 2)
         return processStereoPipelined (left, right, count, parallelism, before);
-    if (before)
-        before (0, count);
+    for (const auto& stage : before)
+        stage (0, count);
 
     float* channels[] = { left, right };
     for (int start = 0; start < count; start += maxBlock)
@@ -418,17 +418,18 @@ void BlockReverb::processStereo (float* left, float* right, int count, const Par
 }
 
 void BlockReverb::processStereoPipelined (float* left, float* right, int count, const Parallelism& parallelism,
-                                          const std::function<void (int, int)>& before)
+                                          const std::vector<std::function<void (int, int)>>& before)
 {
-    // The arithmetic of processBlock in stages over chunks: the filter before; the shared input;
+    // The arithmetic of processBlock in stages over chunks: the stages before; the shared input;
     // each channel's combs and their sum in comb order; each channel's all-passes; the mix. Step s
-    // runs the filter of chunk s + 2, the input of chunk s + 1, the combs of chunk s, the all-passes
-    // of chunk s - 1 and the mix of chunk s - 2 side by side: each reads what an earlier step
-    // finished and writes what no other task of its step touches.
+    // runs stage j of m before on chunk s + 1 + m - j, the input of chunk s + 1, the combs of chunk
+    // s, the all-passes of chunk s - 1 and the mix of chunk s - 2 side by side: each reads what an
+    // earlier step finished and writes what no other task of its step touches.
     if (count <= 0)
         return;
     const int chunk = std::min (count, pipelineChunk);
     const int chunks = (count + chunk - 1) / chunk;
+    const int stages = (int) before.size();
     // Grown only, so that call after call neither allocates nor clears them.
     if ((int) sharedInput.size() < 2 * chunk)
     {
@@ -440,43 +441,33 @@ void BlockReverb::processStereoPipelined (float* left, float* right, int count, 
     const auto countOf = [chunk, count] (int k) { return std::min (chunk, count - k * chunk); };
     const auto inputOf = [this, chunk] (int k) { return sharedInput.data() + (size_t) (k % 2) * (size_t) chunk; };
     const auto wetOf = [this, chunk] (int channel, int k) { return wetSums[channel].data() + (size_t) (k % 3) * (size_t) chunk; };
-    auto makeInput = [&] (int k)
-    {
-        auto* in = inputOf (k);
-        const int from = startOf (k), n = countOf (k);
-        for (int i = 0; i < n; ++i)
-            in[i] = (left[from + i] + right[from + i]) * gain;
-    };
-    auto filter = [&] (int k)
-    {
-        if (before && k < chunks)
-            before (startOf (k), countOf (k));
-    };
-    filter (0);
-    filter (1);
-    makeInput (0);
     float* channels[] = { left, right };
-    for (int step = 0; step < chunks + 2; ++step)
+    for (int step = -1 - stages; step < chunks + 2; ++step)
     {
         if (juce::Thread::currentThreadShouldExit())
             return;
-        parallelFor (8, parallelism, [&] (int task)
+        parallelFor (stages + 7, parallelism, [&] (int task)
         {
-            // The filter and the combs first: the longest tasks.
-            if (task == 0)
-                return filter (step + 2);
-            if (task < 3)
+            // The stages before and the combs first: the longest tasks.
+            if (task < stages)
             {
-                const int k = step, channel = task - 1;
-                if (k < chunks)
-                {
-                    float* sums[] = { wetOf (channel, k) };
-                    runCombs (channel, 1, inputOf (k), sums, countOf (k));
-                }
+                const int k = step + 1 + stages - task;
+                if (k >= 0 && k < chunks)
+                    before[(size_t) task] (startOf (k), countOf (k));
+                return;
             }
-            else if (task < 5)
+            const int local = task - stages;
+            if (local < 2)
             {
-                const int k = step - 1, channel = task - 3;
+                const int k = step, channel = local;
+                if (k < 0 || k >= chunks)
+                    return;
+                float* sums[] = { wetOf (channel, k) };
+                runCombs (channel, 1, inputOf (k), sums, countOf (k));
+            }
+            else if (local < 4)
+            {
+                const int k = step - 1, channel = local - 2;
                 if (k < 0 || k >= chunks)
                     return;
                 const int n = countOf (k);
@@ -484,9 +475,9 @@ void BlockReverb::processStereoPipelined (float* left, float* right, int count, 
                 for (int start = 0; start < n; start += block)
                     runAllPasses (channel, sum + start, std::min (block, n - start));
             }
-            else if (task < 7)
+            else if (local < 6)
             {
-                const int k = step - 2, channel = task - 5;
+                const int k = step - 2, channel = local - 4;
                 if (k < 0 || k >= chunks)
                     return;
                 const int from = startOf (k), n = countOf (k);
@@ -496,8 +487,16 @@ void BlockReverb::processStereoPipelined (float* left, float* right, int count, 
                 for (int i = 0; i < n; ++i)
                     out[i] = own[i] * wet1 + other[i] * wet2 + out[i] * dry;
             }
-            else if (step + 1 < chunks)
-                makeInput (step + 1);
+            else
+            {
+                const int k = step + 1;
+                if (k < 0 || k >= chunks)
+                    return;
+                auto* in = inputOf (k);
+                const int from = startOf (k), n = countOf (k);
+                for (int i = 0; i < n; ++i)
+                    in[i] = (left[from + i] + right[from + i]) * gain;
+            }
         });
     }
 }

@@ -18,11 +18,11 @@ public:
 
     /** juce::Reverb::processStereo, continuing from the previous call; on the render's threads each
         channel's combs, each channel's all-passes and the mix run side by side on successive
-        chunks, and a render that is asked to stop stops between chunks. before, when given, is first
-        called for consecutive chunks of samples from 0 to count (offsets from left and right), each
-        just ahead of the reverb's reading it. */
+        chunks, and a render that is asked to stop stops between chunks. Each of the stages before
+        (in order) is first called for consecutive chunks of samples from 0 to count (offsets from
+        left and right), each chunk just after the stage before it and ahead of the reverb's reading it. */
     void processStereo (float* left, float* right, int count, const Parallelism& parallelism = {},
-                        const std::function<void (int, int)>& before = {});
+                        const std::vector<std::function<void (int, int)>>& before = {});
 
     /** juce::Reverb::processMono, continuing from the previous call. */
     void processMono (float* samples, int count);
@@ -37,7 +37,7 @@ private:
     };
 
     void processStereoPipelined (float* left, float* right, int count, const Parallelism& parallelism,
-                                 const std::function<void (int, int)>& before);
+                                 const std::vector<std::function<void (int, int)>>& before);
     void processBlock (float* const* channels, int channelCount, int count);
     void runCombs (int firstChannel, int channelCount, const float* input, float* const* sums, int count);
     void runAllPasses (int channel, float* samples, int count);

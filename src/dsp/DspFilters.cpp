@@ -276,7 +276,7 @@ void runStages (Buffer& buffer, const std::vector<SvfCoefficients>* sweep, Sweep
 
 /** stageProcess for each group of the buffer's channels, over whichever chunk it is given next. */
 template <typename SweepOutput>
-ChunkFilter stagesInChunks (Buffer& buffer, std::shared_ptr<const std::vector<SvfCoefficients>> sweep, SweepOutput output,
+ChunkFilter::Stage stagesInChunks (Buffer& buffer, std::shared_ptr<const std::vector<SvfCoefficients>> sweep, SweepOutput output,
                             const ToneStages& tone)
 {
     const auto channels = channelPointers (buffer);
@@ -319,7 +319,15 @@ ChunkFilter sweepThenToneInChunks (Buffer& buffer, FilterType type, double sampl
         return stagesInChunks (buffer, nullptr, lowOutput, stages);
     }
     auto sweep = std::make_shared<const std::vector<SvfCoefficients>> (sweepTable (length, sampleRate, q, cutoffAt, parallelism));
-    return withSweepOutput (type, [&] (auto output) -> ChunkFilter { return stagesInChunks (buffer, sweep, output, stages); });
+    return withSweepOutput (type, [&] (auto output) -> ChunkFilter
+    {
+        // On the render's threads the sweep and the tone are stages of their own, a chunk apart,
+        // the sweep's output rounded to float in the buffer between them as the one pass rounds it.
+        if (parallelism.threads >= 2 && stages.active)
+            return ChunkFilter ({ stagesInChunks (buffer, sweep, output, ToneStages (0.0f, sampleRate)),
+                                  stagesInChunks (buffer, nullptr, lowOutput, stages) });
+        return stagesInChunks (buffer, sweep, output, stages);
+    });
 }
 
 void applyTone (Buffer& buffer, float tone, double sampleRate, const Parallelism& parallelism)
