@@ -212,8 +212,20 @@ auto stageProcess (const std::vector<SvfCoefficients>* sweep, SweepOutput output
         }
         else if (! tone.active)
         {
-            for (int i = 0; i < count; ++i)
-                access.store (i, sweptSample (*sweep, output, start + i, access.load (i), sweepState));
+            // A block of samples at a time, each block's coefficients set up once.
+            for (int i = 0; i < count;)
+            {
+                const int index = start + i;
+                const int end = std::min (count, i + sweepUpdateInterval - index % sweepUpdateInterval);
+                const SvfLaneCoefficients c ((*sweep)[(size_t) index / sweepUpdateInterval]);
+                for (; i < end; ++i)
+                {
+                    const auto x = access.load (i);
+                    Lanes band, low;
+                    sweepState.tick (c, x, band, low);
+                    access.store (i, output (c, x, band, low));
+                }
+            }
         }
         else
         {
