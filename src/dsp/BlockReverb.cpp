@@ -128,8 +128,8 @@ struct CombCoefficients
     Vector oneMinusDamping, damp, feed;
 };
 
-/** The feedback of registers * lanes combs over count samples, in order, up to lanes samples a step
-    (step is 1 when a delay line is shorter than a register): each comb's samples are read from its
+/** The feedback of registers * lanes combs over count samples, in order, step samples at a time
+    (lanes, or fewer when a delay line is shorter than a register): each comb's samples are read from its
     line, turned so that a register holds one sample of four combs, run through juce::Reverb's
     recurrence of each comb, turned back and written where they were read. take (r, outputs, i, n)
     gets register r's combs' outputs (their delayed contents), a register a comb holding samples
@@ -219,7 +219,7 @@ inline void storeFirst (float* p, Vector v, int n)
 }
 
 #if TESSILO_AVX2_KERNELS
-/** transpose for eight registers of eight. */
+/** Swaps rows and columns of eight registers of eight: lane j of v[k] goes to lane k of v[j]. */
 __attribute__ ((target ("avx2"))) inline void transpose8 (__m256 (&v)[8])
 {
     __m256 t[8], u[8];
@@ -441,12 +441,16 @@ void BlockReverb::processStereoPipelined (float* left, float* right, int count, 
     const auto countOf = [chunk, count] (int k) { return std::min (chunk, count - k * chunk); };
     const auto inputOf = [this, chunk] (int k) { return sharedInput.data() + (size_t) (k % 2) * (size_t) chunk; };
     const auto wetOf = [this, chunk] (int channel, int k) { return wetSums[channel].data() + (size_t) (k % 3) * (size_t) chunk; };
+    // The longest tasks are the stages and the two channels' combs; one more thread takes the rest,
+    // and further threads would only wait.
+    auto pipeline = parallelism;
+    pipeline.threads = std::min (parallelism.threads, stages + 3);
     float* channels[] = { left, right };
     for (int step = -1 - stages; step < chunks + 2; ++step)
     {
         if (juce::Thread::currentThreadShouldExit())
             return;
-        parallelFor (stages + 7, parallelism, [&] (int task)
+        parallelFor (stages + 7, pipeline, [&] (int task)
         {
             // The stages before and the combs first: the longest tasks.
             if (task < stages)
