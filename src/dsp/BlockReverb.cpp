@@ -427,8 +427,21 @@ void BlockReverb::processStereoPipelined (float* left, float* right, int count, 
     // earlier step finished and writes what no other task of its step touches.
     if (count <= 0)
         return;
+    // The first chunks double from firstChunk up to pipelineChunk, so that the pipeline fills
+    // soon and short buffers still run side by side; every chunk starts where the one before ends.
+    constexpr int firstChunk = 1 << 12, doublings = 4;
+    static_assert ((firstChunk << doublings) == pipelineChunk, "the doubling chunks end at the pipeline's chunk");
     const int chunk = std::min (count, pipelineChunk);
-    const int chunks = (count + chunk - 1) / chunk;
+    const auto startOf = [count] (int k)
+    {
+        const juce::int64 start = k <= doublings ? (juce::int64) firstChunk * ((1 << k) - 1)
+                                                 : (juce::int64) firstChunk * ((1 << doublings) - 1) + (juce::int64) (k - doublings) * pipelineChunk;
+        return (int) std::min ((juce::int64) count, start);
+    };
+    const auto countOf = [&startOf] (int k) { return startOf (k + 1) - startOf (k); };
+    int chunks = 0;
+    while (startOf (chunks) < count)
+        ++chunks;
     const int stages = (int) before.size();
     // Grown only, so that call after call neither allocates nor clears them.
     if ((int) sharedInput.size() < 2 * chunk)
@@ -437,8 +450,6 @@ void BlockReverb::processStereoPipelined (float* left, float* right, int count, 
         for (auto& w : wetSums)
             w.resize ((size_t) (3 * chunk));
     }
-    const auto startOf = [chunk] (int k) { return k * chunk; };
-    const auto countOf = [chunk, count] (int k) { return std::min (chunk, count - k * chunk); };
     const auto inputOf = [this, chunk] (int k) { return sharedInput.data() + (size_t) (k % 2) * (size_t) chunk; };
     const auto wetOf = [this, chunk] (int channel, int k) { return wetSums[channel].data() + (size_t) (k % 3) * (size_t) chunk; };
     // The longest tasks are the stages and the two channels' combs; one more thread takes the rest,
