@@ -288,8 +288,8 @@ void runStages (Buffer& buffer, const std::vector<SvfCoefficients>* sweep, Sweep
 
 /** stageProcess for each group of the buffer's channels, over whichever chunk it is given next. */
 template <typename SweepOutput>
-ChunkFilter::Stage stagesInChunks (Buffer& buffer, std::shared_ptr<const std::vector<SvfCoefficients>> sweep, SweepOutput output,
-                            const ToneStages& tone)
+ChunkFilter::Stage stagesInChunks (Buffer& buffer, std::shared_ptr<const std::vector<SvfCoefficients>> sweep,
+                                   SweepOutput output, const ToneStages& tone)
 {
     const auto channels = channelPointers (buffer);
     const int groups = ((int) channels.size() + laneCount - 1) / laneCount;
