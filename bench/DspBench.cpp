@@ -138,11 +138,11 @@ void BM_ApplySweepFilter60s (benchmark::State& state)
 BENCHMARK (BM_ApplySweepFilter60s)->Unit (benchmark::kMillisecond);
 
 // The finish of a 64-bar texture: the movement and tone filter each chunk just ahead of the reverb,
-// on range (0) threads.
+// on range (0) threads kept for the whole run, as a render keeps them.
 void BM_SpaceAfterSweepAndTone64Bars (benchmark::State& state)
 {
     const auto input = noiseBuffer (2, (int) (111.3 * rate));
-    const Parallelism parallelism { (int) state.range (0) };
+    const auto parallelism = withWorkerPool (Parallelism { (int) state.range (0) });
     auto cutoff = [] (double p) { return 18000.0 * std::pow (2.0, -5.5 * p); };
     for (auto _ : state)
     {

@@ -142,7 +142,10 @@ void threadScaling (benchmark::State& state)
     const double seconds = request.lengthSamples (ids::texLength) / rate;
     for (auto _ : state)
     {
-        auto result = tessilo::renderTexture (request);
+        // The helper threads live for one render, as a render job keeps them.
+        auto pooled = request;
+        pooled.parallelism = tessilo::withWorkerPool (request.parallelism);
+        auto result = tessilo::renderTexture (pooled);
         benchmark::DoNotOptimize (result.audio.getReadPointer (0));
     }
     state.counters["threads"] = (double) state.range (1);

@@ -57,37 +57,42 @@ void applyFades (Buffer& buffer, int fadeIn, int fadeOut, const Parallelism& par
         parallelFor (inRegions + outRegions, parallelism, run);
 }
 
+float peakOf (const float* data, int count)
+{
+    // |v| as max (v, 0 - v); a NaN, as with jmax, never becomes the peak.
+    using Vector = juce::dsp::SIMDRegister<float>;
+    constexpr int lanes = (int) Vector::SIMDNumElements;
+    const auto zero = Vector::expand (0.0f);
+    auto peakVector = zero;
+    float peak = 0.0f;
+    int i = 0;
+    for (; i < count && ! Vector::isSIMDAligned (data + i); ++i)
+        peak = juce::jmax (peak, std::abs (data[i]));
+    for (; i + lanes <= count; i += lanes)
+    {
+        const auto v = Vector::fromRawArray (data + i);
+        peakVector = Vector::max (Vector::max (v, zero - v), peakVector);
+    }
+    for (; i < count; ++i)
+        peak = juce::jmax (peak, std::abs (data[i]));
+    for (size_t lane = 0; lane < (size_t) lanes; ++lane)
+        peak = juce::jmax (peak, peakVector.get (lane));
+    return peak;
+}
+
 float peakLevel (const Buffer& buffer, const Parallelism& parallelism)
 {
     if (buffer.getNumChannels() == 0 || buffer.hasBeenCleared())
         return 0.0f;
 
     // The largest |x| is the same in any order, so regions of every channel can be read on the
-    // render's threads; a NaN, as with jmax, never becomes the peak.
-    using Vector = juce::dsp::SIMDRegister<float>;
-    constexpr int lanes = (int) Vector::SIMDNumElements;
+    // render's threads.
     const int n = buffer.getNumSamples(), regions = (n + peakRegion - 1) / peakRegion;
     std::vector<float> peaks ((size_t) (buffer.getNumChannels() * regions), 0.0f);
     parallelFor (buffer.getNumChannels() * regions, parallelism, [&] (int task)
     {
-        const auto* data = buffer.getReadPointer (task / regions);
         const int from = (task % regions) * peakRegion, to = std::min (n, from + peakRegion);
-        const auto zero = Vector::expand (0.0f);
-        auto peakVector = zero;
-        float peak = 0.0f;
-        int i = from;
-        for (; i < to && ! Vector::isSIMDAligned (data + i); ++i)
-            peak = juce::jmax (peak, std::abs (data[i]));
-        for (; i + lanes <= to; i += lanes)
-        {
-            const auto v = Vector::fromRawArray (data + i);
-            peakVector = Vector::max (Vector::max (v, zero - v), peakVector);
-        }
-        for (; i < to; ++i)
-            peak = juce::jmax (peak, std::abs (data[i]));
-        for (size_t lane = 0; lane < (size_t) lanes; ++lane)
-            peak = juce::jmax (peak, peakVector.get (lane));
-        peaks[(size_t) task] = peak;
+        peaks[(size_t) task] = peakOf (buffer.getReadPointer (task / regions) + from, to - from);
     });
     float peak = 0.0f;
     for (float p : peaks)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <type_traits>
 #include <memory>
 #include <vector>
 #if defined(__linux__)
@@ -21,31 +22,36 @@ struct Biquad
     double b0, b1, b2, a1, a2;
 };
 
-/** The biquad's state in each lane, every lane filtering its own channel. */
+/** The biquad's coefficients in every lane, every lane filtering its own channel. */
 struct BiquadLanes
 {
     Lanes b0, b1, b2, a1, a2;
-    Lanes s1 = Lanes::expand (0.0), s2 = Lanes::expand (0.0);
 
     explicit BiquadLanes (const Biquad& f)
         : b0 (Lanes::expand (f.b0)), b1 (Lanes::expand (f.b1)), b2 (Lanes::expand (f.b2)),
           a1 (Lanes::expand (f.a1)), a2 (Lanes::expand (f.a2))
     {
     }
+};
 
-    Lanes process (Lanes x)
+/** The state of one run of the biquad. */
+struct State
+{
+    Lanes s1 = Lanes::expand (0.0), s2 = Lanes::expand (0.0);
+
+    Lanes process (const BiquadLanes& f, Lanes x)
     {
-        const Lanes y = b0 * x + s1;
-        s1 = b1 * x - a1 * y + s2;
-        s2 = b2 * x - a2 * y;
+        const Lanes y = f.b0 * x + s1;
+        s1 = f.b1 * x - f.a1 * y + s2;
+        s2 = f.b2 * x - f.a2 * y;
         return y;
     }
 
     /** The state a constant input c leaves behind: the output is then 0, as b0 + b1 + b2 = 0. */
-    void settleOn (Lanes c)
+    void settleOn (const BiquadLanes& f, Lanes c)
     {
-        s2 = b2 * c;
-        s1 = (b1 + b2) * c;
+        s2 = f.b2 * c;
+        s1 = (f.b1 + f.b2) * c;
     }
 };
 
@@ -97,72 +103,277 @@ Biquad butterworthHighPass (double cutoff, double sampleRate)
     return { norm, -2.0 * norm, norm, 2.0 * (k * k - 1.0) * norm, (1.0 - root2 * k + k * k) * norm };
 }
 
-/** One pass of the high-pass over data in the given direction, warmed up so that it starts settled:
-    on the mean of the first settle samples held for ever (an offset the take starts with, or none),
-    or, for a loop, on the warmUp samples that precede the start when the loop repeats. */
-void filterPass (Frame* data, int n, const Biquad& coefficients, bool backwards, bool loops, int warmUp, int settle)
+/** Frames of a pass a later block's filter is warmed up on, from zero state, so that the state it
+    starts from differs from the one the whole history would leave by far less than double rounding.
+    The memory of a complex pole pair r e^(+-j theta) falls as r^n but can first grow to about
+    1 / sin theta, so the bound asks r^W < 1e-20 sin theta: 57 300 frames at 48 kHz. */
+int warmUpFrames (const Biquad& f)
 {
-    BiquadLanes filter (coefficients);
-    auto at = [&] (int i) -> Frame& { return data[backwards ? n - 1 - i : i]; };
+    const double radius = std::sqrt (f.a2);
+    const double imaginary = std::sqrt (std::max (0.0, 4.0 * f.a2 - f.a1 * f.a1)) / 2.0;
+    const double sine = std::max (1.0e-12, imaginary / radius);
+    return (int) std::ceil (std::log (1.0e-20 * sine) / std::log (radius));
+}
+
+/** Where one pass reads and writes: pass position i is frame i forwards and n - 1 - i backwards. The
+    forward pass reads the take's floats (non-finite as 0 when scrubbing) and writes the frames; the
+    backward pass reads them and writes the floats, so no block ever reads what another one writes. */
+template <bool backwards>
+struct Pass
+{
+    int n;
+    Frame* frames;
+    bool scrub;
+    const float* source[laneCount]; // lanes beyond the group's last channel filter a copy, never written
+    float* sink[laneCount];         // null for those lanes
+
+    Pass (const std::vector<float*>& channels, int group, int frameCount, Frame* storage, bool scrubs)
+        : n (frameCount), frames (storage), scrub (scrubs)
+    {
+        for (int c = 0; c < laneCount; ++c)
+        {
+            const size_t index = (size_t) (group * laneCount + c);
+            sink[c] = index < channels.size() ? channels[index] : nullptr;
+            source[c] = channels[index < channels.size() ? index : (size_t) (group * laneCount)];
+        }
+    }
+
+    int frameAt (int i) const { return backwards ? n - 1 - i : i; }
+
+    float read (int c, int at) const
+    {
+        const float v = source[c][at];
+        return scrub && ! std::isfinite (v) ? 0.0f : v;
+    }
+
+    Lanes in (int i) const
+    {
+        const int at = frameAt (i);
+        if constexpr (backwards)
+            return frames[at].load();
+       #if defined(__SSE2__) || defined(_M_X64)
+        if constexpr (laneCount == 2 && sizeof (Lanes::vSIMDType) == sizeof (__m128d))
+            return Lanes::fromNative (_mm_set_pd ((double) read (1, at), (double) read (0, at)));
+       #endif
+        Frame x;
+        for (int c = 0; c < laneCount; ++c)
+            x.lane[c] = (double) read (c, at);
+        return x.load();
+    }
+
+    /** Stores y at pass position i. */
+    void out (int i, Lanes y) const
+    {
+        const int at = frameAt (i);
+        if constexpr (! backwards)
+            frames[at].store (y);
+        else
+        {
+            Frame x;
+            x.store (y);
+            for (int c = 0; c < laneCount; ++c)
+                if (sink[c] != nullptr)
+                    sink[c][at] = (float) x.lane[c];
+        }
+    }
+
+    static constexpr bool isBackwards = backwards;
+};
+
+/** The state a pass starts from at position 0: on the mean of the first settle inputs held for ever
+    (an offset the take starts with, or none), or, for a loop, warmed up on the warmUp inputs that
+    precede the start when the loop repeats. */
+template <typename Data>
+void startPass (State& state, const BiquadLanes& filter, const Data& data, bool loops, int warmUp, int settle)
+{
+    const int n = data.n;
     if (loops)
     {
         for (int j = warmUp; j > 0; --j)
-            filter.process (at (((n - j) % n + n) % n).load());
+            state.process (filter, data.in (((n - j) % n + n) % n));
+        return;
     }
-    else
+    const int count = std::max (1, std::min (settle, n));
+    auto sum = Lanes::expand (0.0);
+    for (int i = 0; i < count; ++i)
+        sum = sum + data.in (i);
+    auto mean = sum;
+    for (size_t lane = 0; lane < (size_t) laneCount; ++lane)
+        mean.set (lane, sum.get (lane) / count);
+    state.settleOn (filter, mean);
+}
+
+/** Runs count states of the filter side by side, state k over pass positions at[k] .. at[k] + length - 1,
+    so that their recurrences overlap in time; each does exactly what it would do alone. When writing,
+    returns the largest |x| the pass read (forwards) or wrote (backwards): |x| rounded to float is the
+    largest float |x|, and a lane beyond the last channel holds a copy of one that is there. */
+template <int count, bool write, typename Data>
+float runSideBySide (const BiquadLanes& filter, State* states, const int* at, int length, const Data& data)
+{
+    State s[(size_t) count];
+    const auto zero = Lanes::expand (0.0);
+    Lanes largest[(size_t) count];
+    for (int k = 0; k < count; ++k)
     {
-        const int count = std::max (1, std::min (settle, n));
-        auto sum = Lanes::expand (0.0);
-        for (int i = 0; i < count; ++i)
-            sum = sum + at (i).load();
-        auto mean = sum;
-        for (size_t lane = 0; lane < (size_t) laneCount; ++lane)
-            mean.set (lane, sum.get (lane) / count);
-        filter.settleOn (mean);
+        s[k] = states[k];
+        largest[k] = zero;
     }
-    for (int i = 0; i < n; ++i)
-        at (i).store (filter.process (at (i).load()));
+    for (int i = 0; i < length; ++i)
+        for (int k = 0; k < count; ++k)
+        {
+            const Lanes x = data.in (at[k] + i);
+            const Lanes y = s[k].process (filter, x);
+            if constexpr (write)
+            {
+                data.out (at[k] + i, y);
+                // |v| as max (v, 0 - v); a NaN, as in the second place of max, never counts.
+                const Lanes v = Data::isBackwards ? y : x;
+                largest[k] = Lanes::max (Lanes::max (v, zero - v), largest[k]);
+            }
+        }
+    float peak = 0.0f;
+    for (int k = 0; k < count; ++k)
+    {
+        states[k] = s[k];
+        for (size_t lane = 0; lane < (size_t) laneCount; ++lane)
+            peak = std::max (peak, (float) largest[k].get (lane));
+    }
+    return peak;
+}
+
+template <bool write, typename Data>
+float runSideBySide (int count, const BiquadLanes& filter, State* states, const int* at, int length, const Data& data)
+{
+    switch (count)
+    {
+        case 1: return runSideBySide<1, write> (filter, states, at, length, data);
+        case 2: return runSideBySide<2, write> (filter, states, at, length, data);
+        case 3: return runSideBySide<3, write> (filter, states, at, length, data);
+        default: return runSideBySide<4, write> (filter, states, at, length, data);
+    }
+}
+
+constexpr int mostSideBySide = 4;
+
+/** How a pass is cut into blocks: a length that depends only on the take and its rate. A take of up to
+    two blocks is one block, so that it runs the plain serial recurrence. */
+struct Blocks
+{
+    int length, count, warmUp;
+
+    Blocks (int n, const Biquad& f)
+    {
+        warmUp = warmUpFrames (f);
+        length = 1 << 18;
+        while (length < 4 * warmUp)
+            length *= 2;
+        if (n <= 2 * length)
+            length = std::max (1, n);
+        count = (n + length - 1) / length;
+    }
+};
+
+/** Filters blocks first .. first + count - 1 of one pass (count up to mostSideBySide), each from its
+    own start: block 0 from the pass's start, every later one warmed up from zero state on the warm-up
+    frames before it. Returns the largest |x| written (backwards) or read (forwards). */
+template <typename Data>
+float filterBlocks (const Data& data, const Blocks& blocks, int first, int count, const BiquadLanes& filter,
+                    bool loops, int loopWarmUp, int settle)
+{
+    State states[mostSideBySide];
+    int at[mostSideBySide], left[mostSideBySide], from[mostSideBySide];
+    for (int k = 0; k < count; ++k)
+    {
+        at[k] = (first + k) * blocks.length;
+        left[k] = std::min (blocks.length, data.n - at[k]);
+        from[k] = at[k] - blocks.warmUp;
+    }
+    const int warmed = first == 0 ? 1 : 0;
+    if (warmed == 1)
+        startPass (states[0], filter, data, loops, loopWarmUp, settle);
+    if (count > warmed)
+        runSideBySide<false> (count - warmed, filter, states + warmed, from + warmed, blocks.warmUp, data);
+    // Side by side for as long as every block has frames left; only the take's last block is shorter.
+    float peak = 0.0f;
+    int done = 0;
+    for (int active = count; active > 0;)
+    {
+        const int length = left[active - 1] - done;
+        for (int k = 0; k < active; ++k)
+            from[k] = at[k] + done;
+        peak = std::max (peak, runSideBySide<true> (active, filter, states, from, length, data));
+        done += length;
+        while (active > 0 && left[active - 1] <= done)
+            --active;
+    }
+    return peak;
 }
 } // namespace
 
-void removeDcZeroPhase (Buffer& buffer, double sampleRate, bool loops, const Parallelism& parallelism)
+DcRemoval removeDcZeroPhase (Buffer& buffer, double sampleRate, bool loops, float minimumPeak, bool scrub,
+                             const Parallelism& parallelism)
 {
     const int n = buffer.getNumSamples();
-    if (n == 0 || ! (sampleRate > 0.0))
-        return;
+    const auto channels = channelPointers (buffer);
+    auto unfiltered = [&]
+    {
+        float peak = 0.0f;
+        for (auto* data : channels)
+            for (int i = 0; i < n; ++i)
+            {
+                if (scrub && ! std::isfinite (data[i]))
+                    data[i] = 0.0f;
+                peak = std::max (peak, std::abs (data[i]));
+            }
+        return DcRemoval { peak, peak };
+    };
+    if (n == 0 || channels.empty() || ! (sampleRate > 0.0))
+        return unfiltered();
 
     // H(z) = g (1 - z^-1)^2 / (1 + a1 z^-1 + a2 z^-2), the 2nd-order Butterworth high-pass at 10 Hz,
     // run forwards and then backwards over the take: |H|^2 with no phase shift, -6 dB at 10 Hz,
     // (10 / f)^4 below unity above it (-104 dB at 200 Hz), a zero of order four at DC. Each pass
     // of a one-shot take starts settled on the mean of its first 20 ms, so a take that starts on an
-    // offset (or on none) starts without a transient. A loop is filtered as it plays, each pass warmed up on 1 s of the loop's own repeat (the filter's
-    // memory falls by 100 dB in 0.26 s), so its seam stays as smooth as the rest of it.
-    const Biquad filter = butterworthHighPass (10.0, sampleRate);
-    const int warmUp = (int) sampleRate, settle = (int) (0.02 * sampleRate);
-    // The channels are independent: side by side in one register. Each pass is one recurrence, so it
-    // runs on one thread; the copies into and out of double run a region to a task, and each region's
-    // memory is first written by the thread that packs it.
-    constexpr int region = 1 << 16;
-    const auto channels = channelPointers (buffer);
+    // offset (or on none) starts without a transient. A loop is filtered as it plays, each pass warmed
+    // up on 1 s of the loop's own repeat (the filter's memory falls by 100 dB in 0.26 s), so its seam
+    // stays as smooth as the rest of it.
+    const Biquad coefficients = butterworthHighPass (10.0, sampleRate);
+    const BiquadLanes filter (coefficients);
+    const int loopWarmUp = (int) sampleRate, settle = (int) (0.02 * sampleRate);
+    // The channels are independent: side by side in one register. A long take's pass is cut into
+    // blocks, each warmed up on the frames before it, so that the blocks are independent tasks whose
+    // samples depend neither on how they are grouped nor on the thread count; a thread runs a few
+    // blocks side by side, which overlaps their recurrences' latencies.
+    const Blocks blocks (n, coefficients);
     const int groups = ((int) channels.size() + laneCount - 1) / laneCount;
-    const int regions = (n + region - 1) / region;
-    std::vector<std::unique_ptr<FrameStorage>> frames; // every lane of every frame is packed
+    const int threads = std::max (1, parallelism.threads);
+    const int together = juce::jlimit (1, mostSideBySide, (groups * blocks.count + threads - 1) / threads);
+    const int tasksPerGroup = (blocks.count + together - 1) / together;
+    std::vector<std::unique_ptr<FrameStorage>> frames; // written whole by the forward pass
     for (int g = 0; g < groups; ++g)
         frames.push_back (std::make_unique<FrameStorage> ((size_t) n));
-    auto eachRegion = [&] (auto&& copy)
+    std::vector<float> peaks ((size_t) (groups * tasksPerGroup));
+    auto pass = [&] (auto direction)
     {
-        parallelFor (groups * regions, parallelism, [&] (int task)
+        using Data = Pass<decltype (direction)::value>;
+        parallelFor (groups * tasksPerGroup, parallelism, [&] (int task)
         {
-            const int group = task / regions, first = (task % regions) * region;
-            copy (group, first, std::min (region, n - first), frames[(size_t) group]->get() + first);
+            const int group = task / tasksPerGroup, first = (task % tasksPerGroup) * together;
+            const Data data (channels, group, n, frames[(size_t) group]->get(), scrub);
+            peaks[(size_t) task] = filterBlocks (data, blocks, first, std::min (together, blocks.count - first),
+                                                 filter, loops, loopWarmUp, settle);
         });
+        return *std::max_element (peaks.begin(), peaks.end());
     };
-    eachRegion ([&] (int group, int first, int count, Frame* work) { packFrames (channels, group, first, count, work); });
-    parallelFor (groups, parallelism, [&] (int group)
-    {
-        filterPass (frames[(size_t) group]->get(), n, filter, false, loops, warmUp, settle);
-        filterPass (frames[(size_t) group]->get(), n, filter, true, loops, warmUp, settle);
-    });
-    eachRegion ([&] (int group, int first, int count, Frame* work) { unpackFrames (work, group, first, count, channels); });
+    // A take too quiet to be kept is only scrubbed, as it reads.
+    const float inputPeak = pass (std::false_type());
+    if (! (inputPeak >= minimumPeak))
+        return unfiltered();
+    return { inputPeak, pass (std::true_type()) };
+}
+
+void removeDcZeroPhase (Buffer& buffer, double sampleRate, bool loops, const Parallelism& parallelism)
+{
+    removeDcZeroPhase (buffer, sampleRate, loops, 0.0f, false, parallelism);
 }
 } // namespace tessilo

@@ -450,39 +450,80 @@ void applyDrive (Buffer& buffer, float drive, const Parallelism& parallelism)
 
 float truePeakLevel (const Buffer& buffer, bool loops, const Parallelism& parallelism)
 {
+    return truePeakLevel (buffer, loops, peakLevel (buffer, parallelism), parallelism);
+}
+
+float truePeakLevel (const Buffer& buffer, bool loops, float samplePeak, const Parallelism& parallelism)
+{
     // Phase 0 lies close to the samples themselves, which the sample peak already covers; the three
-    // phases between them are read a region at a time, so no 4x copy of the take is kept, and the
-    // regions of every channel are read on the render's threads.
-    float peak = peakLevel (buffer, parallelism);
+    // phases between them are read a span at a time, so no 4x copy of the take is kept. Spans are
+    // short, so that the quiet stretches between a take's loud moments are skipped (below).
+    constexpr int span = 64;
+    float peak = samplePeak;
     const int n = buffer.getNumSamples(), channels = buffer.getNumChannels();
-    if (n == 0)
+    if (n == 0 || channels == 0)
         return peak;
 
-    const int regions = (n + region - 1) / region;
+    // Span b's outputs read x[b span - crossings, (b + 1) span + crossings), silence beyond the
+    // ends, or the take repeated when it loops.
+    auto sampleAt = [&] (const float* x, int j) { return j >= 0 && j < n ? x[j] : loops ? x[((j % n) + n) % n] : 0.0f; };
+    const int spans = (n + span - 1) / span;
+    auto readsOf = [&] (const float* x, int b, float* window)
+    {
+        const int begin = b * span - pad, end = std::min (n, (b + 1) * span) + pad;
+        if (begin >= 0 && end <= n)
+            std::copy (x + begin, x + end, window);
+        else
+            for (int j = begin; j < end; ++j)
+                window[j - begin] = sampleAt (x, j);
+        return end - begin;
+    };
+
+    // A span whose loudest input, times the most a phase can gain, stays below the sample peak cannot
+    // raise the peak: skipping it leaves the result exactly the same. The margin covers the float
+    // sums' rounding, far below a part in a thousand. The spans that are left are then shared out
+    // evenly, so that a loud stretch of the take does not fall to one thread.
     const float gainBound = kernel().largestGain * 1.001f;
-    std::vector<float> peaks ((size_t) (channels * regions), 0.0f);
+    const int regions = (n + region - 1) / region, spansPerRegion = region / span;
+    std::vector<char> loud ((size_t) (channels * spans), 0);
     parallelFor (channels * regions, parallelism, [&] (int task)
     {
-        const int from = (task % regions) * region, to = std::min (n, from + region);
-        const auto window = windowOf (buffer.getReadPointer (task / regions), n, loops, from, to);
+        const int channel = task / regions;
+        const float* x = buffer.getReadPointer (channel);
+        alignas (Vector::SIMDRegisterSize) float window[span + 2 * pad];
+        for (int b = (task % regions) * spansPerRegion; b < std::min (spans, (task % regions + 1) * spansPerRegion); ++b)
+        {
+            const int begin = b * span - crossings, end = std::min (n, (b + 1) * span) + crossings;
+            const float largest = begin >= 0 && end <= n ? peakOf (x + begin, end - begin)
+                                                         : peakOf (window + pad - crossings, readsOf (x, b, window) - 2 * (pad - crossings));
+            loud[(size_t) (channel * spans + b)] = largest * gainBound < peak ? 0 : 1;
+        }
+    });
+    std::vector<int> work;
+    for (int i = 0; i < channels * spans; ++i)
+        if (loud[(size_t) i] != 0)
+            work.push_back (i);
+
+    constexpr int spansPerTask = 128;
+    const int tasks = ((int) work.size() + spansPerTask - 1) / spansPerTask;
+    std::vector<float> peaks ((size_t) tasks, 0.0f);
+    parallelFor (tasks, parallelism, [&] (int task)
+    {
         auto input = std::make_unique<Shifted>();
-        alignas (Vector::SIMDRegisterSize) float phases[factor - 1][block];
+        alignas (Vector::SIMDRegisterSize) float window[span + 2 * pad];
+        alignas (Vector::SIMDRegisterSize) float phases[factor - 1][span];
         float* const out[] = { phases[0], phases[1], phases[2] };
-        float regionPeak = 0.0f;
+        float taskPeak = 0.0f;
         const auto zero = Vector::expand (0.0f);
         auto peakVector = zero;
-        for (int begin = from; begin < to; begin += block)
+        for (int w = task * spansPerTask; w < std::min ((int) work.size(), (task + 1) * spansPerTask); ++w)
         {
-            // Output j of the block takes x[begin + j + crossings - t] at tap t.
-            const int count = std::min (block, to - begin);
-            const int first = begin - from + pad + crossings - reach;
-            // A block whose loudest input, times the most a phase can gain, stays below the sample
-            // peak cannot raise the peak: skipping it leaves the result exactly the same. The margin
-            // covers the float sums' rounding, far below a part in a thousand.
-            const auto range = juce::FloatVectorOperations::findMinAndMax (window.data() + first, count + reach);
-            if (std::max (-range.getStart(), range.getEnd()) * gainBound < peak)
-                continue;
-            interpolateFastest<1> (*input, window.data(), first, count + reach, first + reach, out, count);
+            const int channel = work[(size_t) w] / spans, b = work[(size_t) w] % spans;
+            const int count = std::min (span, n - b * span);
+            readsOf (buffer.getReadPointer (channel), b, window);
+            // Output j of the span takes x[b span + j + crossings - t] at tap t.
+            const int first = pad + crossings - reach;
+            interpolateFastest<1> (*input, window, first, count + reach, first + reach, out, count);
             const int whole = count - count % lanes;
             for (const auto& phase : phases)
             {
@@ -493,12 +534,12 @@ float truePeakLevel (const Buffer& buffer, bool loops, const Parallelism& parall
                     peakVector = Vector::max (Vector::max (v, zero - v), peakVector);
                 }
                 for (int j = whole; j < count; ++j)
-                    regionPeak = std::max (regionPeak, std::abs (phase[j]));
+                    taskPeak = std::max (taskPeak, std::abs (phase[j]));
             }
         }
         for (size_t lane = 0; lane < (size_t) lanes; ++lane)
-            regionPeak = std::max (regionPeak, peakVector.get (lane));
-        peaks[(size_t) task] = regionPeak;
+            taskPeak = std::max (taskPeak, peakVector.get (lane));
+        peaks[(size_t) task] = taskPeak;
     });
     for (float p : peaks)
         peak = std::max (peak, p);

@@ -235,7 +235,8 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
         std::vector<float> mag, pow, phases, scratch;
     };
     const int workerCount = juce::jlimit (1, 64, parallelism.threads);
-    const Parallelism used { workerCount, parallelism.lowPriority };
+    Parallelism used = parallelism;
+    used.threads = workerCount;
     std::vector<std::unique_ptr<Worker>> workers;
     for (int w = 0; w < workerCount; ++w)
         workers.push_back (std::make_unique<Worker> (order, half));

@@ -53,6 +53,9 @@ void applyFades (Buffer& buffer, int fadeIn, int fadeOut, const Parallelism& par
 /** Largest absolute sample over all channels; 0 for an empty or cleared buffer. */
 float peakLevel (const Buffer& buffer, const Parallelism& parallelism = {});
 
+/** The largest |x| of count samples (NaN never counts). */
+float peakOf (const float* data, int count);
+
 /** Scales the buffer so that its peak becomes target, unless it is (nearly) silent. */
 void normalisePeak (Buffer& buffer, float target, const Parallelism& parallelism = {});
 
@@ -86,6 +89,17 @@ void applySweepThenTone (Buffer& buffer, FilterType type, double sampleRate, flo
     buffer loops. */
 void removeDcZeroPhase (Buffer& buffer, double sampleRate, bool loops, const Parallelism& parallelism = {});
 
+/** The largest |x| removeDcZeroPhase read and the largest it wrote. */
+struct DcRemoval
+{
+    float inputPeak, outputPeak;
+};
+
+/** removeDcZeroPhase as the finishing runs it: non-finite input counts as 0 if scrub, and a take whose
+    input peak stays below minimumPeak is left unfiltered (only scrubbed); also returns both peaks. */
+DcRemoval removeDcZeroPhase (Buffer& buffer, double sampleRate, bool loops, float minimumPeak, bool scrub,
+                             const Parallelism& parallelism);
+
 /** Narrows the stereo image: width 0 is mono, 1 leaves it unchanged. */
 void applyWidth (Buffer& buffer, float width, const Parallelism& parallelism = {});
 
@@ -111,6 +125,9 @@ void applyDrive (Buffer& buffer, float drive, const Parallelism& parallelism = {
 /** The largest absolute level of the signal reconstructed at 4x the rate (the true peak), silence
     around it, or the buffer repeated when it loops. */
 float truePeakLevel (const Buffer& buffer, bool loops, const Parallelism& parallelism = {});
+
+/** truePeakLevel of a buffer whose sample peak (peakLevel) is already known. */
+float truePeakLevel (const Buffer& buffer, bool loops, float samplePeak, const Parallelism& parallelism);
 
 /** Magnitude-only STFT resynthesis with random phases per channel: a new stereo buffer of n samples,
     the same for every thread count.

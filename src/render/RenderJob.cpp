@@ -5,6 +5,7 @@
 #include "render/TakeChunks.h"
 #include <chrono>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 namespace tessilo
@@ -38,19 +39,29 @@ RenderOutcome runUnguarded (const RenderJob& job, const std::function<bool()>& s
     }
 
     const auto start = std::chrono::steady_clock::now();
-    auto rendered = job.engine ? job.engine (request) : dispatchEngine (request);
-
-    // Abandoned (the plug-in is being destroyed): whatever came back is not kept and no file is written.
-    if (stopped())
     {
-        outcome.abandoned = true;
-        return outcome;
-    }
+        // One set of helper threads serves every loop of the engine and the finishing, and ends with them.
+        std::optional<RenderRequest> withPool;
+        if (request.parallelism.threads > 1 && request.parallelism.pool == nullptr)
+        {
+            withPool = request;
+            withPool->parallelism = withWorkerPool (request.parallelism);
+        }
+        const auto& pooled = withPool ? *withPool : request;
+        auto rendered = job.engine ? job.engine (pooled) : dispatchEngine (pooled);
 
-    if (rendered.error.isEmpty())
-        finishRender (rendered, request);
+        // Abandoned (the plug-in is being destroyed): whatever came back is not kept and no file is written.
+        if (stopped())
+        {
+            outcome.abandoned = true;
+            return outcome;
+        }
+
+        if (rendered.error.isEmpty())
+            finishRender (rendered, pooled);
+        outcome.result = std::move (rendered);
+    }
     outcome.renderMilliseconds = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
-    outcome.result = std::move (rendered);
     if (outcome.result.error.isEmpty())
         outcome.recipe = makeRecipe (request, job.recipeLocks);
 

@@ -141,6 +141,7 @@ tessilo::RenderResult renderCase (const Case& c, int threads = 1)
 {
     auto request = requestFor (c);
     request.parallelism.threads = threads;
+    request.parallelism = tessilo::withWorkerPool (request.parallelism); // kept for the render, as a render job does
     auto result = tessilo::dispatchEngine (request);
     if (result.error.isEmpty())
         tessilo::finishRender (result, request);

@@ -1,0 +1,88 @@
+// The zero-phase DC high-pass over a long take, cut into blocks for the render's threads, against the
+// same filter run straight through in double.
+#include "dsp/DspToolkit.h"
+#include <gtest/gtest.h>
+#include <cmath>
+#include <vector>
+
+using namespace tessilo;
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr double pi = juce::MathConstants<double>::pi;
+
+/** The 10 Hz Butterworth high-pass forwards, then backwards, each pass started as the finishing
+    starts it, over one channel in double, from first sample to last. */
+std::vector<double> serialReference (const float* x, int n, bool loops)
+{
+    const double k = std::tan (pi * 10.0 / rate), norm = 1.0 / (1.0 + std::sqrt (2.0) * k + k * k);
+    const double b0 = norm, b1 = -2.0 * norm, b2 = norm;
+    const double a1 = 2.0 * (k * k - 1.0) * norm, a2 = (1.0 - std::sqrt (2.0) * k + k * k) * norm;
+    std::vector<double> v (x, x + n);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        double s1 = 0.0, s2 = 0.0;
+        auto step = [&] (double in)
+        {
+            const double y = b0 * in + s1;
+            s1 = b1 * in - a1 * y + s2;
+            s2 = b2 * in - a2 * y;
+            return y;
+        };
+        if (loops)
+            for (int j = (int) rate; j > 0; --j)
+                step (v[(size_t) (n - j)]);
+        else
+        {
+            const int settle = (int) (0.02 * rate);
+            double mean = 0.0;
+            for (int i = 0; i < settle; ++i)
+                mean += v[(size_t) i];
+            mean /= settle;
+            s2 = b2 * mean;
+            s1 = (b1 + b2) * mean;
+        }
+        for (auto& sample : v)
+            sample = step (sample);
+        std::reverse (v.begin(), v.end());
+    }
+    return v;
+}
+} // namespace
+
+// 30 s of an offset, a 3 Hz drift and a 55 Hz tone: many blocks, each of whose filters starts
+// from a short history; the take must come out as the one recurrence over all of it would leave it,
+// and the same at any thread count.
+TEST (DcRemoval, LongTakesMatchTheSerialFilterAtEveryThreadCount)
+{
+    const int n = (int) (30.0 * rate) + 12345;
+    Buffer take (2, n);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < n; ++i)
+        {
+            const double t = i / rate;
+            take.setSample (c, i, (float) (0.3 - 0.1 * c + 0.2 * std::sin (2.0 * pi * 3.0 * t) + 0.4 * std::sin (2.0 * pi * 55.0 * t + c)));
+        }
+    for (const bool loops : { false, true })
+    {
+        std::vector<Buffer> outs;
+        for (const int threads : { 1, 3, 8 })
+        {
+            outs.push_back (take);
+            removeDcZeroPhase (outs.back(), rate, loops, { threads });
+        }
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto reference = serialReference (take.getReadPointer (c), n, loops);
+            double worst = 0.0;
+            for (int i = 0; i < n; ++i)
+                worst = std::max (worst, std::abs ((double) outs[0].getSample (c, i) - reference[(size_t) i]));
+            // Half a float step at the tone's level is 1.5e-8; the blocks' starts may add a step.
+            EXPECT_LE (worst, 1.0e-7) << "loops " << loops << " channel " << c;
+            for (size_t t = 1; t < outs.size(); ++t)
+                EXPECT_EQ (0, std::memcmp (outs[0].getReadPointer (c), outs[t].getReadPointer (c), sizeof (float) * (size_t) n))
+                    << "loops " << loops << " channel " << c << " run " << t;
+        }
+    }
+}
