@@ -5,6 +5,8 @@
 #include "dsp/Tanh.h"
 #include "dsp/Avx2.h"
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace tessilo
 {
@@ -85,19 +87,6 @@ const Kernel& kernel()
 {
     static const Kernel k;
     return k;
-}
-
-/** Samples from - pad .. to + pad of a channel of n: zeros beyond its ends, or the data repeated for a loop. */
-std::vector<float> windowOf (const float* x, int n, bool circular, int from, int to)
-{
-    std::vector<float> window ((size_t) (to - from + 2 * pad), 0.0f);
-    const int first = std::max (0, from - pad), end = std::min (n, to + pad);
-    std::copy (x + first, x + end, window.begin() + (first - from + pad));
-    if (circular)
-        for (int j = from - pad; j < to + pad; ++j)
-            if (j < 0 || j >= n)
-                window[(size_t) (j - from + pad)] = x[((j % n) + n) % n];
-    return window;
 }
 
 /** A stretch of samples held lanes times, copy s shifted on by s samples, so that the lanes samples
@@ -345,10 +334,14 @@ inline void saturate (float* x, int count, float gain, float normaliser)
 }
 
 #if TESSILO_AVX2_KERNELS
-/** saturate, the same operations on AVX2's wider registers. */
+/** saturate, the same operations eight lanes at a time. */
 __attribute__ ((target ("avx2"))) void saturateAvx2 (float* x, int count, float gain, float normaliser)
 {
-    saturate (x, count, gain, normaliser);
+    const __m256 g = _mm256_set1_ps (gain), divisor = _mm256_set1_ps (normaliser);
+    int j = 0;
+    for (; j + 8 <= count; j += 8)
+        _mm256_storeu_ps (x + j, _mm256_div_ps (reproducibleTanh8 (_mm256_mul_ps (g, _mm256_loadu_ps (x + j))), divisor));
+    saturate (x + j, count - j, gain, normaliser);
 }
 #endif
 
@@ -395,6 +388,43 @@ struct DriveScratch
     Shifted input, streams[factor];
     alignas (Vector::SIMDRegisterSize) float stream[factor][stretch];
 };
+
+/** The dry samples a block of the drive reads: reach either side of its outputs. */
+constexpr int windowSize = block + 2 * reach;
+
+/** True when every one of count samples is +0 or -0. */
+bool allZero (const float* x, int count)
+{
+    std::uint32_t bits = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        std::uint32_t u;
+        std::memcpy (&u, x + i, sizeof u);
+        bits |= u & 0x7fffffffu;
+    }
+    return bits == 0;
+}
+
+/** The drive of one block of count outputs from begin, its dry samples in window (from begin - reach). */
+void driveBlock (DriveScratch& scratch, const float* window, int begin, int count, int n, float gain, float normaliser, float* out)
+{
+    // Streams over j in [low, high), computed over [a, b) within the take; silence beyond its ends.
+    auto& stream = scratch.stream;
+    float* const phases[] = { stream[0], stream[1], stream[2], stream[3] };
+    const int low = begin - crossings, high = begin + count + crossings;
+    const int a = std::max (0, low), b = std::min (n, high);
+    for (auto& s : stream)
+    {
+        std::fill (s, s + (a - low), 0.0f);
+        std::fill (s + (b - low), s + (high - low), 0.0f);
+    }
+    float* const at[] = { stream[0] + (a - low), stream[1] + (a - low), stream[2] + (a - low), stream[3] + (a - low) };
+    const int shift = begin - reach; // the take's index of window[0]
+    interpolateFastest<0> (scratch.input, window, a - crossings - shift, b - a + reach, a + crossings - shift, at, b - a);
+    for (float* phase : at)
+        saturateFastest (phase, b - a, gain, normaliser);
+    decimateFastest (scratch.streams, phases, high - low, crossings, out, count);
+}
 } // namespace
 
 void applyDrive (Buffer& buffer, float drive, const Parallelism& parallelism)
@@ -407,43 +437,82 @@ void applyDrive (Buffer& buffer, float drive, const Parallelism& parallelism)
     // Divided rather than multiplied by a reciprocal, which would leave full scale one step short of 1.
     const float normaliser = reproducibleTanh (k);
 
-    // The dry channels are kept aside, as every output reads inputs on both sides of it.
-    std::vector<std::vector<float>> inputs;
+    // Every output reads the dry samples up to reach either side of it, and a block of outputs is
+    // made afresh from them (the same samples wherever it starts), so the regions of every channel
+    // can run on the render's threads. The take is driven in place: each task keeps the dry samples
+    // its blocks read, and those around the regions' boundaries, which the tasks either side
+    // overwrite, are kept aside first.
+    const int regions = (n + region - 1) / region;
+    const auto edge = [&] (int ch, int boundary) { return (size_t) (ch * regions + boundary) * (size_t) (2 * reach); };
+    std::vector<float> edges ((size_t) (channels * regions) * (size_t) (2 * reach), 0.0f);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int boundary = 1; boundary < regions; ++boundary)
+        {
+            const int mid = boundary * region, first = mid - reach, end = std::min (n, mid + reach);
+            std::copy (buffer.getReadPointer (ch) + first, buffer.getReadPointer (ch) + end, edges.begin() + (std::ptrdiff_t) edge (ch, boundary));
+        }
+
     std::vector<float*> outputs;
     for (int ch = 0; ch < channels; ++ch)
-    {
-        inputs.push_back (windowOf (buffer.getReadPointer (ch), n, false, 0, n));
         outputs.push_back (buffer.getWritePointer (ch));
-    }
 
-    // A block of outputs i reads the saturated 4x streams at i - crossings .. i + crossings, silence
-    // beyond the ends; they are made for each block afresh (the same samples wherever it starts), so
-    // the regions of every channel can run on the render's threads.
-    const int regions = (n + region - 1) / region;
-    parallelFor (channels * regions, parallelism, [&] (int task)
+    parallelFor (regions, parallelism, [&] (int task)
     {
-        const float* x = inputs[(size_t) (task / regions)].data() + pad;
-        float* data = outputs[(size_t) (task / regions)];
-        const int from = (task % regions) * region, to = std::min (n, from + region);
+        const int from = task * region, to = std::min (n, from + region);
         auto scratch = std::make_unique<DriveScratch>();
-        auto& stream = scratch->stream;
-        float* const phases[] = { stream[0], stream[1], stream[2], stream[3] };
-        for (int begin = from; begin < to; begin += block)
+        std::vector<float> windows ((size_t) (channels * windowSize));
+
+        // Dry samples first .. first + count of a channel: silence beyond the take, the kept edges
+        // beyond this region, the buffer (not yet overwritten) within it.
+        const auto fillDry = [&] (int ch, float* dest, int first, int count)
         {
-            // Streams over j in [low, high), computed over [a, b) within the take.
-            const int count = std::min (block, to - begin);
-            const int low = begin - crossings, high = begin + count + crossings;
-            const int a = std::max (0, low), b = std::min (n, high);
-            for (auto& s : stream)
+            const int end = first + count;
+            const auto piece = [&] (int low, int high, const float* source, int sourceFirst)
             {
-                std::fill (s, s + (a - low), 0.0f);
-                std::fill (s + (b - low), s + (high - low), 0.0f);
+                low = std::max (low, first);
+                high = std::min (high, end);
+                if (low >= high)
+                    return;
+                if (source == nullptr)
+                    std::fill (dest + (low - first), dest + (high - first), 0.0f);
+                else
+                    std::copy (source + (low - sourceFirst), source + (high - sourceFirst), dest + (low - first));
+            };
+            piece (first, 0, nullptr, 0);
+            piece (std::max (0, from - reach), from, edges.data() + edge (ch, task), from - reach);
+            piece (from, to, outputs[(size_t) ch], 0);
+            if (to < n)
+                piece (to, std::min (n, to + reach), edges.data() + edge (ch, task + 1), to - reach);
+            piece (std::max (n, first), end, nullptr, 0);
+        };
+
+        int previous = 0;
+        for (int begin = from; begin < to; begin += previous)
+        {
+            const int count = std::min (block, to - begin);
+            const int used = count + 2 * reach;
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                float* window = windows.data() + (size_t) (ch * windowSize);
+                if (begin == from)
+                    fillDry (ch, window, begin - reach, used);
+                else
+                {
+                    std::memmove (window, window + previous, sizeof (float) * (size_t) (2 * reach));
+                    fillDry (ch, window + 2 * reach, begin + reach, count);
+                }
+
+                float* out = outputs[(size_t) ch] + begin;
+                // Silence in, silence out: every sum is of zeros, and tanh (0) is 0.
+                if (allZero (window, used))
+                    std::fill (out, out + count, 0.0f);
+                // A channel whose dry samples are the first one's has its outputs too.
+                else if (ch > 0 && std::memcmp (window, windows.data(), sizeof (float) * (size_t) used) == 0)
+                    std::copy (outputs[0] + begin, outputs[0] + begin + count, out);
+                else
+                    driveBlock (*scratch, window, begin, count, n, k, normaliser, out);
             }
-            float* const at[] = { stream[0] + (a - low), stream[1] + (a - low), stream[2] + (a - low), stream[3] + (a - low) };
-            interpolateFastest<0> (scratch->input, x, a - crossings, b - a + reach, a + crossings, at, b - a);
-            for (float* phase : at)
-                saturateFastest (phase, b - a, k, normaliser);
-            decimateFastest (scratch->streams, phases, high - low, crossings, data + begin, count);
+            previous = count;
         }
     });
 }

@@ -13,11 +13,9 @@ namespace
 constexpr float reverseSwellDriveLevel = 0.25f; // the body's peak going into the drive
 
 // Envelopes and pans shape float audio: single-precision exp, pow and trigonometry are precise
-// enough for them and several times faster per sample.
-// Below -104, expf is exactly 0 (e^-104 is under half the smallest float), so that is returned
-// without its slow underflow path, which long decays would otherwise take for most of their length.
-double fastExp (double x) { return x < -104.0 ? 0.0 : std::exp ((float) x); }
-double fastPow (double base, double exponent) { return std::pow ((float) base, (float) exponent); }
+// enough for them, and ours are the same on every system and run many frames at a time.
+const auto itself = [] (double power, double) { return power; };
+const auto falling = [] (double x) { return 1.0 - x; };
 
 bool isFalling (ImpactType type)
 {
@@ -53,7 +51,8 @@ struct ImpactSetup
 
 Buffer makeDownlifter (const ImpactSetup& s)
 {
-    const auto src = sampleFrom (s.source, s.pos, s.n + 16);
+    Buffer srcStorage;
+    const auto& src = sampleFromToRead (s.source, s.pos, s.n + 16, srcStorage);
     Buffer body (2, s.n);
     const float* inLeft = src.getReadPointer (0);
     const float* inRight = src.getReadPointer (1);
@@ -61,33 +60,70 @@ Buffer makeDownlifter (const ImpactSetup& s)
     float* left = body.getWritePointer (0);
     float* right = body.getWritePointer (1);
     // The sub falls with the read speed: root * speed is its frequency, the same double as
-    // root * 2^(-c pitch / 12), so each power of two is worked out once for both.
+    // root * 2^(-c pitch / 12), so each power of two is worked out once for both, and the sub is
+    // made alongside the reads.
     const bool withSub = s.sub > 0.01f;
-    std::vector<double> speeds (withSub ? (size_t) s.n : 0);
-    double p = 0.0;
-    for (int m = 0; m < s.n; ++m)
+    Buffer sub (1, withSub ? s.n : 0);
+    float* subData = sub.getWritePointer (0);
+    SweepPhase subPhase;
+    // A stretch at a time: the speeds and the positions they add up to first, then the reads.
+    constexpr int stretch = 256;
+    double positions[stretch], steps[stretch];
+    float angles[stretch], sines[stretch];
+    double p = 0.0, leftSquares = 0.0;
+    for (int start = 0; start < s.n; start += stretch)
     {
-        left[m] = cubicAt (inLeft, available, p);
-        right[m] = cubicAt (inRight, available, p);
-        const double speed = std::exp2 (-s.pitch * s.c ((double) m / s.n) / 12.0); // falls along the curve
+        const int count = std::min (stretch, s.n - start);
+        for (int j = 0; j < count; ++j)
+        {
+            const double speed = std::exp2 (-s.pitch * s.c ((double) (start + j) / s.n) / 12.0); // falls along the curve
+            steps[j] = s.root * speed / s.rate;
+            positions[j] = p;
+            p += speed;
+        }
         if (withSub)
-            speeds[(size_t) m] = speed;
-        p += speed;
+            for (int j = 0; j < count; ++j)
+                angles[j] = subPhase.advance (steps[j]);
+        for (int j = 0; j < count; ++j)
+        {
+            const int m = start + j;
+            cubicAtStereo (inLeft, inRight, available, positions[j], left[m], right[m]);
+            leftSquares += (double) left[m] * (double) left[m];
+        }
+        if (withSub)
+        {
+            reproducibleSines (angles, sines, count);
+            for (int j = 0; j < count; ++j)
+                subData[start + j] = sweepSample (sines[j]);
+        }
     }
     if (s.noise > 0.01f)
-        mixMatched (body, s.sourceNoise(), s.noise);
+    {
+        const auto layer = s.sourceNoise();
+        mixMatchedAt (body, rmsFromSquares (leftSquares, s.n), layer, loudestRms (layer, s.n), s.noise);
+    }
     applySweepFilter (body, FilterType::lowPass, s.rate, 0.9f, [&] (double x) { return 18000.0 * std::exp2 (-5.2 * s.c (x)); });
     if (withSub)
-        mixMatched (body, sineSweepByFrame (s.n, s.rate, [&] (int m) { return s.root * speeds[(size_t) m]; }), 0.8f * s.sub);
+    {
+        const float* channels[] = { body.getReadPointer (0), sub.getReadPointer (0) };
+        float rms[2];
+        rmsOfEach (channels, 2, s.n, s.n, rms);
+        mixMatchedAt (body, rms[0], sub, rms[1], 0.8f * s.sub);
+    }
     const double exponent = (1.0 - s.tail) * 1.6 + 0.35;
-    applyEnvelope (body, [=] (double x) { return fastPow (1.0 - x, exponent); });
+    applyPowEnvelope (body, falling, exponent, itself);
     return body;
 }
 
 Buffer makeReverseSwell (const ImpactSetup& s)
 {
-    const auto chunk = sampleChunk (s.source, s.pos, s.n, (int) (0.6 * s.rate));
-    Buffer wet (chunk);
+    // The reverb runs on the chunk in place; the dry chunk is kept only where it is not silent.
+    const int chunkFrames = std::min (s.n, (int) (0.6 * s.rate));
+    auto wet = sampleChunk (s.source, s.pos, s.n, chunkFrames);
+    const bool silentChunk = wet.hasBeenCleared();
+    Buffer chunk (2, chunkFrames);
+    for (int ch = 0; ch < 2; ++ch)
+        chunk.copyFrom (ch, 0, wet, ch, 0, chunkFrames);
 
     juce::Reverb::Parameters parameters;
     parameters.roomSize = 0.72f + 0.27f * s.space;
@@ -99,9 +135,19 @@ Buffer makeReverseSwell (const ImpactSetup& s)
     BlockReverb reverb (parameters, s.rate); // the rate set after the parameters, so none of them ramps
     reverb.processStereo (wet.getWritePointer (0), wet.getWritePointer (1), wet.getNumSamples());
 
+    // Adds the dry chunk as a whole-length buffer of it would: its silence adds 0, which turns a
+    // -0 into +0, so it is still added past the chunk's end.
     const float dry = 0.6f * (1.0f - s.tail);
-    for (int ch = 0; ch < 2; ++ch)
-        wet.addFrom (ch, 0, chunk, ch, 0, s.n, dry);
+    if (dry != 0.0f && ! silentChunk)
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            float* w = wet.getWritePointer (ch);
+            const float* d = chunk.getReadPointer (ch);
+            for (int i = 0; i < chunkFrames; ++i)
+                w[i] = w[i] + d[i] * dry;
+            for (int i = chunkFrames; i < s.n; ++i)
+                w[i] = w[i] + 0.0f * dry;
+        }
     wet.reverse (0, s.n);
     auto body = std::move (wet);
 
@@ -120,28 +166,36 @@ Buffer makeBoom (const ImpactSetup& s)
 {
     const int chunk = (int) (0.4 * s.rate);
     auto body = sampleChunk (s.source, s.pos, s.n, chunk);
-    applyEnvelope (body, [&] (double x) { return fastExp (-x * s.dur / 0.18); }, chunk); // silent after the chunk
+    double bodySquares[2];
+    applyExpEnvelopeMeasured (body, [&] (double x) { return -x * s.dur / 0.18; }, [] (double e, double) { return e; }, bodySquares, chunk); // silent after the chunk
+    float bodyRms = rmsFromSquares (bodySquares[0], s.n);
 
     if (s.sub > 0.01f)
     {
         // Starts impPitch semitones high and lands on the root at 40 % of the length.
+        const double decay = 0.06 + 0.16 * s.tail;
         auto layer = sineSweep (s.n, s.rate, [&] (double x)
         {
             const double landing = std::min (2.5 * x, 1.0);
             const double b = s.power == 1.0 ? landing : std::pow (landing, s.power);
-            return s.root * std::exp2 (s.pitch * (1.0 - b) / 12.0);
-        });
-        const double decay = 0.06 + 0.16 * s.tail;
-        applyEnvelope (layer, [&] (double x) { return fastExp (-x / decay) * std::min (1.0, x * s.dur / 0.004); });
-        mixMatched (body, layer, 1.2f * s.sub);
+            return b == 1.0 ? s.root : s.root * std::exp2 (s.pitch * (1.0 - b) / 12.0); // landed: 2^0 is 1
+        }, 1);
+        double squares[2];
+        applyExpEnvelopeMeasured (layer, [&] (double x) { return -x / decay; }, [&] (double e, double x) { return e * std::min (1.0, x * s.dur / 0.004); }, squares);
+        mixMatchedAt (body, bodyRms, layer, rmsFromSquares (squares[0], s.n), 1.2f * s.sub);
+        bodyRms = rmsOf (body, 0, 0, s.n);
     }
     if (s.noise > 0.01f)
     {
         auto layer = s.sourceNoise();
         applySweepFilter (layer, FilterType::highPass, s.rate, 0.7f, [] (double) { return 900.0; });
         const double decay = 0.06 + 0.3 * s.tail;
-        applyEnvelope (layer, [&] (double x) { return fastExp (-x * s.dur / decay); });
-        mixMatched (body, layer, 0.7f * s.noise);
+        double squares[2];
+        applyExpEnvelopeMeasured (layer, [&] (double x) { return -x * s.dur / decay; }, [] (double e, double) { return e; }, squares);
+        float layerRms = rmsFromSquares (squares[0], s.n);
+        if (layer.getNumChannels() > 1)
+            layerRms = std::max (layerRms, rmsFromSquares (squares[1], s.n));
+        mixMatchedAt (body, bodyRms, layer, layerRms, 0.7f * s.noise);
     }
     return body;
 }
@@ -150,7 +204,10 @@ Buffer makeWhoosh (const ImpactSetup& s, bool up)
 {
     auto body = s.sourceNoise(); // full level whatever impNoise says
     if (s.noise < 0.99f)
-        mixMatched (body, sampleFrom (s.source, s.pos, s.n), 1.5f * (1.0f - s.noise));
+    {
+        Buffer storage;
+        mixMatched (body, sampleFromToRead (s.source, s.pos, s.n, storage), 1.5f * (1.0f - s.noise));
+    }
 
     const auto type = s.filter == ImpactFilter::lowPass    ? FilterType::lowPass
                       : s.filter == ImpactFilter::highPass ? FilterType::highPass
@@ -164,36 +221,53 @@ Buffer makeWhoosh (const ImpactSetup& s, bool up)
     });
 
     if (up)
-        applyEnvelope (body, [&] (double x) { return fastPow (s.c (x), 1.2); });
+        applyPowEnvelope (body, [&] (double x) { return s.c (x); }, 1.2, itself);
     else
     {
         const double exponent = (1.0 - s.tail) * 2.5 + 0.6;
-        applyEnvelope (body, [=] (double x) { return fastPow (1.0 - x, exponent); });
+        applyPowEnvelope (body, falling, exponent, itself);
     }
 
-    // Equal-power pan from left to right (up) or right to left (down).
+    // Equal-power pan from left to right (up) or right to left (down), a stretch of frames at a time.
     float* left = body.getWritePointer (0);
     float* right = body.getWritePointer (1);
-    for (int m = 0; m < s.n; ++m)
+    constexpr int stretch = 256;
+    float angles[stretch], cosines[stretch], sines[stretch];
+    for (int start = 0; start < s.n; start += stretch)
     {
-        const auto theta = (float) (((2.0 * m / s.n - 1.0) * 0.7 * (up ? 1.0 : -1.0) + 1.0) * juce::MathConstants<double>::pi / 4.0);
-        left[m] *= std::cos (theta) * 1.414f;
-        right[m] *= std::sin (theta) * 1.414f;
+        const int count = std::min (stretch, s.n - start);
+        for (int j = 0; j < count; ++j)
+        {
+            const int m = start + j;
+            angles[j] = (float) (((2.0 * m / s.n - 1.0) * 0.7 * (up ? 1.0 : -1.0) + 1.0) * juce::MathConstants<double>::pi / 4.0);
+        }
+        reproducibleCosines (angles, cosines, count);
+        reproducibleSines (angles, sines, count);
+        for (int j = 0; j < count; ++j)
+        {
+            left[start + j] *= cosines[j] * 1.414f;
+            right[start + j] *= sines[j] * 1.414f;
+        }
     }
     return body;
 }
 
 Buffer makeSubDrop (const ImpactSetup& s)
 {
-    auto body = sineSweep (s.n, s.rate, [&] (double x) { return s.root * std::exp2 (-s.c (x) * s.pitch / 12.0); });
     const double exponent = (1.0 - s.tail) * 2.5 + 0.3;
     const double gain = 0.4 + 0.6 * s.sub; // the sub still sounds at impSub 0
-    applyEnvelope (body, [&] (double x)
+    auto body = sineSweep (s.n, s.rate, [&] (double x) { return s.root * std::exp2 (-s.c (x) * s.pitch / 12.0); });
+    double squares[2];
+    applyPowEnvelope (body, falling, exponent, [&] (double power, double x)
     {
-        return fastPow (1.0 - x, exponent) * std::min (1.0, x * s.dur / 0.003) * gain;
-    });
+        return power * std::min (1.0, x * s.dur / 0.003) * gain;
+    }, &squares);
     if (s.noise > 0.01f && s.source.getNumSamples() > 0)
-        mixMatched (body, sampleChunk (s.source, s.pos, s.n, (int) (0.08 * s.rate)), 0.8f * s.noise);
+    {
+        const int chunk = (int) (0.08 * s.rate);
+        const auto layer = sampleChunk (s.source, s.pos, s.n, chunk); // silent after the chunk
+        mixMatchedAt (body, rmsFromSquares (squares[0], s.n), layer, loudestRms (layer, chunk), 0.8f * s.noise);
+    }
     return body;
 }
 
@@ -216,11 +290,11 @@ Buffer makeFilterSweep (const ImpactSetup& s, bool up)
     });
 
     if (up)
-        applyEnvelope (body, [&] (double x) { return 0.12 + 0.88 * fastPow (s.c (x), 1.5); });
+        applyPowEnvelope (body, [&] (double x) { return s.c (x); }, 1.5, [] (double power, double) { return 0.12 + 0.88 * power; });
     else
     {
         const double exponent = (1.0 - s.tail) * 1.5 + 0.3;
-        applyEnvelope (body, [=] (double x) { return fastPow (1.0 - x, exponent); });
+        applyPowEnvelope (body, falling, exponent, itself);
     }
     return body;
 }
@@ -247,7 +321,15 @@ RenderResult renderImpact (const RenderRequest& request)
     RenderResult result;
     const auto type = request.choice<ImpactType> (ids::impType);
     const int slot = request.choice (ids::impSource);
-    const auto source = slotAudio (request, slot);
+    // The slot's own audio is read where it lies; only a resampled one is made afresh.
+    Buffer resampled;
+    const Buffer* sourceAudio = request.slotAudioAsLoaded (slot);
+    if (sourceAudio == nullptr)
+    {
+        resampled = slotAudio (request, slot);
+        sourceAudio = &resampled;
+    }
+    const Buffer& source = *sourceAudio;
     const bool hasSource = source.getNumChannels() > 0 && source.getNumSamples() > 0;
     if (! hasSource && type != ImpactType::subDrop)
     {

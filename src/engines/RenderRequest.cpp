@@ -42,15 +42,23 @@ juce::AudioBuffer<float> RenderRequest::slotAudio (int index) const
 {
     if (index < 0 || index >= slotCount || slots[(size_t) index] == nullptr)
         return {};
+    if (const auto* loaded = slotAudioAsLoaded (index))
+        return *loaded;
 
     const auto& sample = *slots[(size_t) index];
     const float pitch = param (ids::slotPitch (index + 1));
     double step = sample.sampleRate / sampleRate;
     if (std::abs (pitch) >= 0.01f)
         step *= std::pow (2.0, pitch / 12.0);
-    else if (std::abs (sample.sampleRate - sampleRate) < 0.5)
-        return sample.audio;
-
     return resample (sample.audio, step);
+}
+
+const juce::AudioBuffer<float>* RenderRequest::slotAudioAsLoaded (int index) const
+{
+    if (index < 0 || index >= slotCount || slots[(size_t) index] == nullptr)
+        return nullptr;
+    const auto& sample = *slots[(size_t) index];
+    const bool asLoaded = std::abs (param (ids::slotPitch (index + 1))) < 0.01f && std::abs (sample.sampleRate - sampleRate) < 0.5;
+    return asLoaded ? &sample.audio : nullptr;
 }
 } // namespace tessilo

@@ -43,6 +43,10 @@ struct RenderRequest
 
     /** Slot audio at the render rate, transposed by its slot pitch; empty for an empty slot. */
     juce::AudioBuffer<float> slotAudio (int index) const;
+
+    /** The slot's own audio when it is already at the render rate and untransposed (no copy made),
+        else nullptr: slotAudio then makes it. */
+    const juce::AudioBuffer<float>* slotAudioAsLoaded (int index) const;
 };
 
 struct RenderResult

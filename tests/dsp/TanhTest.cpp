@@ -45,3 +45,36 @@ TEST (ReproducibleTanh, StaysWithinTwoUlpsOfTheLibraryOverEveryRange)
     EXPECT_TRUE (std::signbit (tessilo::reproducibleTanh (-0.0f)));
     EXPECT_TRUE (std::isnan (tessilo::reproducibleTanh (std::numeric_limits<float>::quiet_NaN())));
 }
+
+#if TESSILO_AVX2_KERNELS
+__attribute__ ((target ("avx2"))) static void tanhOfEight (const float* in, float* out)
+{
+    _mm256_storeu_ps (out, tessilo::reproducibleTanh8 (_mm256_loadu_ps (in)));
+}
+
+TEST (ReproducibleTanh, EightLanesAtATimeGiveTheSameBitsAsOne)
+{
+    if (! tessilo::processorHasAvx2())
+        GTEST_SKIP() << "no AVX2 here";
+    // Runs of eight neighbouring floats across the whole line (each run of one kind, near zero or
+    // not), and the same runs with one lane of the other kind, so each way through is taken.
+    float in[8], out[8];
+    for (std::uint64_t start = 0; start < (1ull << 32); start += 8 * 4099)
+        for (int mixed = 0; mixed < 2; ++mixed)
+        {
+            for (int lane = 0; lane < 8; ++lane)
+            {
+                const auto bits = (std::uint32_t) (start + (std::uint64_t) lane);
+                std::memcpy (&in[lane], &bits, sizeof bits);
+            }
+            if (mixed == 1)
+                in[(start / 8) % 8] = std::abs (in[(start / 8 + 1) % 8]) < 0.0625f ? 3.0f : 0.01f;
+            tanhOfEight (in, out);
+            for (int lane = 0; lane < 8; ++lane)
+            {
+                const float one = tessilo::reproducibleTanh (in[lane]);
+                ASSERT_EQ (std::memcmp (&one, &out[lane], sizeof one), 0) << "at " << in[lane];
+            }
+        }
+}
+#endif

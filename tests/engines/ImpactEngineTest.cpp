@@ -292,3 +292,26 @@ TEST (ImpactEngine, SubDropIsDrivenAtLeastByPointTwelve)
         EXPECT_FALSE (identical (renderAtDrive (0.3f), atFloor));
     }
 }
+
+TEST (ImpactEngine, NoiseLayerIsTheWholeSourcesResynthesisWhereverItIsCentred)
+{
+    // Only the stretch of the source the analysis can reach is mixed to mono: wherever the layer is
+    // centred (at either end, or in the middle of a source longer than its reach), the noise must be
+    // what resynthesis from the whole source makes, sample for sample.
+    const int sourceFrames = (int) (12 * rate);
+    auto source = noise (sourceFrames, 0.3f, 2, 5);
+    for (int i = 0; i < sourceFrames; ++i) // a spectrum that changes along the source
+        source.setSample (0, i, source.getSample (0, i) * (float) (0.2 + 0.8 * i / sourceFrames));
+    const int length = 24000;
+    for (int pos : { 0, 100000, 300000, sourceFrames - 1 })
+    {
+        juce::Random first (77), second (77);
+        const auto layer = tessilo::noiseLayer (source, length, pos, first);
+        const double span = std::min (48000.0, 0.25 * sourceFrames);
+        const auto positionAt = [&] (double x) { return juce::jlimit (0.0, (double) sourceFrames, pos + (x - 0.5) * span); };
+        const auto whole = tessilo::spectralResynth (tessilo::mixToMono (source), length, 11, positionAt, { tessilo::Voice { 1.0, 1.0f } }, 4, second);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                ASSERT_EQ (layer.getSample (ch, i), whole.getSample (ch, i)) << "centred at " << pos << ", channel " << ch << ", frame " << i;
+    }
+}
