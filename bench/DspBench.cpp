@@ -123,7 +123,7 @@ void BM_ApplySpaceWithTail60s (benchmark::State& state)
     }
     reportPerSample (state, input.getNumSamples());
 }
-BENCHMARK (BM_ApplySpaceWithTail60s)->Arg (1)->Arg (2)->Arg (4)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_ApplySpaceWithTail60s)->Arg (1)->Arg (2)->Arg (4)->Arg (8)->Unit (benchmark::kMillisecond)->UseRealTime();
 
 void BM_ApplyTone60s (benchmark::State& state)
 {
@@ -150,6 +150,24 @@ void BM_ApplySweepFilter60s (benchmark::State& state)
     reportPerSample (state, input.getNumSamples());
 }
 BENCHMARK (BM_ApplySweepFilter60s)->Unit (benchmark::kMillisecond);
+
+// The finish of a 64-bar texture: the movement and tone filter each chunk just ahead of the reverb,
+// on range (0) threads kept for the whole run, as a render keeps them.
+void BM_SpaceAfterSweepAndTone64Bars (benchmark::State& state)
+{
+    const auto input = noiseBuffer (2, (int) (111.3 * rate));
+    const auto parallelism = withWorkerPool (Parallelism { (int) state.range (0) });
+    auto cutoff = [] (double p) { return 18000.0 * std::pow (2.0, -5.5 * p); };
+    for (auto _ : state)
+    {
+        auto b = input;
+        applySpace (b, 0.4f, rate, -1.0f, 0.45f, parallelism,
+                    sweepThenToneInChunks (b, FilterType::lowPass, rate, 0.9f, cutoff, -0.2f, parallelism));
+        benchmark::DoNotOptimize (b.getReadPointer (0));
+    }
+    reportPerSample (state, input.getNumSamples());
+}
+BENCHMARK (BM_SpaceAfterSweepAndTone64Bars)->Arg (1)->Arg (2)->Arg (4)->Arg (8)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 
 // Texture's movement and tone: two passes (range 0) against one (1).
 void BM_SweepThenTone60s (benchmark::State& state)
@@ -318,4 +336,4 @@ void BM_Reverb10s (benchmark::State& state)
     }
     reportPerSample (state, input.getNumSamples());
 }
-BENCHMARK (BM_Reverb10s)->Arg (0)->Arg (1)->Arg (2)->Arg (4)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_Reverb10s)->Arg (0)->Arg (1)->Arg (2)->Arg (4)->Arg (8)->Unit (benchmark::kMillisecond)->UseRealTime();

@@ -1,6 +1,8 @@
 #include "dsp/BlockReverb.h"
+#include "dsp/Avx2.h"
 #include <juce_dsp/juce_dsp.h>
 #include <algorithm>
+#include <type_traits>
 
 namespace tessilo
 {
@@ -33,18 +35,338 @@ inline Vector undenormalise (Vector x)
     return x;
 }
 
-/** Calls run (offset into the line, offset into the block, count) for the one or two contiguous
-    stretches the next count samples of a ring buffer take, and moves its index on. */
-template <typename Run>
-void alongRing (std::vector<float>& buffer, int& index, int count, Run&& run)
+inline Vector loadUnaligned (const float* p)
 {
-    const int size = (int) buffer.size();
-    const int first = std::min (count, size - index);
-    run (index, 0, first);
-    if (first < count)
-        run (0, first, count - first);
-    index = (index + count) % size;
+   #if JUCE_USE_SIMD && defined(__SSE2__)
+    return Vector::fromNative (_mm_loadu_ps (p));
+   #else
+    alignas (Vector::SIMDRegisterSize) float v[lanes];
+    std::copy (p, p + lanes, v);
+    return Vector::fromRawArray (v);
+   #endif
 }
+
+inline void storeUnaligned (float* p, Vector v)
+{
+   #if JUCE_USE_SIMD && defined(__SSE2__)
+    _mm_storeu_ps (p, v.value);
+   #else
+    alignas (Vector::SIMDRegisterSize) float t[lanes];
+    v.copyToRawArray (t);
+    std::copy (t, t + lanes, p);
+   #endif
+}
+
+/** Swaps rows and columns of the four registers: lane j of v[k] goes to lane k of v[j]. */
+inline void transpose (Vector (&v)[lanes])
+{
+   #if JUCE_USE_SIMD && defined(__SSE2__)
+    _MM_TRANSPOSE4_PS (v[0].value, v[1].value, v[2].value, v[3].value);
+   #else
+    alignas (Vector::SIMDRegisterSize) float t[lanes][lanes];
+    for (int k = 0; k < lanes; ++k)
+        v[k].copyToRawArray (t[k]);
+    for (int j = 0; j < lanes; ++j)
+    {
+        alignas (Vector::SIMDRegisterSize) float row[lanes];
+        for (int k = 0; k < lanes; ++k)
+            row[k] = t[k][j];
+        v[j] = Vector::fromRawArray (row);
+    }
+   #endif
+}
+
+/** Where a comb's delay line is read and then written next, up to a register's width of samples
+    at a time, wrapping round the ring. */
+struct RingCursor
+{
+    float* begin;
+    float* end;
+    float* at;
+
+    /** The next n samples (n <= lanes), zeros beyond them. */
+    Vector read (int n) const
+    {
+        if (n == lanes && end - at >= lanes)
+            return loadUnaligned (at);
+        alignas (Vector::SIMDRegisterSize) float v[lanes] {};
+        const float* p = at;
+        for (int j = 0; j < n; ++j)
+        {
+            v[j] = *p;
+            if (++p == end)
+                p = begin;
+        }
+        return Vector::fromRawArray (v);
+    }
+
+    /** Overwrites the same n samples with v's first n lanes and moves past them. */
+    void write (Vector v, int n)
+    {
+        if (n == lanes && end - at >= lanes)
+        {
+            storeUnaligned (at, v);
+            at += lanes;
+            if (at == end)
+                at = begin;
+            return;
+        }
+        alignas (Vector::SIMDRegisterSize) float t[lanes];
+        v.copyToRawArray (t);
+        for (int j = 0; j < n; ++j)
+        {
+            *at = t[j];
+            if (++at == end)
+                at = begin;
+        }
+    }
+};
+
+/** The feedback coefficients of every comb, in every lane. */
+struct CombCoefficients
+{
+    Vector oneMinusDamping, damp, feed;
+};
+
+/** The feedback of registers * lanes combs over count samples, in order, step samples at a time
+    (lanes, or fewer when a delay line is shorter than a register): each comb's samples are read from its
+    line, turned so that a register holds one sample of four combs, run through juce::Reverb's
+    recurrence of each comb, turned back and written where they were read. take (r, outputs, i, n)
+    gets register r's combs' outputs (their delayed contents), a register a comb holding samples
+    i .. i + n - 1, before they are overwritten. */
+template <int registers, typename Take>
+void runCombRegisters (RingCursor* cursors, float* lastOf, const float* input, int count, int step,
+                       const CombCoefficients& c, Take&& take)
+{
+    Vector last[(size_t) registers];
+    for (int r = 0; r < registers; ++r)
+        last[r] = Vector::fromRawArray (lastOf + r * lanes);
+
+    // One step of n samples. In a whole step (n == lanes) no line wraps and each is read and
+    // written offset samples past its cursor, which stays put; any other step moves the cursors.
+    const auto run = [&] (int i, int offset, auto whole)
+    {
+        const int n = whole ? lanes : std::min (step, count - i);
+        Vector in[lanes];
+        for (int j = 0; j < lanes; ++j)
+            in[j] = Vector::expand (j < n ? input[i + j] : 0.0f);
+        Vector v[(size_t) registers][lanes];
+       #pragma GCC unroll 4
+        for (int r = 0; r < registers; ++r)
+        {
+            auto* own = cursors + r * lanes;
+            for (int k = 0; k < lanes; ++k)
+                v[r][k] = whole ? loadUnaligned (own[k].at + offset) : own[k].read (n);
+            take (r, v[r], i, n);
+            transpose (v[r]);
+        }
+        // Sample by sample, every register's recurrence side by side, so that their latencies overlap.
+       #pragma GCC unroll 4
+        for (int j = 0; j < n; ++j)
+           #pragma GCC unroll 4
+            for (int r = 0; r < registers; ++r)
+            {
+                last[r] = undenormalise (v[r][j] * c.oneMinusDamping + last[r] * c.damp);
+                v[r][j] = undenormalise (in[j] + last[r] * c.feed);
+            }
+       #pragma GCC unroll 4
+        for (int r = 0; r < registers; ++r)
+        {
+            auto* own = cursors + r * lanes;
+            transpose (v[r]);
+            for (int k = 0; k < lanes; ++k)
+                if (whole)
+                    storeUnaligned (own[k].at + offset, v[r][k]);
+                else
+                    own[k].write (v[r][k], n);
+        }
+    };
+    for (int i = 0; i < count;)
+    {
+        // Whole steps up to the first line's wrap, then one step across it.
+        int ahead = count - i;
+        for (int k = 0; k < registers * lanes; ++k)
+            ahead = std::min (ahead, (int) (cursors[k].end - cursors[k].at));
+        const int whole = step == lanes ? ahead / lanes : 0;
+        for (int s = 0; s < whole; ++s)
+            run (i + s * lanes, s * lanes, std::true_type());
+        for (int k = 0; k < registers * lanes; ++k)
+        {
+            cursors[k].at += whole * lanes;
+            if (cursors[k].at == cursors[k].end)
+                cursors[k].at = cursors[k].begin;
+        }
+        i += whole * lanes;
+        if (i < count)
+        {
+            run (i, 0, std::false_type());
+            i += std::min (step, count - i);
+        }
+    }
+
+    for (int r = 0; r < registers; ++r)
+        last[r].copyToRawArray (lastOf + r * lanes);
+}
+
+/** Writes the first n lanes of v to p. */
+inline void storeFirst (float* p, Vector v, int n)
+{
+    if (n == lanes)
+        return storeUnaligned (p, v);
+    alignas (Vector::SIMDRegisterSize) float t[lanes];
+    v.copyToRawArray (t);
+    std::copy (t, t + n, p);
+}
+
+#if TESSILO_AVX2_KERNELS
+/** Swaps rows and columns of eight registers of eight: lane j of v[k] goes to lane k of v[j]. */
+__attribute__ ((target ("avx2"))) inline void transpose8 (__m256 (&v)[8])
+{
+    __m256 t[8], u[8];
+    for (int p = 0; p < 4; ++p)
+    {
+        t[2 * p] = _mm256_unpacklo_ps (v[2 * p], v[2 * p + 1]);
+        t[2 * p + 1] = _mm256_unpackhi_ps (v[2 * p], v[2 * p + 1]);
+    }
+    for (int q = 0; q < 2; ++q)
+    {
+        u[4 * q] = _mm256_shuffle_ps (t[4 * q], t[4 * q + 2], _MM_SHUFFLE (1, 0, 1, 0));
+        u[4 * q + 1] = _mm256_shuffle_ps (t[4 * q], t[4 * q + 2], _MM_SHUFFLE (3, 2, 3, 2));
+        u[4 * q + 2] = _mm256_shuffle_ps (t[4 * q + 1], t[4 * q + 3], _MM_SHUFFLE (1, 0, 1, 0));
+        u[4 * q + 3] = _mm256_shuffle_ps (t[4 * q + 1], t[4 * q + 3], _MM_SHUFFLE (3, 2, 3, 2));
+    }
+    for (int k = 0; k < 4; ++k)
+    {
+        v[k] = _mm256_permute2f128_ps (u[k], u[k + 4], 0x20);
+        v[k + 4] = _mm256_permute2f128_ps (u[k], u[k + 4], 0x31);
+    }
+}
+
+/** runCombRegisters for a channel's eight combs to a register, channels registers side by side,
+    each channel's outputs summed in comb order into sums: the same operations per comb in the same
+    order (AVX2 brings no fused multiply-add), so the same samples. Every line holds 8 or more. */
+template <int channels>
+__attribute__ ((target ("avx2"))) void runCombsAvx2 (RingCursor* cursors, float* lastOf, const float* input, float* const* sums,
+                                                   int count, float oneMinusDampingValue, float dampValue, float feedValue)
+{
+    constexpr int width = 8;
+    const __m256 oneMinusDamping = _mm256_set1_ps (oneMinusDampingValue), damp = _mm256_set1_ps (dampValue),
+                 feed = _mm256_set1_ps (feedValue), tenth = _mm256_set1_ps (0.1f);
+    const auto undenormalised = [tenth] (__m256 x) __attribute__ ((target ("avx2")))
+    {
+       #if JUCE_INTEL
+        x = _mm256_add_ps (x, tenth);
+        x = _mm256_sub_ps (x, tenth);
+       #endif
+        return x;
+    };
+    __m256 last[(size_t) channels];
+    for (int c = 0; c < channels; ++c)
+        last[c] = _mm256_loadu_ps (lastOf + c * width);
+
+    const auto run = [&] (int i, int offset, auto whole) __attribute__ ((target ("avx2")))
+    {
+        const int n = whole ? width : std::min (width, count - i);
+        alignas (32) float in[width] {};
+        std::copy (input + i, input + i + n, in);
+        __m256 v[(size_t) channels][width];
+        for (int c = 0; c < channels; ++c)
+        {
+            auto* own = cursors + c * width;
+            for (int k = 0; k < width; ++k)
+            {
+                if (whole || (n == width && own[k].end - own[k].at >= width))
+                    v[c][k] = _mm256_loadu_ps (own[k].at + offset);
+                else
+                {
+                    alignas (32) float t[width] {};
+                    const float* p = own[k].at;
+                    for (int j = 0; j < n; ++j)
+                    {
+                        t[j] = *p;
+                        if (++p == own[k].end)
+                            p = own[k].begin;
+                    }
+                    v[c][k] = _mm256_load_ps (t);
+                }
+            }
+            __m256 total = _mm256_setzero_ps();
+            for (int k = 0; k < width; ++k)
+                total = _mm256_add_ps (total, v[c][k]);
+            if (n == width)
+                _mm256_storeu_ps (sums[c] + i, total);
+            else
+            {
+                alignas (32) float t[width];
+                _mm256_store_ps (t, total);
+                std::copy (t, t + n, sums[c] + i);
+            }
+            transpose8 (v[c]);
+        }
+        for (int j = 0; j < n; ++j)
+        {
+            const __m256 x = _mm256_set1_ps (in[j]);
+            for (int c = 0; c < channels; ++c)
+            {
+                last[c] = undenormalised (_mm256_add_ps (_mm256_mul_ps (v[c][j], oneMinusDamping), _mm256_mul_ps (last[c], damp)));
+                v[c][j] = undenormalised (_mm256_add_ps (x, _mm256_mul_ps (last[c], feed)));
+            }
+        }
+        for (int c = 0; c < channels; ++c)
+        {
+            auto* own = cursors + c * width;
+            transpose8 (v[c]);
+            for (int k = 0; k < width; ++k)
+            {
+                if (whole)
+                    _mm256_storeu_ps (own[k].at + offset, v[c][k]);
+                else if (n == width && own[k].end - own[k].at >= width)
+                {
+                    _mm256_storeu_ps (own[k].at, v[c][k]);
+                    own[k].at += width;
+                    if (own[k].at == own[k].end)
+                        own[k].at = own[k].begin;
+                }
+                else
+                {
+                    alignas (32) float t[width];
+                    _mm256_store_ps (t, v[c][k]);
+                    for (int j = 0; j < n; ++j)
+                    {
+                        *own[k].at = t[j];
+                        if (++own[k].at == own[k].end)
+                            own[k].at = own[k].begin;
+                    }
+                }
+            }
+        }
+    };
+    for (int i = 0; i < count;)
+    {
+        // Whole steps up to the first line's wrap, then one step across it.
+        int ahead = count - i;
+        for (int k = 0; k < channels * width; ++k)
+            ahead = std::min (ahead, (int) (cursors[k].end - cursors[k].at));
+        const int whole = ahead / width;
+        for (int s = 0; s < whole; ++s)
+            run (i + s * width, s * width, std::true_type());
+        for (int k = 0; k < channels * width; ++k)
+        {
+            cursors[k].at += whole * width;
+            if (cursors[k].at == cursors[k].end)
+                cursors[k].at = cursors[k].begin;
+        }
+        i += whole * width;
+        if (i < count)
+        {
+            run (i, 0, std::false_type());
+            i += std::min (width, count - i);
+        }
+    }
+    for (int c = 0; c < channels; ++c)
+        _mm256_storeu_ps (lastOf + c * width, last[c]);
+}
+#endif
 } // namespace
 
 BlockReverb::BlockReverb (const juce::Reverb::Parameters& parameters, double sampleRate)
@@ -62,12 +384,14 @@ BlockReverb::BlockReverb (const juce::Reverb::Parameters& parameters, double sam
     // Its setSampleRate: the delay lengths follow the integer rate.
     const int rate = (int) sampleRate;
     block = maxBlock;
+    combStep = 8;
     for (int c = 0; c < 2; ++c)
     {
         for (int i = 0; i < combs; ++i)
         {
             comb[c][i].buffer.assign ((size_t) std::max (1, (rate * (combTunings[i] + c * stereoSpread)) / 44100), 0.0f);
             block = std::min (block, (int) comb[c][i].buffer.size());
+            combStep = std::min (combStep, (int) comb[c][i].buffer.size());
         }
         for (int i = 0; i < allPasses; ++i)
         {
@@ -78,131 +402,143 @@ BlockReverb::BlockReverb (const juce::Reverb::Parameters& parameters, double sam
 }
 
 void BlockReverb::processStereo (float* left, float* right, int count, const Parallelism& parallelism,
-                                 const std::function<void (int, int)>& before)
+                                 const std::vector<std::function<void (int, int)>>& before)
 {
     if (parallelism.threads >= 2)
         return processStereoPipelined (left, right, count, parallelism, before);
-    if (before)
-        before (0, count);
+    for (const auto& stage : before)
+        stage (0, count);
 
     float* channels[] = { left, right };
-    for (int start = 0; start < count; start += block)
+    for (int start = 0; start < count; start += maxBlock)
     {
         float* at[] = { channels[0] + start, channels[1] + start };
-        processBlock (at, 2, std::min (block, count - start));
+        processBlock (at, 2, std::min (maxBlock, count - start));
     }
 }
 
 void BlockReverb::processStereoPipelined (float* left, float* right, int count, const Parallelism& parallelism,
-                                          const std::function<void (int, int)>& before)
+                                          const std::vector<std::function<void (int, int)>>& before)
 {
-    // The arithmetic of processBlock in stages over chunks: the filter before; the shared input;
-    // every register's four combs, their outputs kept comb by comb; each channel's comb sum in comb
-    // order and its all-passes; the mix. Step s runs the filter of chunk s + 2, the input of chunk
-    // s + 1, the combs of chunk s, the all-passes of chunk s - 1 and the mix of chunk s - 2 side by
-    // side: each reads what an earlier step finished and writes what no other task of its step touches.
-    constexpr int groups = 2 * combs / lanes;
+    // The arithmetic of processBlock in stages over chunks: the stages before; the shared input;
+    // each channel's combs and their sum in comb order; each channel's all-passes; the mix. Step s
+    // runs stage j of m before on chunk s + 1 + m - j, the input of chunk s + 1, the combs of chunk
+    // s, the all-passes of chunk s - 1 and the mix of chunk s - 2 side by side: each reads what an
+    // earlier step finished and writes what no other task of its step touches.
     if (count <= 0)
         return;
+    // The first chunks double from firstChunk up to pipelineChunk, so that the pipeline fills
+    // soon and short buffers still run side by side; every chunk starts where the one before ends.
+    constexpr int firstChunk = 1 << 12, doublings = 4;
+    static_assert ((firstChunk << doublings) == pipelineChunk, "the doubling chunks end at the pipeline's chunk");
     const int chunk = std::min (count, pipelineChunk);
-    const int chunks = (count + chunk - 1) / chunk;
+    const auto startOf = [count] (int k)
+    {
+        const juce::int64 start = k <= doublings ? (juce::int64) firstChunk * ((1 << k) - 1)
+                                                 : (juce::int64) firstChunk * ((1 << doublings) - 1) + (juce::int64) (k - doublings) * pipelineChunk;
+        return (int) std::min ((juce::int64) count, start);
+    };
+    const auto countOf = [&startOf] (int k) { return startOf (k + 1) - startOf (k); };
+    int chunks = 0;
+    while (startOf (chunks) < count)
+        ++chunks;
+    const int stages = (int) before.size();
     // Grown only, so that call after call neither allocates nor clears them.
     if ((int) sharedInput.size() < 2 * chunk)
     {
         sharedInput.resize ((size_t) (2 * chunk));
-        combOutputs.resize ((size_t) (2 * 2 * combs) * (size_t) chunk);
         for (auto& w : wetSums)
-            w.resize ((size_t) (2 * chunk));
+            w.resize ((size_t) (3 * chunk));
     }
-    const auto startOf = [chunk] (int k) { return k * chunk; };
-    const auto countOf = [chunk, count] (int k) { return std::min (chunk, count - k * chunk); };
-    auto* input = sharedInput.data();
-    auto* outputs = combOutputs.data();
-    auto makeInput = [&] (int k)
-    {
-        auto* in = input + (size_t) (k % 2) * (size_t) chunk;
-        const int from = startOf (k), n = countOf (k);
-        for (int i = 0; i < n; ++i)
-            in[i] = (left[from + i] + right[from + i]) * gain;
-    };
-    auto filter = [&] (int k)
-    {
-        if (before && k < chunks)
-            before (startOf (k), countOf (k));
-    };
-    filter (0);
-    filter (1);
-    makeInput (0);
+    const auto inputOf = [this, chunk] (int k) { return sharedInput.data() + (size_t) (k % 2) * (size_t) chunk; };
+    const auto wetOf = [this, chunk] (int channel, int k) { return wetSums[channel].data() + (size_t) (k % 3) * (size_t) chunk; };
+    // The longest tasks are the stages and the two channels' combs; one more thread takes the rest,
+    // and further threads would only wait.
+    auto pipeline = parallelism;
+    pipeline.threads = std::min (parallelism.threads, stages + 3);
     float* channels[] = { left, right };
-    for (int step = 0; step < chunks + 2; ++step)
+    for (int step = -1 - stages; step < chunks + 2; ++step)
     {
         if (juce::Thread::currentThreadShouldExit())
             return;
-        parallelFor (groups + 6, parallelism, [&] (int rawTask)
+        parallelFor (stages + 7, pipeline, [&] (int task)
         {
-            // The filter first: with the combs, the longest tasks.
-            if (rawTask == 0)
-                return filter (step + 2);
-            const int task = rawTask - 1;
-            if (task < groups)
+            // The stages before and the combs first: the longest tasks.
+            if (task < stages)
             {
-                const int k = step;
-                if (k < chunks)
-                    runCombGroup (task, input + (size_t) (k % 2) * (size_t) chunk,
-                                  outputs + (size_t) (k % 2) * (size_t) (2 * combs) * (size_t) chunk, countOf (k));
+                const int k = step + 1 + stages - task;
+                if (k >= 0 && k < chunks)
+                    before[(size_t) task] (startOf (k), countOf (k));
+                return;
             }
-            else if (task < groups + 2)
+            const int local = task - stages;
+            if (local < 2)
             {
-                const int k = step - 1, channel = task - groups, n = k >= 0 && k < chunks ? countOf (k) : 0;
-                if (n == 0)
+                const int k = step, channel = local;
+                if (k < 0 || k >= chunks)
                     return;
-                // Each comb's outputs lie n samples apart, as runCombGroup writes them for a chunk of n.
-                const auto* combsOf = outputs + (size_t) (k % 2) * (size_t) (2 * combs) * (size_t) chunk;
-                auto* sum = wetSums[channel].data() + (size_t) (k % 2) * (size_t) chunk;
-                std::fill (sum, sum + n, 0.0f);
-                for (int c = 0; c < combs; ++c)
-                    juce::FloatVectorOperations::add (sum, combsOf + (size_t) (channel * combs + c) * (size_t) n, n);
+                float* sums[] = { wetOf (channel, k) };
+                runCombs (channel, 1, inputOf (k), sums, countOf (k));
+            }
+            else if (local < 4)
+            {
+                const int k = step - 1, channel = local - 2;
+                if (k < 0 || k >= chunks)
+                    return;
+                const int n = countOf (k);
+                auto* sum = wetOf (channel, k);
                 for (int start = 0; start < n; start += block)
                     runAllPasses (channel, sum + start, std::min (block, n - start));
             }
-            else if (task < groups + 4)
+            else if (local < 6)
             {
-                const int k = step - 2, channel = task - groups - 2;
+                const int k = step - 2, channel = local - 4;
                 if (k < 0 || k >= chunks)
                     return;
                 const int from = startOf (k), n = countOf (k);
-                const auto* own = wetSums[channel].data() + (size_t) (k % 2) * (size_t) chunk;
-                const auto* other = wetSums[1 - channel].data() + (size_t) (k % 2) * (size_t) chunk;
+                const auto* own = wetOf (channel, k);
+                const auto* other = wetOf (1 - channel, k);
                 auto* out = channels[channel] + from;
                 for (int i = 0; i < n; ++i)
                     out[i] = own[i] * wet1 + other[i] * wet2 + out[i] * dry;
             }
-            else if (step + 1 < chunks)
-                makeInput (step + 1);
+            else
+            {
+                const int k = step + 1;
+                if (k < 0 || k >= chunks)
+                    return;
+                auto* in = inputOf (k);
+                const int from = startOf (k), n = countOf (k);
+                for (int i = 0; i < n; ++i)
+                    in[i] = (left[from + i] + right[from + i]) * gain;
+            }
         });
     }
 }
 
 void BlockReverb::processMono (float* samples, int count)
 {
-    for (int start = 0; start < count; start += block)
+    for (int start = 0; start < count; start += maxBlock)
     {
         float* at[] = { samples + start };
-        processBlock (at, 1, std::min (block, count - start));
+        processBlock (at, 1, std::min (maxBlock, count - start));
     }
 }
 
 void BlockReverb::processBlock (float* const* channels, int channelCount, int count)
 {
-    // No delay is shorter than a block, so every read within it sees samples from before it, and
-    // each stage can run over the whole block before the next.
+    // Each stage runs over the whole block before the next: the combs step through their lines in
+    // order, and no all-pass is shorter than the stretches it runs over, so every read sees samples
+    // from before them.
     float input[maxBlock], out[2][maxBlock];
     for (int i = 0; i < count; ++i)
         input[i] = (channelCount == 2 ? channels[0][i] + channels[1][i] : channels[0][i]) * gain;
 
-    runCombs (0, channelCount, input, out, count);
+    float* sums[] = { out[0], out[1] };
+    runCombs (0, channelCount, input, sums, count);
     for (int c = 0; c < channelCount; ++c)
-        runAllPasses (c, out[c], count);
+        for (int start = 0; start < count; start += block)
+            runAllPasses (c, out[c] + start, std::min (block, count - start));
 
     if (channelCount == 2)
         for (int i = 0; i < count; ++i)
@@ -216,123 +552,91 @@ void BlockReverb::processBlock (float* const* channels, int channelCount, int co
             channels[0][i] = out[0][i] * wet1 + channels[0][i] * dry;
 }
 
-void BlockReverb::runCombGroup (int group, const float* input, float* outputs, int count)
+void BlockReverb::runCombs (int firstChannel, int channelCount, const float* input, float* const* sums, int count)
 {
-    // The combs of one register alone, block by block, in runCombs' arithmetic: each comb's outputs
-    // (its delayed contents) go to outputs, count samples a comb, combs in order.
-    const int channel = group / (combs / lanes), first = (group % (combs / lanes)) * lanes;
-    auto* lines = &comb[channel][first];
-    float* lastOf = &combLast[channel][first];
-    const auto oneMinusDamping = Vector::expand (1.0f - damping), damp = Vector::expand (damping);
-    const auto feed = Vector::expand (feedback);
-    auto last = Vector::fromRawArray (lastOf);
-    alignas (Vector::SIMDRegisterSize) float staged[maxBlock * lanes];
-    for (int start = 0; start < count; start += block)
+    // Each channel's combs, two registers of four, and both channels' in the same loop, so that
+    // the recurrences overlap; a channel's comb outputs summed in comb order, as juce::Reverb adds them.
+    constexpr int registersPerChannel = combs / lanes;
+    RingCursor cursors[2 * combs];
+    for (int k = 0; k < channelCount * combs; ++k)
     {
-        const int n = std::min (block, count - start);
-        for (int k = 0; k < lanes; ++k)
-        {
-            int index = lines[k].index;
-            float* out = outputs + (size_t) (channel * combs + first + k) * (size_t) count + start;
-            alongRing (lines[k].buffer, index, n, [&] (int from, int to, int length)
-            {
-                const auto* d = lines[k].buffer.data() + from;
-                std::copy (d, d + length, out + to);
-                for (int i = 0; i < length; ++i)
-                    staged[(to + i) * lanes + k] = d[i];
-            });
-        }
-        for (int i = 0; i < n; ++i)
-        {
-            const auto output = Vector::fromRawArray (staged + i * lanes);
-            last = undenormalise (output * oneMinusDamping + last * damp);
-            undenormalise (Vector::expand (input[start + i]) + last * feed).copyToRawArray (staged + i * lanes);
-        }
-        for (int k = 0; k < lanes; ++k)
-            alongRing (lines[k].buffer, lines[k].index, n, [&] (int from, int to, int length)
-            {
-                auto* d = lines[k].buffer.data() + from;
-                for (int i = 0; i < length; ++i)
-                    d[i] = staged[(to + i) * lanes + k];
-            });
+        auto& line = comb[firstChannel + k / combs][k % combs];
+        auto* data = line.buffer.data();
+        cursors[k] = { data, data + line.buffer.size(), data + line.index };
     }
-    last.copyToRawArray (lastOf);
-}
-
-void BlockReverb::runCombs (int firstChannel, int channelCount, const float* input, float (*sum)[maxBlock], int count)
-{
-    // The feedback: the damped output plus the input written back, four combs to a register and
-    // every register's recurrence in the same loop, so that they overlap. The outputs are staged
-    // sample by sample, every comb of a sample side by side.
-    const int width = channelCount * combs;
-    alignas (Vector::SIMDRegisterSize) float staged[maxBlock * 2 * combs];
-    auto* lines = &comb[firstChannel][0];
+    const CombCoefficients coefficients { Vector::expand (1.0f - damping), Vector::expand (damping), Vector::expand (feedback) };
+    Vector total[2];
+    const auto sum = [&] (int r, const Vector (&outputs)[lanes], int i, int n)
+    {
+        auto& t = total[r / registersPerChannel];
+        if (r % registersPerChannel == 0)
+            t = Vector::expand (0.0f);
+        for (const auto& o : outputs)
+            t = t + o;
+        if (r % registersPerChannel == registersPerChannel - 1)
+            storeFirst (sums[r / registersPerChannel] + i, t, n);
+    };
     float* lastOf = &combLast[firstChannel][0];
-    for (int k = 0; k < width; ++k)
+   #if TESSILO_AVX2_KERNELS
+    if (combStep >= 8 && processorHasAvx2())
     {
-        int index = lines[k].index;
-        alongRing (lines[k].buffer, index, count, [&] (int from, int to, int n)
-        {
-            const auto* d = lines[k].buffer.data() + from;
-            for (int i = 0; i < n; ++i)
-                staged[(to + i) * width + k] = d[i];
-        });
+        if (channelCount == 2)
+            runCombsAvx2<2> (cursors, lastOf, input, sums, count, 1.0f - damping, damping, feedback);
+        else
+            runCombsAvx2<1> (cursors, lastOf, input, sums, count, 1.0f - damping, damping, feedback);
     }
-
-    // The combs' outputs are their delayed contents: summed in comb order, as juce::Reverb adds them.
-    for (int c = 0; c < channelCount; ++c)
-        for (int i = 0; i < count; ++i)
-        {
-            const auto* row = staged + i * width + c * combs;
-            float total = 0.0f;
-            for (int k = 0; k < combs; ++k)
-                total += row[k];
-            sum[c][i] = total;
-        }
-
-    const auto oneMinusDamping = Vector::expand (1.0f - damping), damp = Vector::expand (damping);
-    const auto feed = Vector::expand (feedback);
-    constexpr int maxRegisters = 2 * combs / lanes;
-    const int registers = width / lanes;
-    Vector last[maxRegisters];
-    for (int r = 0; r < registers; ++r)
-        last[r] = Vector::fromRawArray (lastOf + r * lanes);
-    for (int i = 0; i < count; ++i)
-    {
-        const auto in = Vector::expand (input[i]);
-        auto* row = staged + i * width;
-        for (int r = 0; r < registers; ++r)
-        {
-            const auto output = Vector::fromRawArray (row + r * lanes);
-            last[r] = undenormalise (output * oneMinusDamping + last[r] * damp);
-            undenormalise (in + last[r] * feed).copyToRawArray (row + r * lanes);
-        }
-    }
-    for (int r = 0; r < registers; ++r)
-        last[r].copyToRawArray (lastOf + r * lanes);
-
-    for (int k = 0; k < width; ++k)
-        alongRing (lines[k].buffer, lines[k].index, count, [&] (int from, int to, int n)
-        {
-            auto* d = lines[k].buffer.data() + from;
-            for (int i = 0; i < n; ++i)
-                d[i] = staged[(to + i) * width + k];
-        });
+    else
+   #endif
+    if (channelCount == 2)
+        runCombRegisters<2 * registersPerChannel> (cursors, lastOf, input, count, std::min (combStep, lanes), coefficients, sum);
+    else
+        runCombRegisters<registersPerChannel> (cursors, lastOf, input, count, std::min (combStep, lanes), coefficients, sum);
+    for (int k = 0; k < channelCount * combs; ++k)
+        comb[firstChannel + k / combs][k % combs].index = (int) (cursors[k].at - cursors[k].begin);
 }
 
 void BlockReverb::runAllPasses (int channel, float* samples, int count)
 {
-    for (auto& line : allPass[channel])
-        alongRing (line.buffer, line.index, count, [&] (int from, int to, int n)
+    // The four in series over each stretch where no line wraps, the samples kept in registers
+    // between them; count is no longer than a line, so each position is read before it is written.
+    auto& lines = allPass[channel];
+    const auto half = Vector::expand (0.5f);
+    for (int from = 0; from < count;)
+    {
+        int n = count - from;
+        float* d[allPasses];
+        for (int a = 0; a < allPasses; ++a)
         {
-            auto* d = line.buffer.data() + from;
-            auto* x = samples + to;
-            for (int i = 0; i < n; ++i)
+            n = std::min (n, (int) lines[a].buffer.size() - lines[a].index);
+            d[a] = lines[a].buffer.data() + lines[a].index;
+        }
+        float* x = samples + from;
+        int i = 0;
+        for (; i + lanes <= n; i += lanes)
+        {
+            auto v = loadUnaligned (x + i);
+            for (int a = 0; a < allPasses; ++a)
             {
-                const float buffered = d[i];
-                d[i] = undenormalise (x[i] + buffered * 0.5f);
-                x[i] = buffered - x[i];
+                const auto buffered = loadUnaligned (d[a] + i);
+                storeUnaligned (d[a] + i, undenormalise (v + buffered * half));
+                v = buffered - v;
             }
-        });
+            storeUnaligned (x + i, v);
+        }
+        for (; i < n; ++i)
+        {
+            float v = x[i];
+            for (int a = 0; a < allPasses; ++a)
+            {
+                const float buffered = d[a][i];
+                d[a][i] = undenormalise (v + buffered * 0.5f);
+                v = buffered - v;
+            }
+            x[i] = v;
+        }
+        for (auto& line : lines)
+            line.index = (line.index + n) % (int) line.buffer.size();
+        from += n;
+    }
 }
 } // namespace tessilo

@@ -16,18 +16,18 @@ public:
     /** Set up as juce::Reverb is after setParameters (parameters) and then setSampleRate (sampleRate). */
     BlockReverb (const juce::Reverb::Parameters& parameters, double sampleRate);
 
-    /** juce::Reverb::processStereo, continuing from the previous call; on the render's threads the
-        combs, four to a thread, each channel's all-passes and the mix run side by side on successive
-        chunks, and a render that is asked to stop stops between chunks. before, when given, is first
-        called for consecutive chunks of samples from 0 to count (offsets from left and right), each
-        just ahead of the reverb's reading it. */
+    /** juce::Reverb::processStereo, continuing from the previous call; on the render's threads each
+        channel's combs, each channel's all-passes and the mix run side by side on successive
+        chunks, and a render that is asked to stop stops between chunks. Each of the stages before
+        (in order) is first called for consecutive chunks of samples from 0 to count (offsets from
+        left and right), each chunk just after the stage before it and ahead of the reverb's reading it. */
     void processStereo (float* left, float* right, int count, const Parallelism& parallelism = {},
-                        const std::function<void (int, int)>& before = {});
+                        const std::vector<std::function<void (int, int)>>& before = {});
 
     /** juce::Reverb::processMono, continuing from the previous call. */
     void processMono (float* samples, int count);
 
-    static constexpr int combs = 8, allPasses = 4, maxBlock = 256, pipelineChunk = 1 << 16;
+    static constexpr int combs = 8, allPasses = 4, maxBlock = 1024, pipelineChunk = 1 << 16;
 
 private:
     struct DelayLine
@@ -37,16 +37,15 @@ private:
     };
 
     void processStereoPipelined (float* left, float* right, int count, const Parallelism& parallelism,
-                                 const std::function<void (int, int)>& before);
+                                 const std::vector<std::function<void (int, int)>>& before);
     void processBlock (float* const* channels, int channelCount, int count);
-    void runCombGroup (int group, const float* input, float* outputs, int count);
-    void runCombs (int firstChannel, int channelCount, const float* input, float (*sum)[maxBlock], int count);
+    void runCombs (int firstChannel, int channelCount, const float* input, float* const* sums, int count);
     void runAllPasses (int channel, float* samples, int count);
 
     DelayLine comb[2][combs], allPass[2][allPasses];
-    std::vector<float> sharedInput, combOutputs, wetSums[2]; // the threaded path's scratch, two chunks each, kept from call to call
+    std::vector<float> sharedInput, wetSums[2]; // the threaded path's scratch (two and three chunks), kept from call to call
     alignas (16) float combLast[2][combs] {};
     float gain = 0.0f, damping = 0.0f, feedback = 0.0f, dry = 0.0f, wet1 = 0.0f, wet2 = 0.0f;
-    int block = 1;
+    int block = 1, combStep = 1; // the shortest comb line, up to 8: the most samples a step of the combs may take
 };
 } // namespace tessilo

@@ -65,6 +65,25 @@ struct SvfState
 
 constexpr int sweepUpdateInterval = 32;
 
+/** Each lane rounded to float and back, as a float buffer between two passes would hold it. */
+inline Lanes roundedToFloat (Lanes x)
+{
+   #if JUCE_USE_SIMD && defined(__SSE2__)
+    return Lanes::fromNative (_mm_cvtps_pd (_mm_cvtpd_ps (x.value)));
+   #else
+    Frame f;
+    f.store (x);
+    for (auto& v : f.lane)
+    {
+        // Through a volatile: GCC 12 at -O2 drops a float round trip of a lane that a register
+        // was just stored to.
+        volatile float rounded = (float) v;
+        v = rounded;
+    }
+    return f.load();
+   #endif
+}
+
 /** The tone's two stages: a high-pass for a positive tone, a low-pass for a negative one. */
 struct ToneStages
 {
@@ -110,7 +129,7 @@ std::vector<SvfCoefficients> sweepTable (int length, double sampleRate, float q,
 template <typename SweepOutput>
 inline Lanes sweptSample (const std::vector<SvfCoefficients>& sweep, const SweepOutput& output, int index, Lanes x, SvfState& state)
 {
-    const SvfLaneCoefficients c (sweep[(size_t) (index / sweepUpdateInterval)]);
+    const SvfLaneCoefficients c (sweep[(size_t) index / sweepUpdateInterval]);
     Lanes band, low;
     state.tick (c, x, band, low);
     return output (c, x, band, low);
@@ -126,65 +145,151 @@ inline Lanes toneSample (const ToneStages& tone, const SvfLaneCoefficients& c, L
     return tone.highPass ? y - c.k * band - low : low;
 }
 
+/** Samples of a group of channels packed as frames in double: the sweep's output, rounded to float
+    in the register, is what a float buffer between two passes would hold. */
+struct FrameAccess
+{
+    Frame* frames;
+
+    Lanes load (int i) const { return frames[i].load(); }
+    void store (int i, Lanes v) const { frames[i].store (v); }
+    void storeAsFloat (int i, Lanes v) const { frames[i].store (roundedToFloat (v)); }
+};
+
+/** Samples of laneCount channels read from and written to their float buffers directly, so that
+    converting them overlaps with the recurrences rather than running in passes of its own. */
+struct ChannelAccess
+{
+    float* channel[laneCount];
+
+    Lanes load (int i) const
+    {
+       #if JUCE_USE_SIMD && defined(__SSE2__)
+        // SSE's two lanes of double, converted from float in the register.
+        if constexpr (laneCount == 2)
+            return Lanes::fromNative (_mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (channel[0] + i), _mm_load_ss (channel[1] + i))));
+       #endif
+        Frame f;
+        for (int c = 0; c < laneCount; ++c)
+            f.lane[c] = (double) channel[c][i];
+        return f.load();
+    }
+    void store (int i, Lanes v) const
+    {
+       #if JUCE_USE_SIMD && defined(__SSE2__)
+        if constexpr (laneCount == 2)
+        {
+            const __m128 rounded = _mm_cvtpd_ps (v.value);
+            _mm_store_ss (channel[0] + i, rounded);
+            _mm_store_ss (channel[1] + i, _mm_shuffle_ps (rounded, rounded, _MM_SHUFFLE (1, 1, 1, 1)));
+            return;
+        }
+       #endif
+        Frame f;
+        f.store (v);
+        for (int c = 0; c < laneCount; ++c)
+            channel[c][i] = (float) f.lane[c];
+    }
+    void storeAsFloat (int i, Lanes v) const { store (i, v); }
+};
+
 /** What runs over consecutive chunks of one group of channels: the swept stage (when sweep is given)
     and then the tone (when it is active), each as its own pass would, the swept output rounded to
-    float between them; called as process (frames, start, count), its states carried on. */
+    float between them; called as process (access, start, count) with samples 0 .. count - 1 of
+    access at start, its states carried on. */
 template <typename SweepOutput>
 auto stageProcess (const std::vector<SvfCoefficients>* sweep, SweepOutput output, const ToneStages& tone)
 {
     return [sweep, output, tone, toneLanes = SvfLaneCoefficients (tone.coefficients),
-            states = std::array<SvfState, 3>()] (Frame* frames, int start, int count) mutable
+            states = std::array<SvfState, 3>()] (const auto& access, int start, int count) mutable
     {
         // Held in locals over the chunk, so that the recurrences stay in registers.
         auto sweepState = states[0], first = states[1], second = states[2];
         if (sweep == nullptr)
         {
             for (int i = 0; i < count; ++i)
-                frames[i].store (toneSample (tone, toneLanes, frames[i].load(), first, second));
+                access.store (i, toneSample (tone, toneLanes, access.load (i), first, second));
         }
         else if (! tone.active)
         {
-            for (int i = 0; i < count; ++i)
-                frames[i].store (sweptSample (*sweep, output, start + i, frames[i].load(), sweepState));
+            // A block of samples at a time, each block's coefficients set up once.
+            for (int i = 0; i < count;)
+            {
+                const int index = start + i;
+                const int end = std::min (count, i + sweepUpdateInterval - index % sweepUpdateInterval);
+                const SvfLaneCoefficients c ((*sweep)[(size_t) index / sweepUpdateInterval]);
+                for (; i < end; ++i)
+                {
+                    const auto x = access.load (i);
+                    Lanes band, low;
+                    sweepState.tick (c, x, band, low);
+                    access.store (i, output (c, x, band, low));
+                }
+            }
         }
         else
         {
             // The tone runs lag samples behind the sweep in the same loop, so that the sweep's
-            // output has long been stored, and rounded to float lane by lane, when the tone reads it.
+            // output has long been stored, rounded to float, when the tone reads it.
             constexpr int lag = 8;
-            for (int i = 0; i < count + lag; ++i)
+            const auto sweepAt = [&] (int i) { access.storeAsFloat (i, sweptSample (*sweep, output, start + i, access.load (i), sweepState)); };
+            const auto toneAt = [&] (int i) { access.store (i, toneSample (tone, toneLanes, access.load (i), first, second)); };
+            const int lead = std::min (lag, count);
+            for (int i = 0; i < lead; ++i)
+                sweepAt (i);
+            for (int i = lead; i < count; ++i)
             {
-                if (i < count)
-                {
-                    frames[i].store (sweptSample (*sweep, output, start + i, frames[i].load(), sweepState));
-                    // Through a volatile: GCC 12 at -O2 drops a float round trip of a lane
-                    // that a register was just stored to.
-                    for (auto& v : frames[i].lane)
-                    {
-                        volatile float rounded = (float) v;
-                        v = rounded;
-                    }
-                }
-                if (i >= lag)
-                    frames[i - lag].store (toneSample (tone, toneLanes, frames[i - lag].load(), first, second));
+                sweepAt (i);
+                toneAt (i - lag);
             }
+            for (int i = count - lead; i < count; ++i)
+                toneAt (i);
         }
         states = { sweepState, first, second };
     };
 }
 
-/** Runs stageProcess over the whole buffer. */
+/** Runs process over samples from .. from + count - 1 of group group of channels: in place when the
+    group is full, through frames in double otherwise. */
+template <typename Process>
+void processGroup (const std::vector<float*>& channels, int group, int from, int count, Process& process)
+{
+    const int firstChannel = group * laneCount;
+    if (firstChannel + laneCount <= (int) channels.size())
+    {
+        ChannelAccess access;
+        for (int c = 0; c < laneCount; ++c)
+            access.channel[c] = channels[(size_t) (firstChannel + c)] + from;
+        return process (access, from, count);
+    }
+    constexpr int chunk = 1024;
+    Frame frames[chunk];
+    for (int start = from; start < from + count; start += chunk)
+    {
+        const int n = std::min (chunk, from + count - start);
+        packFrames (channels, group, start, n, frames);
+        process (FrameAccess { frames }, start, n);
+        unpackFrames (frames, group, start, n, channels);
+    }
+}
+
+/** Runs stageProcess over the whole buffer, the groups of channels on the render's threads. */
 template <typename SweepOutput>
 void runStages (Buffer& buffer, const std::vector<SvfCoefficients>* sweep, SweepOutput output,
                 const ToneStages& tone, const Parallelism& parallelism)
 {
-    streamInLanes (buffer, parallelism, [&] { return stageProcess (sweep, output, tone); });
+    const auto channels = channelPointers (buffer);
+    parallelFor (((int) channels.size() + laneCount - 1) / laneCount, parallelism, [&] (int group)
+    {
+        auto process = stageProcess (sweep, output, tone);
+        processGroup (channels, group, 0, buffer.getNumSamples(), process);
+    });
 }
 
 /** stageProcess for each group of the buffer's channels, over whichever chunk it is given next. */
 template <typename SweepOutput>
-ChunkFilter stagesInChunks (Buffer& buffer, std::shared_ptr<const std::vector<SvfCoefficients>> sweep, SweepOutput output,
-                            const ToneStages& tone)
+ChunkFilter::Stage stagesInChunks (Buffer& buffer, std::shared_ptr<const std::vector<SvfCoefficients>> sweep,
+                                   SweepOutput output, const ToneStages& tone)
 {
     const auto channels = channelPointers (buffer);
     const int groups = ((int) channels.size() + laneCount - 1) / laneCount;
@@ -194,16 +299,8 @@ ChunkFilter stagesInChunks (Buffer& buffer, std::shared_ptr<const std::vector<Sv
         processes->push_back (stageProcess (sweep.get(), output, tone));
     return [channels, sweep, processes] (int from, int count)
     {
-        constexpr int chunk = 1024;
-        Frame frames[chunk];
         for (size_t g = 0; g < processes->size(); ++g)
-            for (int start = from; start < from + count; start += chunk)
-            {
-                const int n = std::min (chunk, from + count - start);
-                packFrames (channels, (int) g, start, n, frames);
-                (*processes)[g] (frames, start, n);
-                unpackFrames (frames, (int) g, start, n, channels);
-            }
+            processGroup (channels, (int) g, from, count, (*processes)[g]);
     };
 }
 
@@ -234,7 +331,15 @@ ChunkFilter sweepThenToneInChunks (Buffer& buffer, FilterType type, double sampl
         return stagesInChunks (buffer, nullptr, lowOutput, stages);
     }
     auto sweep = std::make_shared<const std::vector<SvfCoefficients>> (sweepTable (length, sampleRate, q, cutoffAt, parallelism));
-    return withSweepOutput (type, [&] (auto output) -> ChunkFilter { return stagesInChunks (buffer, sweep, output, stages); });
+    return withSweepOutput (type, [&] (auto output) -> ChunkFilter
+    {
+        // On the render's threads the sweep and the tone are stages of their own, a chunk apart,
+        // the sweep's output rounded to float in the buffer between them as the one pass rounds it.
+        if (parallelism.threads >= 2 && stages.active)
+            return ChunkFilter ({ stagesInChunks (buffer, sweep, output, ToneStages (0.0f, sampleRate)),
+                                  stagesInChunks (buffer, nullptr, lowOutput, stages) });
+        return stagesInChunks (buffer, sweep, output, stages);
+    });
 }
 
 void applyTone (Buffer& buffer, float tone, double sampleRate, const Parallelism& parallelism)

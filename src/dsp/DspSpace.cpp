@@ -59,8 +59,12 @@ void applySpace (Buffer& buffer, float amount, double sampleRate, float room, fl
 
         const int count = juce::jmin (chunk, length - start);
         if (stereo)
-            reverb.processStereo (left + start, right + start, count, parallelism,
-                                  before ? [&before, start] (int from, int n) { before (start + from, n); } : std::function<void (int, int)>());
+        {
+            std::vector<ChunkFilter::Stage> stages;
+            for (const auto& stage : before.stages)
+                stages.push_back ([&stage, start] (int from, int n) { stage (start + from, n); });
+            reverb.processStereo (left + start, right + start, count, parallelism, stages);
+        }
         else
         {
             if (before)

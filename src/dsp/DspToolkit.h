@@ -7,14 +7,37 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 #include <functional>
+#include <type_traits>
 #include <vector>
 
 namespace tessilo
 {
 using Buffer = juce::AudioBuffer<float>;
 
-/** Filters samples [from, from + count) of a buffer's channels in place, carrying on from the chunk before. */
-using ChunkFilter = std::function<void (int from, int count)>;
+/** Filters samples [from, from + count) of a buffer's channels in place, carrying on from the chunk
+    before: one stage or more, each to run over a chunk after the stage before it has (so that they
+    may run a chunk apart on different threads). */
+struct ChunkFilter
+{
+    using Stage = std::function<void (int from, int count)>;
+    std::vector<Stage> stages;
+
+    ChunkFilter() = default;
+    explicit ChunkFilter (std::vector<Stage> s) : stages (std::move (s)) {}
+    template <typename F, typename = std::enable_if_t<std::is_invocable_v<F&, int, int>>>
+    ChunkFilter (F stage) : stages { Stage (std::move (stage)) }
+    {
+    }
+
+    explicit operator bool() const { return ! stages.empty(); }
+
+    /** Every stage over the chunk, in order. */
+    void operator() (int from, int count) const
+    {
+        for (const auto& stage : stages)
+            stage (from, count);
+    }
+};
 
 /** One pitched copy of a sound: playback-speed ratio and gain. */
 struct Voice
@@ -51,7 +74,8 @@ void applySweepFilter (Buffer& buffer, FilterType type, double sampleRate, float
                        const std::function<double (double)>& cutoffAt);
 
 /** applySweepThenTone a chunk at a time: called for consecutive chunks from sample 0 to the end, the
-    returned filter leaves the buffer with the same samples; cutoffAt is read before it returns. */
+    returned filter leaves the buffer with the same samples; cutoffAt is read before it returns. On
+    the render's threads the sweep and the tone are two stages, so that they can run side by side. */
 ChunkFilter sweepThenToneInChunks (Buffer& buffer, FilterType type, double sampleRate, float q,
                                    const std::function<double (double)>& cutoffAt, float tone, const Parallelism& parallelism);
 
@@ -85,7 +109,8 @@ void clearOnThreads (Buffer& buffer, const Parallelism& parallelism);
 /** juce::Reverb at the buffer's rate over channels 0 and 1 within the buffer's length; room below 0
     picks it from amount; its combs and all-passes may run on the render's threads. before, when
     given, filters the buffer chunk by chunk from its start just ahead of the reverb (on the render's
-    threads, side by side with it), and over the whole buffer when no reverb runs. */
+    threads side by side with it, each stage a chunk behind the one before), and over the whole
+    buffer when no reverb runs. */
 void applySpace (Buffer& buffer, float amount, double sampleRate, float room, float damping,
                  const Parallelism& parallelism = {}, const ChunkFilter& before = {});
 

@@ -33,7 +33,8 @@ TEST (BlockReverb, GivesJuceReverbsSamplesBitForBit)
         float room, damping, wet, dry, width, freeze;
         int channels, chunk;
     };
-    // The last rate makes a shortest delay line shorter than the block; the chunks cut the blocks unevenly.
+    // 8 kHz makes a shortest delay line shorter than the block, 250 Hz the combs shorter than eight
+    // samples and the all-passes one or a few; the chunks cut the blocks unevenly.
     const Case cases[] = {
         { 48000.0, 0.8f, 0.5f, 0.4f, 0.7f, 1.0f, 0.0f, 2, 1 << 16 },
         { 44100.0, 0.98f, 0.0f, 0.55f, 0.55f, 0.6f, 0.0f, 2, 777 },
@@ -41,6 +42,8 @@ TEST (BlockReverb, GivesJuceReverbsSamplesBitForBit)
         { 48000.0, 0.5f, 0.5f, 0.5f, 0.5f, 1.0f, 1.0f, 2, 100 },
         { 22050.0, 0.7f, 0.3f, 0.5f, 0.5f, 1.0f, 0.0f, 1, 1 << 16 },
         { 8000.0, 0.7f, 0.3f, 0.5f, 0.5f, 1.0f, 0.0f, 2, 333 },
+        { 250.0, 0.7f, 0.3f, 0.5f, 0.5f, 1.0f, 0.0f, 2, 7 },
+        { 250.0, 0.7f, 0.3f, 0.5f, 0.5f, 1.0f, 0.0f, 1, 7 },
     };
     for (const auto& k : cases)
         for (int threads : { 1, 2, 4 })

@@ -96,6 +96,28 @@ TEST (ApplySpace, LongBuffersGiveTheSameOutputAsOnePass)
     EXPECT_TRUE (identical (b, expected));
 }
 
+TEST (ApplySpace, FiltersAheadOfTheReverbGiveTheSamplesOfSeparatePassesOnAnyThreads)
+{
+    // Longer than several of the reverb's chunks; with and without the tone, whose stage then runs a
+    // chunk behind the sweep's on the threads.
+    const auto original = testing_support::noise (300000);
+    const auto cutoff = [] (double p) { return 18000.0 * std::exp2 (-5.0 * p); };
+    for (float tone : { -0.3f, 0.0f })
+    {
+        auto expected = original;
+        applySweepFilter (expected, FilterType::lowPass, rate, 0.8f, cutoff);
+        applyTone (expected, tone, rate);
+        applySpace (expected, 0.5f, rate, -1.0f, 0.4f);
+        for (int threads : { 1, 2, 4 })
+        {
+            auto b = original;
+            applySpace (b, 0.5f, rate, -1.0f, 0.4f, { threads },
+                        sweepThenToneInChunks (b, FilterType::lowPass, rate, 0.8f, cutoff, tone, { threads }));
+            EXPECT_TRUE (identical (b, expected)) << "tone " << tone << ", " << threads << " threads";
+        }
+    }
+}
+
 TEST (ApplySpaceWithTail, TailIsTrimmedNearMinus66dBAndNeverLongerThan12Seconds)
 {
     const int n = 48000;

@@ -90,7 +90,8 @@ TEST_F (Threads, DestroyedDuringALongRenderOfEachEngineReturnsPromptly)
             AudioThread audio (*p, 256);
             p->startRender();
             ASSERT_TRUE (p->isRendering());
-            juce::Thread::sleep (30); // long enough to be well into the render, short of a fast one's end
+            // Well inside the render: the fastest 64-bar takes here end in under 200 ms on many threads.
+            juce::Thread::sleep (40);
         }
 
         const auto start = juce::Time::getMillisecondCounterHiRes();
