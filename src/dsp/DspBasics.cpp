@@ -1,5 +1,6 @@
 // Fades, levels, width and tiling.
 #include "dsp/DspToolkit.h"
+#include "dsp/Avx2.h"
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -20,6 +21,107 @@ constexpr int peakRegion = 1 << 16; // samples of a channel one peak task reads
 constexpr int wholeTakeRegion = 1 << 16; // samples of a channel one task of a per-sample pass works on
 } // namespace
 
+namespace
+{
+/** sin x for x in [0, pi / 2] by its Taylor series to x^23: the first term left out is below 1e-20,
+    so the sum is off the true sine by a few units of double rounding only. */
+inline double sineOfQuarterTurn (double x)
+{
+    const double x2 = x * x;
+    double p = -1.0 / 25852016738884976640000.0;
+    p = p * x2 + 1.0 / 51090942171709440000.0;
+    p = p * x2 - 1.0 / 121645100408832000.0;
+    p = p * x2 + 1.0 / 355687428096000.0;
+    p = p * x2 - 1.0 / 1307674368000.0;
+    p = p * x2 + 1.0 / 6227020800.0;
+    p = p * x2 - 1.0 / 39916800.0;
+    p = p * x2 + 1.0 / 362880.0;
+    p = p * x2 - 1.0 / 5040.0;
+    p = p * x2 + 1.0 / 120.0;
+    p = p * x2 - 1.0 / 6.0;
+    return x + x * (x2 * p);
+}
+
+/** gains[i] = (float) std::sin ((first + i) * step) for steps within a quarter turn. The series is
+    rounded to float as std::sin would be: where the float is the same a millionth of a millionth
+    either side of the sum, both round to it (each is far closer to the true sine than that), and
+    the rare sample that lands nearer a rounding boundary takes std::sin itself. Returns whether any did. */
+inline bool quarterSines (int first, int count, double step, float* gains)
+{
+    bool uncertain = false;
+    for (int i = 0; i < count; ++i)
+    {
+        const double x = (first + i) * step;
+        const double s = sineOfQuarterTurn (x);
+        const double margin = s * 1.0e-12;
+        const float low = (float) (s - margin), high = (float) (s + margin);
+        gains[i] = low;
+        uncertain |= low != high;
+    }
+    return uncertain;
+}
+
+#if TESSILO_AVX2_KERNELS
+/** sineOfQuarterTurn in each of four lanes, the same operations in the same order. */
+__attribute__ ((target ("avx2"), always_inline)) inline __m256d sineOfQuarterTurnAvx2 (__m256d x)
+{
+    const __m256d x2 = _mm256_mul_pd (x, x);
+    __m256d p = _mm256_set1_pd (-1.0 / 25852016738884976640000.0);
+    p = _mm256_add_pd (_mm256_mul_pd (p, x2), _mm256_set1_pd (1.0 / 51090942171709440000.0));
+    p = _mm256_add_pd (_mm256_mul_pd (p, x2), _mm256_set1_pd (-1.0 / 121645100408832000.0));
+    p = _mm256_add_pd (_mm256_mul_pd (p, x2), _mm256_set1_pd (1.0 / 355687428096000.0));
+    p = _mm256_add_pd (_mm256_mul_pd (p, x2), _mm256_set1_pd (-1.0 / 1307674368000.0));
+    p = _mm256_add_pd (_mm256_mul_pd (p, x2), _mm256_set1_pd (1.0 / 6227020800.0));
+    p = _mm256_add_pd (_mm256_mul_pd (p, x2), _mm256_set1_pd (-1.0 / 39916800.0));
+    p = _mm256_add_pd (_mm256_mul_pd (p, x2), _mm256_set1_pd (1.0 / 362880.0));
+    p = _mm256_add_pd (_mm256_mul_pd (p, x2), _mm256_set1_pd (-1.0 / 5040.0));
+    p = _mm256_add_pd (_mm256_mul_pd (p, x2), _mm256_set1_pd (1.0 / 120.0));
+    p = _mm256_add_pd (_mm256_mul_pd (p, x2), _mm256_set1_pd (-1.0 / 6.0));
+    return _mm256_add_pd (x, _mm256_mul_pd (x, _mm256_mul_pd (x2, p)));
+}
+
+// quarterSines four lanes at a time; the check makes the floats std::sin's whatever the width.
+__attribute__ ((target ("avx2"))) bool quarterSinesAvx2 (int first, int count, double step, float* gains)
+{
+    const __m256d steps = _mm256_set1_pd (step), relative = _mm256_set1_pd (1.0e-12);
+    const __m128i lanes = _mm_setr_epi32 (0, 1, 2, 3);
+    int uncertain = 0, i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m256d x = _mm256_mul_pd (_mm256_cvtepi32_pd (_mm_add_epi32 (_mm_set1_epi32 (first + i), lanes)), steps);
+        const __m256d s = sineOfQuarterTurnAvx2 (x);
+        const __m256d margin = _mm256_mul_pd (s, relative);
+        const __m128 low = _mm256_cvtpd_ps (_mm256_sub_pd (s, margin)), high = _mm256_cvtpd_ps (_mm256_add_pd (s, margin));
+        _mm_storeu_ps (gains + i, low);
+        uncertain |= _mm_movemask_ps (_mm_cmpneq_ps (low, high));
+    }
+    return quarterSines (first + i, count - i, step, gains + i) || uncertain != 0;
+}
+#endif
+
+/** gains[i] = (float) std::sin ((first + i) * step), the same floats a call per sample gives. */
+void fadeGains (int first, int count, double step, float* gains)
+{
+    bool uncertain;
+   #if TESSILO_AVX2_KERNELS
+    if (processorHasAvx2())
+        uncertain = quarterSinesAvx2 (first, count, step, gains);
+    else
+   #endif
+        uncertain = quarterSines (first, count, step, gains);
+    if (! uncertain)
+        return;
+    for (int i = 0; i < count; ++i)
+    {
+        const double s = sineOfQuarterTurn ((first + i) * step);
+        if ((float) (s - s * 1.0e-12) != (float) (s + s * 1.0e-12))
+            gains[i] = (float) std::sin ((first + i) * step);
+    }
+}
+
+constexpr int gainBlock = 1024; // gains worked out at a time, on the stack
+} // namespace
+
 void applyFades (Buffer& buffer, int fadeIn, int fadeOut, const Parallelism& parallelism)
 {
     const int length = buffer.getNumSamples();
@@ -30,15 +132,24 @@ void applyFades (Buffer& buffer, int fadeIn, int fadeOut, const Parallelism& par
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         channels.push_back (buffer.getWritePointer (ch));
 
-    // Each gain is worked out once for every channel, and the fades are cut into regions for the
-    // render's threads.
+    // Each gain is worked out once for every channel, a block of gains at a time, and the fades are
+    // cut into regions for the render's threads.
     auto fade = [&] (int from, int to, int count, bool in)
     {
-        for (int j = from; j < to; ++j)
+        float gains[gainBlock];
+        for (int block = from; block < to; block += gainBlock)
         {
-            const float gain = (float) std::sin (j * (halfPi / count));
+            const int m = std::min (gainBlock, to - block);
+            fadeGains (block, m, halfPi / count, gains);
             for (auto* data : channels)
-                data[in ? j : length - 1 - j] *= gain;
+            {
+                if (in)
+                    for (int i = 0; i < m; ++i)
+                        data[block + i] *= gains[i];
+                else
+                    for (int i = 0, at = length - 1 - block; i < m; ++i)
+                        data[at - i] *= gains[i];
+            }
         }
     };
     const int inRegions = (a + fadeRegion - 1) / fadeRegion, outRegions = (b + fadeRegion - 1) / fadeRegion;

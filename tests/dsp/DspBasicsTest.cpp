@@ -99,6 +99,27 @@ TEST (ApplyFades, QuarterSineShapesWithZeroEnds)
     EXPECT_EQ (shortOne.getSample (0, 7), 0.0f);
 }
 
+TEST (ApplyFades, GainsAreTheFloatOfTheDoubleSineAtEverySample)
+{
+    // Over a buffer of ones each sample is its gain: (float) std::sin (j * (pi / 2) / length), exactly,
+    // for short fades and for long ones cut into regions and blocks; the fade-out mirrors it.
+    for (const int length : { 1, 7, 1000, 1025, 65537, 3000001 })
+    {
+        auto b = constantBuffer (2, 2 * length + 3, 1.0f);
+        applyFades (b, length, length);
+        const double step = juce::MathConstants<double>::halfPi / length;
+        int wrong = 0;
+        for (int j = 0; j < length; ++j)
+        {
+            const float expected = (float) std::sin (j * step);
+            for (int ch = 0; ch < 2; ++ch)
+                wrong += (b.getSample (ch, j) != expected) + (b.getSample (ch, b.getNumSamples() - 1 - j) != expected);
+        }
+        EXPECT_EQ (wrong, 0) << "fade of " << length;
+        EXPECT_EQ (b.getSample (0, length + 1), 1.0f);
+    }
+}
+
 TEST (Levels, PeakNormaliseAndRms)
 {
     Buffer b (2, 4);
