@@ -35,13 +35,14 @@ double clampCutoff (double cutoff, double sampleRate)
     return juce::jlimit (10.0, top, cutoff);
 }
 
-/** The coefficients in every lane. */
+/** The coefficients in every lane, and each of a1 .. a3 doubled (exactly) for the state updates. */
 struct SvfLaneCoefficients
 {
-    Lanes k, a1, a2, a3;
+    Lanes k, a1, a2, a3, twoA1, twoA2, twoA3;
 
     explicit SvfLaneCoefficients (const SvfCoefficients& c)
-        : k (Lanes::expand (c.k)), a1 (Lanes::expand (c.a1)), a2 (Lanes::expand (c.a2)), a3 (Lanes::expand (c.a3))
+        : k (Lanes::expand (c.k)), a1 (Lanes::expand (c.a1)), a2 (Lanes::expand (c.a2)), a3 (Lanes::expand (c.a3)),
+          twoA1 (Lanes::expand (2.0 * c.a1)), twoA2 (Lanes::expand (2.0 * c.a2)), twoA3 (Lanes::expand (2.0 * c.a3))
     {
     }
 };
@@ -60,6 +61,20 @@ struct SvfState
         const auto two = Lanes::expand (2.0);
         s1 = two * band - s1;
         s2 = two * low - s2;
+    }
+
+    /** tick's values with one multiply fewer on the recurrence, for a loop that is nothing else.
+        Doubling is exact, so 2 band is also the sum of the doubled products (each rounds to twice what
+        the undoubled one rounds to), and 2 low the sum of the doubled partial sum and product. */
+    void tickShortChain (const SvfLaneCoefficients& c, Lanes x, Lanes& band, Lanes& low)
+    {
+        const Lanes e = x - s2;
+        band = c.a1 * s1 + c.a2 * e;
+        const Lanes partial = s2 + c.a2 * s1;
+        low = partial + c.a3 * e;
+        const Lanes nextS1 = c.twoA1 * s1 + c.twoA2 * e - s1;
+        s2 = partial + partial + c.twoA3 * e - s2;
+        s1 = nextS1;
     }
 };
 
@@ -222,7 +237,7 @@ auto stageProcess (const std::vector<SvfCoefficients>* sweep, SweepOutput output
                 {
                     const auto x = access.load (i);
                     Lanes band, low;
-                    sweepState.tick (c, x, band, low);
+                    sweepState.tickShortChain (c, x, band, low);
                     access.store (i, output (c, x, band, low));
                 }
             }
