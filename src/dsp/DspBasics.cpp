@@ -23,15 +23,12 @@ constexpr int wholeTakeRegion = 1 << 16; // samples of a channel one task of a p
 
 namespace
 {
-/** sin x for x in [0, pi / 2] by its Taylor series to x^23: the first term left out is below 1e-20,
-    so the sum is off the true sine by a few units of double rounding only. */
+/** sin x for x in [0, pi / 2] by its Taylor series to x^17: the first term left out, which bounds
+    the error, is below 5e-14 of the sine everywhere there. */
 inline double sineOfQuarterTurn (double x)
 {
     const double x2 = x * x;
-    double p = -1.0 / 25852016738884976640000.0;
-    p = p * x2 + 1.0 / 51090942171709440000.0;
-    p = p * x2 - 1.0 / 121645100408832000.0;
-    p = p * x2 + 1.0 / 355687428096000.0;
+    double p = 1.0 / 355687428096000.0;
     p = p * x2 - 1.0 / 1307674368000.0;
     p = p * x2 + 1.0 / 6227020800.0;
     p = p * x2 - 1.0 / 39916800.0;
@@ -44,7 +41,7 @@ inline double sineOfQuarterTurn (double x)
 
 /** gains[i] = (float) std::sin ((first + i) * step) for steps within a quarter turn. The series is
     rounded to float as std::sin would be: where the float is the same a millionth of a millionth
-    either side of the sum, both round to it (each is far closer to the true sine than that), and
+    either side of the sum, both round to it (each is at least twenty times closer to the true sine), and
     the rare sample that lands nearer a rounding boundary takes std::sin itself. Returns whether any did. */
 inline bool quarterSines (int first, int count, double step, float* gains)
 {
@@ -66,10 +63,7 @@ inline bool quarterSines (int first, int count, double step, float* gains)
 __attribute__ ((target ("avx2"), always_inline)) inline __m256d sineOfQuarterTurnAvx2 (__m256d x)
 {
     const __m256d x2 = _mm256_mul_pd (x, x);
-    __m256d p = _mm256_set1_pd (-1.0 / 25852016738884976640000.0);
-    p = _mm256_add_pd (_mm256_mul_pd (p, x2), _mm256_set1_pd (1.0 / 51090942171709440000.0));
-    p = _mm256_add_pd (_mm256_mul_pd (p, x2), _mm256_set1_pd (-1.0 / 121645100408832000.0));
-    p = _mm256_add_pd (_mm256_mul_pd (p, x2), _mm256_set1_pd (1.0 / 355687428096000.0));
+    __m256d p = _mm256_set1_pd (1.0 / 355687428096000.0);
     p = _mm256_add_pd (_mm256_mul_pd (p, x2), _mm256_set1_pd (-1.0 / 1307674368000.0));
     p = _mm256_add_pd (_mm256_mul_pd (p, x2), _mm256_set1_pd (1.0 / 6227020800.0));
     p = _mm256_add_pd (_mm256_mul_pd (p, x2), _mm256_set1_pd (-1.0 / 39916800.0));
