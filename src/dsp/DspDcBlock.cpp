@@ -153,7 +153,14 @@ struct Pass
             return frames[at].load();
        #if defined(__SSE2__) || defined(_M_X64)
         if constexpr (laneCount == 2 && sizeof (Lanes::vSIMDType) == sizeof (__m128d))
-            return Lanes::fromNative (_mm_set_pd ((double) read (1, at), (double) read (0, at)));
+        {
+            // Converted in the register; x - x is 0 only for a finite x, so the mask keeps those and
+            // makes the rest +0, as read does.
+            __m128d x = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (source[0] + at), _mm_load_ss (source[1] + at)));
+            if (scrub)
+                x = _mm_and_pd (x, _mm_cmpeq_pd (_mm_sub_pd (x, x), _mm_setzero_pd()));
+            return Lanes::fromNative (x);
+        }
        #endif
         Frame x;
         for (int c = 0; c < laneCount; ++c)
