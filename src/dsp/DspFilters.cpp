@@ -63,17 +63,16 @@ struct SvfState
         s2 = two * low - s2;
     }
 
-    /** tick's values with one multiply fewer on the recurrence, for a loop that is nothing else.
-        Doubling is exact, so 2 band is also the sum of the doubled products (each rounds to twice what
-        the undoubled one rounds to), and 2 low the sum of the doubled partial sum and product. */
+    /** tick's values over a shorter recurrence, for a loop that is nothing else. Doubling is exact, so
+        2 band is the sum of the doubled products (each rounds to twice what the undoubled one rounds
+        to), and 2 low the sum of 2 s2, the doubled product a2 s1 and the doubled product a3 e. */
     void tickShortChain (const SvfLaneCoefficients& c, Lanes x, Lanes& band, Lanes& low)
     {
         const Lanes e = x - s2;
         band = c.a1 * s1 + c.a2 * e;
-        const Lanes partial = s2 + c.a2 * s1;
-        low = partial + c.a3 * e;
+        low = s2 + c.a2 * s1 + c.a3 * e;
         const Lanes nextS1 = c.twoA1 * s1 + c.twoA2 * e - s1;
-        s2 = partial + partial + c.twoA3 * e - s2;
+        s2 = (s2 + s2) + c.twoA2 * s1 + c.twoA3 * e - s2;
         s1 = nextS1;
     }
 };
