@@ -125,6 +125,21 @@ void BM_ApplySpaceWithTail60s (benchmark::State& state)
 }
 BENCHMARK (BM_ApplySpaceWithTail60s)->Arg (1)->Arg (2)->Arg (4)->Arg (8)->Unit (benchmark::kMillisecond)->UseRealTime();
 
+// Texture's default attack and release over 60 s: quarter-sine gains on 30 % of the take.
+void BM_ApplyFades60s (benchmark::State& state)
+{
+    const auto input = noiseBuffer (2, (int) (60 * rate));
+    auto b = input;
+    const int n = input.getNumSamples();
+    for (auto _ : state)
+    {
+        applyFades (b, n / 8, (int) (0.175 * n));
+        benchmark::DoNotOptimize (b.getReadPointer (0));
+    }
+    reportPerSample (state, n);
+}
+BENCHMARK (BM_ApplyFades60s)->Unit (benchmark::kMillisecond);
+
 void BM_ApplyTone60s (benchmark::State& state)
 {
     const auto input = noiseBuffer (2, (int) (60 * rate));
