@@ -3,6 +3,7 @@
 #include "engines/ImpactBlocks.h"
 #include "engines/Sources.h"
 #include "dsp/BlockReverb.h"
+#include "dsp/Interpolation.h"
 #include <cmath>
 #include <vector>
 
@@ -84,12 +85,9 @@ Buffer makeDownlifter (const ImpactSetup& s)
         if (withSub)
             for (int j = 0; j < count; ++j)
                 angles[j] = subPhase.advance (steps[j]);
+        cubicReadsStereo (inLeft, inRight, available, positions, count, left + start, right + start);
         for (int j = 0; j < count; ++j)
-        {
-            const int m = start + j;
-            cubicAtStereo (inLeft, inRight, available, positions[j], left[m], right[m]);
-            leftSquares += (double) left[m] * (double) left[m];
-        }
+            leftSquares += (double) left[start + j] * (double) left[start + j];
         if (withSub)
         {
             reproducibleSines (angles, sines, count);
