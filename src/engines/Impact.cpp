@@ -50,6 +50,15 @@ struct ImpactSetup
     }
 };
 
+/** sum plus the squares of count samples, added in order. Kept out of line: inlined into a large
+    loop, its running sum went through memory on every sample. */
+__attribute__ ((noinline)) double withSquaresOf (const float* x, int count, double sum)
+{
+    for (int i = 0; i < count; ++i)
+        sum += (double) x[i] * (double) x[i];
+    return sum;
+}
+
 Buffer makeDownlifter (const ImpactSetup& s)
 {
     Buffer srcStorage;
@@ -86,8 +95,7 @@ Buffer makeDownlifter (const ImpactSetup& s)
             for (int j = 0; j < count; ++j)
                 angles[j] = subPhase.advance (steps[j]);
         cubicReadsStereo (inLeft, inRight, available, positions, count, left + start, right + start);
-        for (int j = 0; j < count; ++j)
-            leftSquares += (double) left[start + j] * (double) left[start + j];
+        leftSquares = withSquaresOf (left + start, count, leftSquares);
         if (withSub)
         {
             reproducibleSines (angles, sines, count);
