@@ -92,7 +92,8 @@ Buffer makeDownlifter (const ImpactSetup& s)
             p += speed;
         }
         if (withSub)
-            subPhase.advanceRun (steps, angles, count);
+            for (int j = 0; j < count; ++j)
+                angles[j] = subPhase.advance (steps[j]);
         cubicReadsStereo (inLeft, inRight, available, positions, count, left + start, right + start);
         leftSquares = withSquaresOf (left + start, count, leftSquares);
         if (withSub)
