@@ -84,12 +84,24 @@ Buffer makeDownlifter (const ImpactSetup& s)
     for (int start = 0; start < s.n; start += stretch)
     {
         const int count = std::min (stretch, s.n - start);
+        // The speed falls along the curve: its exponents, powers of two and steps in loops of their
+        // own, so that the divisions of the first and the last vectorise.
+        double speeds[stretch];
+        const double pitch = -s.pitch;
+        if (s.power == 1.0)
+            for (int j = 0; j < count; ++j)
+                speeds[j] = pitch * juce::jlimit (0.0, 1.0, (double) (start + j) / s.n) / 12.0;
+        else
+            for (int j = 0; j < count; ++j)
+                speeds[j] = pitch * s.c ((double) (start + j) / s.n) / 12.0;
+        for (int j = 0; j < count; ++j)
+            speeds[j] = std::exp2 (speeds[j]);
+        for (int j = 0; j < count; ++j)
+            steps[j] = s.root * speeds[j] / s.rate;
         for (int j = 0; j < count; ++j)
         {
-            const double speed = std::exp2 (-s.pitch * s.c ((double) (start + j) / s.n) / 12.0); // falls along the curve
-            steps[j] = s.root * speed / s.rate;
             positions[j] = p;
-            p += speed;
+            p += speeds[j];
         }
         if (withSub)
             for (int j = 0; j < count; ++j)

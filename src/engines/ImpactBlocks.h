@@ -68,8 +68,11 @@ Buffer sineSweepByFrame (int length, double sampleRate, FrequencyOfFrame&& frequ
     for (int start = 0; start < length; start += stretch)
     {
         const int count = std::min (stretch, length - start);
+        // The frequencies first, then the divisions in a loop of their own, which vectorises.
         for (int j = 0; j < count; ++j)
-            steps[j] = frequencyOf (start + j) / sampleRate;
+            steps[j] = frequencyOf (start + j);
+        for (int j = 0; j < count; ++j)
+            steps[j] /= sampleRate;
         for (int j = 0; j < count; ++j)
             angles[j] = phase.advance (steps[j]);
         reproducibleSines (angles, sines, count);
