@@ -88,9 +88,9 @@ Buffer makeDownlifter (const ImpactSetup& s)
         // own, so that the divisions of the first and the last vectorise.
         double speeds[stretch];
         const double pitch = -s.pitch;
-        if (s.power == 1.0)
+        if (s.power == 1.0) // frame / n lies in [0, 1): the curve's clamp would leave it as it is
             for (int j = 0; j < count; ++j)
-                speeds[j] = pitch * juce::jlimit (0.0, 1.0, (double) (start + j) / s.n) / 12.0;
+                speeds[j] = pitch * ((double) (start + j) / s.n) / 12.0;
         else
             for (int j = 0; j < count; ++j)
                 speeds[j] = pitch * s.c ((double) (start + j) / s.n) / 12.0;
