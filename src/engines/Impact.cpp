@@ -104,8 +104,7 @@ Buffer makeDownlifter (const ImpactSetup& s)
             p += speeds[j];
         }
         if (withSub)
-            for (int j = 0; j < count; ++j)
-                angles[j] = subPhase.advance (steps[j]);
+            subPhase.advanceRun (steps, angles, count);
         cubicReadsStereo (inLeft, inRight, available, positions, count, left + start, right + start);
         leftSquares = withSquaresOf (left + start, count, leftSquares);
         if (withSub)
