@@ -2,6 +2,7 @@
 #include "dsp/DspToolkit.h"
 #include "dsp/BlockReverb.h"
 #include <benchmark/benchmark.h>
+#include <algorithm>
 
 using namespace tessilo;
 
@@ -47,6 +48,24 @@ void BM_SpectralResynth (benchmark::State& state)
     runStretch (state, (int) state.range (0), (int) (10 * rate));
 }
 BENCHMARK (BM_SpectralResynth)->DenseRange (11, 15)->Unit (benchmark::kMillisecond);
+
+// Impact's noise layer: four analyses averaged a frame, 3.48 s from a 10 s source, the read held at
+// the source's start for the first half (as at position 0) or moving throughout.
+void BM_SpectralResynthNoiseLayer (benchmark::State& state)
+{
+    const auto source = noiseBuffer (1, (int) (10 * rate));
+    const bool held = state.range (0) != 0;
+    const auto positionAt = [held] (double x) { return held ? std::max (0.0, (x - 0.5) * 48000.0) : x * 48000.0; };
+    const int n = (int) (3.48 * rate);
+    for (auto _ : state)
+    {
+        juce::Random random (3);
+        auto out = spectralResynth (source, n, 11, positionAt, { Voice { 1.0, 1.0f } }, 4, random);
+        benchmark::DoNotOptimize (out.getReadPointer (0));
+    }
+    reportPerSample (state, n);
+}
+BENCHMARK (BM_SpectralResynthNoiseLayer)->ArgName ("heldAtStart")->Arg (1)->Arg (0)->Unit (benchmark::kMillisecond);
 
 // The heaviest render: Stretch at order 15 over 64 bars at 138 bpm (256 beats).
 void BM_SpectralResynthStretch64Bars (benchmark::State& state)

@@ -398,6 +398,10 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
             : frame (order), mag ((size_t) half + 1), pow ((size_t) half + 1), phases ((size_t) half) {}
         SpectralFrame frame;
         std::vector<float> mag, pow, phases;
+        // The read centre pow was last made for: a frame at the same centre (a read held at the
+        // source's edge) would analyse the same windows into the same bits, so it takes pow as is.
+        bool holdsCentre = false;
+        int centre = 0;
     };
     const int workerCount = juce::jlimit (1, 64, parallelism.threads);
     Parallelism used = parallelism;
@@ -442,20 +446,29 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
     // The output is the accumulation from index half onwards, so frame k lands at k * hop.
     float* channels[2] = { out.getWritePointer (0), out.getWritePointer (1) };
 
-    auto synthesise = [&] (Batch& from, int b, Worker& worker)
+    // The averaged magnitudes around centre, read by every voice, as amplitudes into worker.pow.
+    auto analyse = [&] (int centre, Worker& worker)
     {
-        const auto& d = from.drawn[(size_t) b];
         if (source == nullptr || frames == 0)
             std::fill (worker.mag.begin(), worker.mag.end(), 0.0f);
         else
             for (int a = 0; a < frames; ++a)
             {
-                const auto start = (juce::int64) d.centre + (juce::int64) hop * (a - frames / 2) - half;
+                const auto start = (juce::int64) centre + (juce::int64) hop * (a - frames / 2) - half;
                 addAnalysisFrame (worker.frame, source, sourceLength, start, (float) frames, worker.mag, a == 0);
             }
 
         accumulateVoicePowers (worker.mag, readouts, worker.pow);
         sqrtInPlace (worker.pow.data(), half + 1); // both channels share these amplitudes
+    };
+
+    auto synthesise = [&] (Batch& from, int b, Worker& worker)
+    {
+        const auto& d = from.drawn[(size_t) b];
+        if (! (worker.holdsCentre && worker.centre == d.centre))
+            analyse (d.centre, worker);
+        worker.holdsCentre = true;
+        worker.centre = d.centre;
 
         for (int c = 0; c < 2; ++c)
         {

@@ -66,6 +66,10 @@ inline void cubicAtStereo (const float* left, const float* right, int length, do
     outRight = interpolation_detail::catmullRom (at (right, i - 1), at (right, i), at (right, i + 1), at (right, i + 2), t);
 }
 
+/** cubicAtStereo at each of count positions, into outLeft[k] and outRight[k]. */
+void cubicReadsStereo (const float* left, const float* right, int length, const double* positions, int count,
+                       float* outLeft, float* outRight);
+
 /** The same 4-point Catmull-Rom for positions that are never negative, in the cheaper form the
     take's playback uses (it rounds differently from cubicAt); frames outside 0..length-1 read as 0. */
 inline float cubicAtNonNegative (const float* x, int length, double position)

@@ -3,6 +3,7 @@
 #include "engines/ImpactBlocks.h"
 #include "engines/Sources.h"
 #include "dsp/BlockReverb.h"
+#include "dsp/Interpolation.h"
 #include <cmath>
 #include <vector>
 
@@ -49,6 +50,15 @@ struct ImpactSetup
     }
 };
 
+/** sum plus the squares of count samples, added in order. Kept out of line: inlined into a large
+    loop, its running sum went through memory on every sample. */
+__attribute__ ((noinline)) double withSquaresOf (const float* x, int count, double sum)
+{
+    for (int i = 0; i < count; ++i)
+        sum += (double) x[i] * (double) x[i];
+    return sum;
+}
+
 Buffer makeDownlifter (const ImpactSetup& s)
 {
     Buffer srcStorage;
@@ -74,22 +84,29 @@ Buffer makeDownlifter (const ImpactSetup& s)
     for (int start = 0; start < s.n; start += stretch)
     {
         const int count = std::min (stretch, s.n - start);
+        // The speed falls along the curve: its exponents, powers of two and steps in loops of their
+        // own, so that the divisions of the first and the last vectorise.
+        double speeds[stretch];
+        const double pitch = -s.pitch;
+        if (s.power == 1.0) // frame / n lies in [0, 1): the curve's clamp would leave it as it is
+            for (int j = 0; j < count; ++j)
+                speeds[j] = pitch * ((double) (start + j) / s.n) / 12.0;
+        else
+            for (int j = 0; j < count; ++j)
+                speeds[j] = pitch * s.c ((double) (start + j) / s.n) / 12.0;
+        for (int j = 0; j < count; ++j)
+            speeds[j] = std::exp2 (speeds[j]);
+        for (int j = 0; j < count; ++j)
+            steps[j] = s.root * speeds[j] / s.rate;
         for (int j = 0; j < count; ++j)
         {
-            const double speed = std::exp2 (-s.pitch * s.c ((double) (start + j) / s.n) / 12.0); // falls along the curve
-            steps[j] = s.root * speed / s.rate;
             positions[j] = p;
-            p += speed;
+            p += speeds[j];
         }
         if (withSub)
-            for (int j = 0; j < count; ++j)
-                angles[j] = subPhase.advance (steps[j]);
-        for (int j = 0; j < count; ++j)
-        {
-            const int m = start + j;
-            cubicAtStereo (inLeft, inRight, available, positions[j], left[m], right[m]);
-            leftSquares += (double) left[m] * (double) left[m];
-        }
+            subPhase.advanceRun (steps, angles, count);
+        cubicReadsStereo (inLeft, inRight, available, positions, count, left + start, right + start);
+        leftSquares = withSquaresOf (left + start, count, leftSquares);
         if (withSub)
         {
             reproducibleSines (angles, sines, count);

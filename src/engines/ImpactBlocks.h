@@ -38,16 +38,28 @@ struct SweepPhase
 {
     double phase = 0.0;
 
-    /** This frame's angle; then the phase moves on by step (frequency / sampleRate), wrapped into [0, 1). */
-    float advance (double step)
+    /** Frame j's angle into angles[j], the phase then moving on by steps[j] (frequency / sampleRate),
+        wrapped into [0, 1), for count frames. */
+    void advanceRun (const double* steps, float* angles, int count)
     {
-        const auto angle = (float) (juce::MathConstants<double>::twoPi * phase);
-        phase += step;
-        // phase - floor (phase), which is phase - 1 or phase itself while the phase lies in [0, 2),
-        // as it does for any frequency below the sample rate: floor's cost kept off the chain.
-        phase -= phase >= 0.0 && phase < 2.0 ? (phase >= 1.0 ? 1.0 : 0.0) : std::floor (phase);
-        return angle;
+        double p = phase;
+        for (int j = 0; j < count; ++j)
+        {
+            angles[j] = (float) (juce::MathConstants<double>::twoPi * p);
+            p += steps[j];
+            // p - floor (p), which is p - 1 or p itself while p lies in [0, 2), as it does for any
+            // frequency below the sample rate: floor's call kept out of line, off the chain, so
+            // that the running phase stays in a register.
+            if (__builtin_expect (p >= 0.0 && p < 2.0, 1))
+                p -= p >= 1.0 ? 1.0 : 0.0;
+            else
+                p = wrappedFar (p);
+        }
+        phase = p;
     }
+
+private:
+    __attribute__ ((noinline, cold)) static double wrappedFar (double p) { return p - std::floor (p); }
 };
 
 /** A sweep's sample from the sine of its angle: slightly saturated. */
@@ -68,10 +80,12 @@ Buffer sineSweepByFrame (int length, double sampleRate, FrequencyOfFrame&& frequ
     for (int start = 0; start < length; start += stretch)
     {
         const int count = std::min (stretch, length - start);
+        // The frequencies first, then the divisions in a loop of their own, which vectorises.
         for (int j = 0; j < count; ++j)
-            steps[j] = frequencyOf (start + j) / sampleRate;
+            steps[j] = frequencyOf (start + j);
         for (int j = 0; j < count; ++j)
-            angles[j] = phase.advance (steps[j]);
+            steps[j] /= sampleRate;
+        phase.advanceRun (steps, angles, count);
         reproducibleSines (angles, sines, count);
         for (int j = 0; j < count; ++j)
             for (int ch = 0; ch < channels; ++ch)

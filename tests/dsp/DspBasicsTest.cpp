@@ -42,6 +42,37 @@ TEST (CubicAt, ReproducesAStraightLineAndMatchesCatmullRomBetweenSamples)
     EXPECT_NEAR (cubicAt (data, 4, 0.5), (0.0f + 9 * 0.3f + 9 * -0.7f - 0.25f) / 16.0f, 1e-6f);
 }
 
+TEST (CubicReadsStereo, GivesCubicAtStereosBitsInsideAndAtTheEdges)
+{
+    // Runs inside the data (the eight-at-a-time path), runs that cross or lie past its edges, and a
+    // run that rises then falls, over more than one 64-read chunk.
+    constexpr int length = 300;
+    std::vector<float> left (length), right (length);
+    for (int i = 0; i < length; ++i)
+    {
+        left[(size_t) i] = std::sin (0.37f * (float) i) * 0.8f;
+        right[(size_t) i] = std::cos (0.11f * (float) i) - 0.2f;
+    }
+    struct Run { double start, step; int count; };
+    const Run runs[] = { { 1.0, 0.73, 200 }, { 5.3, 1.0, 130 }, { -4.0, 0.5, 150 }, { 250.0, 0.61, 160 },
+                         { 1.0, 0.0, 70 }, { 299.5, -1.1, 300 } };
+    for (const auto& run : runs)
+    {
+        std::vector<double> positions ((size_t) run.count);
+        for (int k = 0; k < run.count; ++k)
+            positions[(size_t) k] = run.start + k * run.step + (k > run.count / 2 ? 0.017 * k : 0.0);
+        std::vector<float> outLeft ((size_t) run.count), outRight ((size_t) run.count);
+        cubicReadsStereo (left.data(), right.data(), length, positions.data(), run.count, outLeft.data(), outRight.data());
+        for (int k = 0; k < run.count; ++k)
+        {
+            float expectedLeft, expectedRight;
+            cubicAtStereo (left.data(), right.data(), length, positions[(size_t) k], expectedLeft, expectedRight);
+            ASSERT_EQ (outLeft[(size_t) k], expectedLeft) << run.start << " read " << k;
+            ASSERT_EQ (outRight[(size_t) k], expectedRight) << run.start << " read " << k;
+        }
+    }
+}
+
 TEST (Resample, OutputLengthsFollowTheStep)
 {
     struct Case { int length; double step; int expected; };
