@@ -6,6 +6,7 @@
 // at every float from -104 to 88 (each checked against long double), for pow but in the rarest cases.
 #pragma once
 
+#include "dsp/ChooseByMask.h"
 #include <cstdint>
 #include <cstring>
 
@@ -25,19 +26,6 @@ inline std::int64_t integerOf (double k)
     std::int64_t bits;
     std::memcpy (&bits, &shifted, sizeof bits);
     return bits - 0x4338000000000000;
-}
-
-/** p ? a : b by a mask, so that loops of it vectorise. */
-inline double pick (bool p, double a, double b)
-{
-    std::uint64_t u, v;
-    std::memcpy (&u, &a, sizeof u);
-    std::memcpy (&v, &b, sizeof v);
-    const std::uint64_t mask = 0 - (std::uint64_t) p;
-    const std::uint64_t w = (u & mask) | (v & ~mask);
-    double r;
-    std::memcpy (&r, &w, sizeof r);
-    return r;
 }
 
 /** a + b x: the pairs of Estrin's scheme, which keeps a polynomial's chain of steps short so that
@@ -87,8 +75,8 @@ inline float sinQuarters (float x, int quarter)
     const double r = ((xd - k * c1) - k * c2) - k * c3;
     const std::int64_t q = integerOf (k) + quarter;
     const double s = sinOfReduced (r), c = cosOfReduced (r);
-    const double v = pick ((q & 1) != 0, c, s);
-    return (float) pick ((q & 2) != 0, -v, v);
+    const double v = chooseByMask ((q & 1) != 0, c, s);
+    return (float) chooseByMask ((q & 2) != 0, -v, v);
 }
 } // namespace reproducible
 
@@ -163,10 +151,10 @@ inline double expOf (double t)
 inline float reproduciblePow (float base, float exponent)
 {
     // A base of 0 is worked as 1 and its answer chosen as 0 at the end, so the loop keeps no branch.
-    const double b = reproducible::pick (base > 0.0f, (double) base, 1.0);
+    const double b = chooseByMask (base > 0.0f, (double) base, 1.0);
     const double t = (double) exponent * reproducible::logOf (b);
-    const double clamped = reproducible::pick (t < -200.0, -200.0, t);
-    return (float) reproducible::pick (base > 0.0f, reproducible::expOf (clamped), 0.0);
+    const double clamped = chooseByMask (t < -200.0, -200.0, t);
+    return (float) chooseByMask (base > 0.0f, reproducible::expOf (clamped), 0.0);
 }
 
 /** reproducibleSin, reproducibleCos and reproducibleExp of count floats, several at a time where

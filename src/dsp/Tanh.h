@@ -5,25 +5,13 @@
 #pragma once
 
 #include "dsp/Avx2.h"
+#include "dsp/ChooseByMask.h"
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
 namespace tessilo
 {
-/** p ? a : b, chosen by a mask rather than a branch, which would keep the loop from vectorising. */
-inline double chooseByMask (bool p, double a, double b)
-{
-    std::uint64_t u, v;
-    std::memcpy (&u, &a, sizeof u);
-    std::memcpy (&v, &b, sizeof v);
-    const std::uint64_t mask = 0 - (std::uint64_t) p;
-    const std::uint64_t w = (u & mask) | (v & ~mask);
-    double r;
-    std::memcpy (&r, &w, sizeof r);
-    return r;
-}
-
 /** tanh of x, within an ulp of the correctly rounded float; plain double arithmetic only (products and
     sums, one division, no library calls), so the result is the same bits on every processor. */
 inline float reproducibleTanh (float x)
