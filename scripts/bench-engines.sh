@@ -4,7 +4,7 @@
 #   BENCH_RUNS      renders per case (default 5); the median is reported
 #   BENCH_THREADS   threads the renders may use (default 1); pin the script with taskset to as many cores
 #   BENCH_BASELINE  another vantorel-render to time side by side: its runs alternate with this build's,
-#                   one render each, and two more columns give its median and the speed-up
+#                   one render each at the same thread count, and two more columns give its median and the speed-up
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${VANTOREL_BUILD_DIR:-$root/build}"
@@ -36,7 +36,7 @@ bench() { # name, then renderer arguments
   local line times=() before=()
   for ((r = 0; r < runs; r++)); do
     if [ -n "$baseline" ]; then
-      before+=("$(once "$baseline" "$@" | sed -E 's/.*median ([0-9.]+) ms.*/\1/')")
+      before+=("$(once "$baseline" --threads "$threads" "$@" | sed -E 's/.*median ([0-9.]+) ms.*/\1/')")
     fi
     line=$(once "$renderer" --threads "$threads" "$@")
     times+=("$(sed -E 's/.*median ([0-9.]+) ms.*/\1/' <<< "$line")")
