@@ -50,6 +50,27 @@ inline void unpackFrames (const Frame* frames, int group, int first, int count, 
     }
 }
 
+/** Rounds each lane of v to float into channel[c][at], passing over a null channel; two lanes of an
+    SSE2 register are converted in the register rather than one by one through memory. */
+inline void storeAsFloats (Lanes v, float* const* channel, int at)
+{
+   #if JUCE_USE_SIMD && (defined(__SSE2__) || defined(_M_X64))
+    if constexpr (laneCount == 2 && sizeof (Lanes::vSIMDType) == sizeof (__m128d))
+        if (channel[0] != nullptr && channel[1] != nullptr)
+        {
+            const __m128 rounded = _mm_cvtpd_ps (v.value);
+            _mm_store_ss (channel[0] + at, rounded);
+            _mm_store_ss (channel[1] + at, _mm_shuffle_ps (rounded, rounded, _MM_SHUFFLE (1, 1, 1, 1)));
+            return;
+        }
+   #endif
+    Frame f;
+    f.store (v);
+    for (int c = 0; c < laneCount; ++c)
+        if (channel[c] != nullptr)
+            channel[c][at] = (float) f.lane[c];
+}
+
 inline std::vector<float*> channelPointers (juce::AudioBuffer<float>& buffer)
 {
     std::vector<float*> channels;

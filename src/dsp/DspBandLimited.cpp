@@ -270,40 +270,7 @@ __attribute__ ((target ("avx2"))) void insideCubicAvx2 (const float* const* data
         index[k] = (int) position; // the floor: the position is positive
         along[k] = (float) (position - (double) index[k]);
     }
-    int k = 0;
-    for (; k + 8 <= count; k += 8)
-    {
-        const __m256 t = _mm256_loadu_ps (along + k);
-        for (int c = 0; c < channels; ++c)
-        {
-            // r[j] holds the four samples around read k + j in its low half, read k + j + 4's in its
-            // high half; transposed within each half, lane l holds read k + l, one register a sample.
-            __m256 r[4];
-            for (int j = 0; j < 4; ++j)
-                r[j] = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm_loadu_ps (data[c] + index[k + j] - 1)),
-                                             _mm_loadu_ps (data[c] + index[k + j + 4] - 1), 1);
-            const __m256 lo01 = _mm256_unpacklo_ps (r[0], r[1]), lo23 = _mm256_unpacklo_ps (r[2], r[3]);
-            const __m256 hi01 = _mm256_unpackhi_ps (r[0], r[1]), hi23 = _mm256_unpackhi_ps (r[2], r[3]);
-            const __m256 ym1 = _mm256_shuffle_ps (lo01, lo23, 0x44), y0 = _mm256_shuffle_ps (lo01, lo23, 0xee);
-            const __m256 y1 = _mm256_shuffle_ps (hi01, hi23, 0x44), y2 = _mm256_shuffle_ps (hi01, hi23, 0xee);
-            const __m256 half = _mm256_set1_ps (0.5f);
-            const __m256 c1 = _mm256_mul_ps (_mm256_sub_ps (y1, ym1), half);
-            const __m256 c3 = _mm256_add_ps (_mm256_mul_ps (_mm256_sub_ps (y2, ym1), half),
-                                             _mm256_mul_ps (_mm256_set1_ps (1.5f), _mm256_sub_ps (y0, y1)));
-            const __m256 c2 = _mm256_sub_ps (_mm256_add_ps (_mm256_sub_ps (ym1, _mm256_mul_ps (_mm256_set1_ps (2.5f), y0)),
-                                                            _mm256_mul_ps (_mm256_set1_ps (2.0f), y1)),
-                                             _mm256_mul_ps (half, y2));
-            const __m256 v = _mm256_add_ps (
-                _mm256_mul_ps (_mm256_add_ps (_mm256_mul_ps (_mm256_add_ps (_mm256_mul_ps (c3, t), c2), t), c1), t), y0);
-            _mm256_storeu_ps (out[c] + k, v);
-        }
-    }
-    for (; k < count; ++k)
-        for (int c = 0; c < channels; ++c)
-        {
-            const float* x = data[c] + index[k] - 1;
-            out[c][k] = interpolation_detail::catmullRom (x[0], x[1], x[2], x[3], along[k]);
-        }
+    interpolation_detail::cubicInsideAvx2 (data, channels, index, along, count, out);
 }
 #endif
 } // namespace

@@ -175,24 +175,7 @@ struct Pass
         if constexpr (! backwards)
             frames[at].store (y);
         else
-        {
-           #if defined(__SSE2__) || defined(_M_X64)
-            if constexpr (laneCount == 2 && sizeof (Lanes::vSIMDType) == sizeof (__m128d))
-                if (sink[1] != nullptr)
-                {
-                    // Both lanes rounded to float in the register.
-                    const __m128 rounded = _mm_cvtpd_ps (y.value);
-                    _mm_store_ss (sink[0] + at, rounded);
-                    _mm_store_ss (sink[1] + at, _mm_shuffle_ps (rounded, rounded, _MM_SHUFFLE (1, 1, 1, 1)));
-                    return;
-                }
-           #endif
-            Frame x;
-            x.store (y);
-            for (int c = 0; c < laneCount; ++c)
-                if (sink[c] != nullptr)
-                    sink[c][at] = (float) x.lane[c];
-        }
+            storeAsFloats (y, sink, at);
     }
 
     static constexpr bool isBackwards = backwards;

@@ -188,22 +188,7 @@ struct ChannelAccess
             f.lane[c] = (double) channel[c][i];
         return f.load();
     }
-    void store (int i, Lanes v) const
-    {
-       #if JUCE_USE_SIMD && defined(__SSE2__)
-        if constexpr (laneCount == 2)
-        {
-            const __m128 rounded = _mm_cvtpd_ps (v.value);
-            _mm_store_ss (channel[0] + i, rounded);
-            _mm_store_ss (channel[1] + i, _mm_shuffle_ps (rounded, rounded, _MM_SHUFFLE (1, 1, 1, 1)));
-            return;
-        }
-       #endif
-        Frame f;
-        f.store (v);
-        for (int c = 0; c < laneCount; ++c)
-            channel[c][i] = (float) f.lane[c];
-    }
+    void store (int i, Lanes v) const { storeAsFloats (v, channel, i); }
     void storeAsFloat (int i, Lanes v) const { store (i, v); }
 };
 

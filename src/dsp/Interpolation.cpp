@@ -17,21 +17,18 @@ inline void splitPositions (const double* positions, int count, int* index, floa
         along[k] = (float) (positions[k] - (double) index[k]);
     }
 }
+} // namespace
 
 #if TESSILO_AVX2_KERNELS
-/** count reads (at most 64) of two channels at positions that all lie inside: eight reads a register,
-    each lane the same arithmetic as catmullRom's. */
-__attribute__ ((target ("avx2"))) void insideReadsAvx2 (const float* const* data, const double* positions, int count,
-                                                        float* const* out)
+__attribute__ ((target ("avx2"))) void interpolation_detail::cubicInsideAvx2 (const float* const* data, int channels,
+                                                                            const int* index, const float* along,
+                                                                            int count, float* const* out)
 {
-    int index[64];
-    float along[64];
-    splitPositions (positions, count, index, along);
     int k = 0;
     for (; k + 8 <= count; k += 8)
     {
         const __m256 t = _mm256_loadu_ps (along + k);
-        for (int c = 0; c < 2; ++c)
+        for (int c = 0; c < channels; ++c)
         {
             // r[j] holds the four samples around read k + j in its low half, read k + j + 4's in its
             // high half; transposed within each half, lane l holds read k + l, one register a sample.
@@ -56,14 +53,13 @@ __attribute__ ((target ("avx2"))) void insideReadsAvx2 (const float* const* data
         }
     }
     for (; k < count; ++k)
-        for (int c = 0; c < 2; ++c)
+        for (int c = 0; c < channels; ++c)
         {
             const float* x = data[c] + index[k] - 1;
             out[c][k] = interpolation_detail::catmullRom (x[0], x[1], x[2], x[3], along[k]);
         }
 }
 #endif
-} // namespace
 
 void cubicReadsStereo (const float* left, const float* right, int length, const double* positions, int count,
                        float* outLeft, float* outRight)
@@ -81,7 +77,10 @@ void cubicReadsStereo (const float* left, const float* right, int length, const 
         {
             const float* data[] = { left, right };
             float* out[] = { outLeft + from, outRight + from };
-            insideReadsAvx2 (data, positions + from, n, out);
+            int index[chunk];
+            float along[chunk];
+            splitPositions (positions + from, n, index, along);
+            interpolation_detail::cubicInsideAvx2 (data, 2, index, along, n, out);
             continue;
         }
        #endif

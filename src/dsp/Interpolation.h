@@ -1,5 +1,6 @@
 #pragma once
 // Reading a sampled signal between its samples.
+#include "dsp/Avx2.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <vector>
 
@@ -23,6 +24,13 @@ inline int floorInRange (double position)
     const int i = (int) position;
     return (double) i > position ? i - 1 : i;
 }
+#if TESSILO_AVX2_KERNELS
+/** Cubic reads of count (at most 64) points that all lie inside, point k at index[k] + along[k], of each
+    of channels channels into out[c][k]: eight reads a register, each lane catmullRom's arithmetic.
+    Only where processorHasAvx2(). */
+void cubicInsideAvx2 (const float* const* data, int channels, const int* index, const float* along, int count,
+                      float* const* out);
+#endif
 } // namespace interpolation_detail
 
 /** 4-point Catmull-Rom read at a fractional position; samples outside 0..length-1 read as 0. */
