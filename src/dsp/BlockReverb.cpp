@@ -402,10 +402,13 @@ BlockReverb::BlockReverb (const juce::Reverb::Parameters& parameters, double sam
 }
 
 void BlockReverb::processStereo (float* left, float* right, int count, const Parallelism& parallelism,
-                                 const std::vector<std::function<void (int, int)>>& before)
+                                 const std::vector<std::function<void (int, int)>>& before, ChunkSource* source)
 {
     if (parallelism.threads >= 2)
-        return processStereoPipelined (left, right, count, parallelism, before);
+        return processStereoStaged (left, right, count, parallelism, before, source);
+    if (source != nullptr)
+        while (! source->done())
+            source->work (0);
     for (const auto& stage : before)
         stage (0, count);
 
@@ -417,103 +420,103 @@ void BlockReverb::processStereo (float* left, float* right, int count, const Par
     }
 }
 
-void BlockReverb::processStereoPipelined (float* left, float* right, int count, const Parallelism& parallelism,
-                                          const std::vector<std::function<void (int, int)>>& before)
+void BlockReverb::processStereoStaged (float* left, float* right, int count, const Parallelism& parallelism,
+                                       const std::vector<std::function<void (int, int)>>& before, ChunkSource* source)
 {
-    // The arithmetic of processBlock in stages over chunks: the stages before; the shared input;
-    // each channel's combs and their sum in comb order; each channel's all-passes; the mix. Step s
-    // runs stage j of m before on chunk s + 1 + m - j, the input of chunk s + 1, the combs of chunk
-    // s, the all-passes of chunk s - 1 and the mix of chunk s - 2 side by side: each reads what an
-    // earlier step finished and writes what no other task of its step touches.
+    // The arithmetic of processBlock as stages over chunks: the stages before, in order; the shared
+    // input; each channel's combs and their sum in comb order; each channel's all-passes; the mix.
+    // Each chunk of a stage waits for the chunks it reads and for the chunks still reading the
+    // scratch it is about to reuse.
     if (count <= 0)
         return;
-    // The first chunks double from firstChunk up to pipelineChunk, so that the pipeline fills
-    // soon and short buffers still run side by side; every chunk starts where the one before ends.
+    // The first chunks double from firstChunk up to pipelineChunk, so that the stages start soon and
+    // short buffers still run side by side; every chunk starts where the one before ends.
     constexpr int firstChunk = 1 << 12, doublings = 4;
     static_assert ((firstChunk << doublings) == pipelineChunk, "the doubling chunks end at the pipeline's chunk");
     const int chunk = std::min (count, pipelineChunk);
-    const auto startOf = [count] (int k)
+    std::vector<int> starts;
+    for (int k = 0;; ++k)
     {
         const juce::int64 start = k <= doublings ? (juce::int64) firstChunk * ((1 << k) - 1)
                                                  : (juce::int64) firstChunk * ((1 << doublings) - 1) + (juce::int64) (k - doublings) * pipelineChunk;
-        return (int) std::min ((juce::int64) count, start);
-    };
-    const auto countOf = [&startOf] (int k) { return startOf (k + 1) - startOf (k); };
-    int chunks = 0;
-    while (startOf (chunks) < count)
-        ++chunks;
-    const int stages = (int) before.size();
+        starts.push_back ((int) std::min ((juce::int64) count, start));
+        if (starts.back() == count)
+            break;
+    }
+    const auto startOf = [&starts] (int k) { return starts[(size_t) k]; };
+    const auto countOf = [&starts] (int k) { return starts[(size_t) k + 1] - starts[(size_t) k]; };
+
     // Grown only, so that call after call neither allocates nor clears them.
-    if ((int) sharedInput.size() < 2 * chunk)
+    constexpr int inputSlots = 3, wetSlots = 4;
+    if ((int) sharedInput.size() < inputSlots * chunk)
     {
-        sharedInput.resize ((size_t) (2 * chunk));
+        sharedInput.resize ((size_t) (inputSlots * chunk));
         for (auto& w : wetSums)
-            w.resize ((size_t) (3 * chunk));
+            w.resize ((size_t) (wetSlots * chunk));
     }
-    const auto inputOf = [this, chunk] (int k) { return sharedInput.data() + (size_t) (k % 2) * (size_t) chunk; };
-    const auto wetOf = [this, chunk] (int channel, int k) { return wetSums[channel].data() + (size_t) (k % 3) * (size_t) chunk; };
-    // The longest tasks are the stages and the two channels' combs; one more thread takes the rest,
-    // and further threads would only wait.
-    auto pipeline = parallelism;
-    pipeline.threads = std::min (parallelism.threads, stages + 3);
-    float* channels[] = { left, right };
-    for (int step = -1 - stages; step < chunks + 2; ++step)
+    const auto inputOf = [this, chunk] (int k) { return sharedInput.data() + (size_t) (k % inputSlots) * (size_t) chunk; };
+    const auto wetOf = [this, chunk] (int channel, int k) { return wetSums[channel].data() + (size_t) (k % wetSlots) * (size_t) chunk; };
+
+    const int m = (int) before.size();
+    const int input = m, combsOf = m + 1, allPassesOf = m + 3, mixOf = m + 5;
+    std::vector<ChunkStage> stages ((size_t) (m + 7));
+    for (int j = 0; j < m; ++j)
     {
-        if (juce::Thread::currentThreadShouldExit())
-            return;
-        parallelFor (stages + 7, pipeline, [&] (int task)
-        {
-            // The stages before and the combs first: the longest tasks.
-            if (task < stages)
-            {
-                const int k = step + 1 + stages - task;
-                if (k >= 0 && k < chunks)
-                    before[(size_t) task] (startOf (k), countOf (k));
-                return;
-            }
-            const int local = task - stages;
-            if (local < 2)
-            {
-                const int k = step, channel = local;
-                if (k < 0 || k >= chunks)
-                    return;
-                float* sums[] = { wetOf (channel, k) };
-                runCombs (channel, 1, inputOf (k), sums, countOf (k));
-            }
-            else if (local < 4)
-            {
-                const int k = step - 1, channel = local - 2;
-                if (k < 0 || k >= chunks)
-                    return;
-                const int n = countOf (k);
-                auto* sum = wetOf (channel, k);
-                for (int start = 0; start < n; start += block)
-                    runAllPasses (channel, sum + start, std::min (block, n - start));
-            }
-            else if (local < 6)
-            {
-                const int k = step - 2, channel = local - 4;
-                if (k < 0 || k >= chunks)
-                    return;
-                const int from = startOf (k), n = countOf (k);
-                const auto* own = wetOf (channel, k);
-                const auto* other = wetOf (1 - channel, k);
-                auto* out = channels[channel] + from;
-                for (int i = 0; i < n; ++i)
-                    out[i] = own[i] * wet1 + other[i] * wet2 + out[i] * dry;
-            }
-            else
-            {
-                const int k = step + 1;
-                if (k < 0 || k >= chunks)
-                    return;
-                auto* in = inputOf (k);
-                const int from = startOf (k), n = countOf (k);
-                for (int i = 0; i < n; ++i)
-                    in[i] = (left[from + i] + right[from + i]) * gain;
-            }
-        });
+        stages[(size_t) j].run = [&, j] (int k) { before[(size_t) j] (startOf (k), countOf (k)); };
+        if (j > 0)
+            stages[(size_t) j].waits = { { j - 1, 0 } };
     }
+    stages[(size_t) input].run = [&] (int k)
+    {
+        auto* in = inputOf (k);
+        const int from = startOf (k), n = countOf (k);
+        for (int i = 0; i < n; ++i)
+            in[i] = (left[from + i] + right[from + i]) * gain;
+    };
+    stages[(size_t) input].waits = { { combsOf, -inputSlots }, { combsOf + 1, -inputSlots } };
+    if (m > 0)
+        stages[(size_t) input].waits.push_back ({ m - 1, 0 });
+    stages[(size_t) (m > 0 ? 0 : input)].readsSource = true;
+    float* channels[] = { left, right };
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        auto& combStage = stages[(size_t) (combsOf + channel)];
+        combStage.run = [&, channel] (int k)
+        {
+            float* sums[] = { wetOf (channel, k) };
+            runCombs (channel, 1, inputOf (k), sums, countOf (k));
+        };
+        combStage.waits = { { input, 0 }, { mixOf, -wetSlots }, { mixOf + 1, -wetSlots } };
+
+        auto& allPassStage = stages[(size_t) (allPassesOf + channel)];
+        allPassStage.run = [&, channel] (int k)
+        {
+            const int n = countOf (k);
+            auto* sum = wetOf (channel, k);
+            for (int start = 0; start < n; start += block)
+                runAllPasses (channel, sum + start, std::min (block, n - start));
+        };
+        allPassStage.waits = { { combsOf + channel, 0 } };
+
+        auto& mixStage = stages[(size_t) (mixOf + channel)];
+        mixStage.run = [&, channel] (int k)
+        {
+            const int from = startOf (k), n = countOf (k);
+            const auto* own = wetOf (channel, k);
+            const auto* other = wetOf (1 - channel, k);
+            auto* out = channels[channel] + from;
+            for (int i = 0; i < n; ++i)
+                out[i] = own[i] * wet1 + other[i] * wet2 + out[i] * dry;
+        };
+        mixStage.waits = { { allPassesOf, 0 }, { allPassesOf + 1, 0 } };
+    }
+
+    // With no source the longest tasks are the stages and the two channels' combs: one more thread
+    // takes the rest, and further threads would only wait.
+    auto staged = parallelism;
+    if (source == nullptr)
+        staged.threads = std::min (parallelism.threads, m + 3);
+    runChunkStages (starts, stages, source, staged);
 }
 
 void BlockReverb::processMono (float* samples, int count)

@@ -1,5 +1,6 @@
 #pragma once
 // juce::Reverb's network run a block at a time, for parameters that hold for the whole buffer.
+#include "dsp/ChunkStages.h"
 #include "dsp/ParallelFor.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <functional>
@@ -20,9 +21,11 @@ public:
         channel's combs, each channel's all-passes and the mix run side by side on successive
         chunks, and a render that is asked to stop stops between chunks. Each of the stages before
         (in order) is first called for consecutive chunks of samples from 0 to count (offsets from
-        left and right), each chunk just after the stage before it and ahead of the reverb's reading it. */
+        left and right), each chunk just after the stage before it and ahead of the reverb's reading it.
+        A source, when given, is still filling left and right: the first stage (or the reverb) reads
+        each chunk once the source has finished it, and on one thread only once it is done. */
     void processStereo (float* left, float* right, int count, const Parallelism& parallelism = {},
-                        const std::vector<std::function<void (int, int)>>& before = {});
+                        const std::vector<std::function<void (int, int)>>& before = {}, ChunkSource* source = nullptr);
 
     /** juce::Reverb::processMono, continuing from the previous call. */
     void processMono (float* samples, int count);
@@ -36,14 +39,14 @@ private:
         int index = 0;
     };
 
-    void processStereoPipelined (float* left, float* right, int count, const Parallelism& parallelism,
-                                 const std::vector<std::function<void (int, int)>>& before);
+    void processStereoStaged (float* left, float* right, int count, const Parallelism& parallelism,
+                              const std::vector<std::function<void (int, int)>>& before, ChunkSource* source);
     void processBlock (float* const* channels, int channelCount, int count);
     void runCombs (int firstChannel, int channelCount, const float* input, float* const* sums, int count);
     void runAllPasses (int channel, float* samples, int count);
 
     DelayLine comb[2][combs], allPass[2][allPasses];
-    std::vector<float> sharedInput, wetSums[2]; // the threaded path's scratch (two and three chunks), kept from call to call
+    std::vector<float> sharedInput, wetSums[2]; // the threaded path's scratch (three and four chunks), kept from call to call
     alignas (16) float combLast[2][combs] {};
     float gain = 0.0f, damping = 0.0f, feedback = 0.0f, dry = 0.0f, wet1 = 0.0f, wet2 = 0.0f;
     int block = 1, combStep = 1; // the shortest comb line, up to 8: the most samples a step of the combs may take

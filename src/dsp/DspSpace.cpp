@@ -1,6 +1,7 @@
 // Reverb in place, and reverb that lets the buffer ring on by its audible tail.
 #include "dsp/DspToolkit.h"
 #include "dsp/BlockReverb.h"
+#include "dsp/ChunkStages.h"
 #include <cmath>
 
 namespace tessilo
@@ -24,9 +25,18 @@ void fadeOutLinear (Buffer& buffer, int end, int count)
 } // namespace
 
 void applySpace (Buffer& buffer, float amount, double sampleRate, float room, float damping, const Parallelism& parallelism,
-                 const ChunkFilter& before)
+                 const ChunkFilter& before, ChunkSource* source)
 {
-    if (amount < 0.005f || buffer.getNumChannels() == 0 || ! (sampleRate > 0.0))
+    const bool staged = buffer.getNumChannels() >= 2 && parallelism.threads >= 2;
+    const bool reverbs = amount >= 0.005f && buffer.getNumChannels() > 0 && sampleRate > 0.0;
+    // Only the staged reverb follows a source as it fills the buffer: otherwise it finishes first.
+    if (source != nullptr && ! (staged && reverbs))
+    {
+        runChunkStages ({}, {}, source, parallelism);
+        if (juce::Thread::currentThreadShouldExit())
+            return;
+    }
+    if (! reverbs)
     {
         if (before)
             before (0, buffer.getNumSamples());
@@ -51,7 +61,7 @@ void applySpace (Buffer& buffer, float amount, double sampleRate, float room, fl
     auto* right = stereo ? buffer.getWritePointer (1) : nullptr;
 
     // On the render's threads the reverb pipelines its own chunks and stops between them.
-    const int chunk = stereo && parallelism.threads >= 2 ? juce::jmax (1, length) : reverbChunk;
+    const int chunk = staged ? juce::jmax (1, length) : reverbChunk;
     for (int start = 0; start < length; start += chunk)
     {
         if (juce::Thread::currentThreadShouldExit())
@@ -63,7 +73,7 @@ void applySpace (Buffer& buffer, float amount, double sampleRate, float room, fl
             std::vector<ChunkFilter::Stage> stages;
             for (const auto& stage : before.stages)
                 stages.push_back ([&stage, start] (int from, int n) { stage (start + from, n); });
-            reverb.processStereo (left + start, right + start, count, parallelism, stages);
+            reverb.processStereo (left + start, right + start, count, parallelism, stages, staged ? source : nullptr);
         }
         else
         {

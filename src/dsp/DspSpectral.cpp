@@ -2,11 +2,13 @@
 #include "dsp/Avx2.h"
 #include "dsp/DspToolkit.h"
 #include "dsp/HugePages.h"
+#include "dsp/SpectralResynthesis.h"
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 namespace tessilo
 {
@@ -369,85 +371,68 @@ void synthesiseRandomPhases (SpectralFrame& frame, const std::vector<float>& amp
 
     frame.fft.inverseUnscaled (bins, out);
 }
+
+// One frame's analysis and synthesis on its own: each worker has its frame and scratch.
+struct ResynthesisWorker
+{
+    ResynthesisWorker (int order, int half) : frame (order), mag ((size_t) half + 1), pow ((size_t) half + 1), phases ((size_t) half) {}
+    SpectralFrame frame;
+    std::vector<float> mag, pow, phases;
+    // The read centre pow was last made for: a frame at the same centre (a read held at the
+    // source's edge) would analyse the same windows into the same bits, so it takes pow as is.
+    bool holdsCentre = false;
+    int centre = 0;
+};
+
+/** A frame as drawn in order: where it reads and the generator's state for each channel's phases. */
+struct DrawnFrame
+{
+    int centre = 0;
+    juce::int64 seeds[2] {};
+};
 } // namespace
 
-Buffer spectralResynth (const Buffer& monoSource, int n, int order,
-                        const std::function<double (double)>& positionAt,
-                        const std::vector<Voice>& voices, int framesToAverage, juce::Random& random,
-                        const Parallelism& parallelism)
+// Frames -3 .. lastFrame, the output being the accumulation from index half onwards, so that frame k
+// lands at k * hop. Hop h of the output is reached by frames h - 3 to h; whichever thread makes the
+// last of them sets the hop, its frames in frame order (the first sets it), as one frame at a time
+// would, while the frames are fresh in cache. Frame f's draw and buffers live in ring slot
+// (f + 3) % slots, free again once hops f - slots .. f - slots + 3 are set; hop h's count of arrived
+// frames and its mark (the last hop of that slot set) live in slot (h + 3) % slots too. The inverse
+// transforms' 1/N, a power of two, folds into the gain without changing a sample.
+struct SpectralResynthesis::State
 {
-    const int length = juce::jmax (0, n);
-    // Left uncleared: the first frame to reach each hop of it sets that hop instead of adding to it.
-    Buffer out (2, length);
-    preferHugePages (out);
-
-    const int size = 1 << order;
-    const int half = size / 2;
-    const int hop = size / 4;
-    const auto readouts = makeVoiceReadouts (voices, half);
-
-    const int sourceLength = monoSource.getNumChannels() > 0 ? monoSource.getNumSamples() : 0;
-    const float* source = sourceLength > 0 ? monoSource.getReadPointer (0) : nullptr;
-    const int frames = juce::jmax (0, framesToAverage);
-    const double progressDivisor = length < 2 ? 1.0 : (double) length;
-
-    // One frame's analysis and synthesis on its own: each worker has its frame and scratch.
-    struct Worker
+    State (const Buffer& monoSource, int n, int order, std::function<double (double)> position,
+           const std::vector<Voice>& voices, int framesToAverage, juce::Random& generator, int workerCount)
+        : length (juce::jmax (0, n)), size (1 << order), half (size / 2), hop (size / 4),
+          sourceLength (monoSource.getNumChannels() > 0 ? monoSource.getNumSamples() : 0),
+          source (sourceLength > 0 ? monoSource.getReadPointer (0) : nullptr), frames (juce::jmax (0, framesToAverage)),
+          progressDivisor (length < 2 ? 1.0 : (double) length), positionAt (std::move (position)), random (generator),
+          readouts (makeVoiceReadouts (voices, half)), lastFrame (length / hop + 1),
+          slots (2 * juce::jlimit (1, 64, workerCount) + 6), out (2, length),
+          synthesised (FftBuffer::uninitialised ((size_t) slots * 2 * (size_t) size)),
+          drawn ((size_t) slots), arrived (new std::atomic<int>[(size_t) slots]), setUpTo (new std::atomic<int>[(size_t) slots])
     {
-        explicit Worker (int order, int half)
-            : frame (order), mag ((size_t) half + 1), pow ((size_t) half + 1), phases ((size_t) half) {}
-        SpectralFrame frame;
-        std::vector<float> mag, pow, phases;
-        // The read centre pow was last made for: a frame at the same centre (a read held at the
-        // source's edge) would analyse the same windows into the same bits, so it takes pow as is.
-        bool holdsCentre = false;
-        int centre = 0;
-    };
-    const int workerCount = juce::jlimit (1, 64, parallelism.threads);
-    Parallelism used = parallelism;
-    used.threads = workerCount;
-    std::vector<std::unique_ptr<Worker>> workers;
-    for (int w = 0; w < workerCount; ++w)
-        workers.push_back (std::make_unique<Worker> (order, half));
-
-    // A frame as drawn in order: where it reads and the generator's state for each channel's phases.
-    struct Drawn
-    {
-        juce::int64 outputPosition = 0;
-        int centre = 0;
-        juce::int64 seeds[2] {};
-    };
-    // Frames go in batches: a batch is drawn while nothing runs, then synthesised on the threads. Hop h
-    // of the output is reached by frames h - 3 to h; whichever thread finishes the last of them adds
-    // the hop, its frames in frame order (the first sets it), as one frame at a time would, while the
-    // frames are fresh in cache. Two batches take turns with their buffers: a hop's earlier frames can
-    // lie in the batch before. The inverse transforms' 1/N, a power of two, folds into the gain
-    // without changing a sample.
-    struct Batch
-    {
-        int start = 0, count = 0; // its first frame and how many it has
-        std::vector<Drawn> drawn;
-        float* synthesised = nullptr; // frame b's channel c from (2 * b + c) * size
-    };
-    const int batch = 4 * workerCount; // at least the 3 earlier frames a hop reaches back for
-    const size_t framesHeld = (size_t) (2 * 2 * batch);
-    // All the frames' buffers in one block, mapped with a few faults and unmapped at once.
-    auto synthesisedStore = FftBuffer::uninitialised (framesHeld * (size_t) size);
-    preferHugePages (synthesisedStore.data(), synthesisedStore.size() * sizeof (float));
-    Batch batches[2];
-    for (int k = 0; k < 2; ++k)
-    {
-        batches[k].drawn.resize ((size_t) batch);
-        batches[k].synthesised = synthesisedStore.data() + (size_t) k * (framesHeld / 2) * (size_t) size;
+        // Left uncleared: every hop is set, not added to.
+        preferHugePages (out);
+        // All the frames' buffers in one block, mapped with a few faults and unmapped at once.
+        preferHugePages (synthesised.data(), synthesised.size() * sizeof (float));
+        for (int w = 0; w < juce::jlimit (1, 64, workerCount); ++w)
+            workers.push_back (std::make_unique<ResynthesisWorker> (order, half));
+        for (int s = 0; s < slots; ++s)
+        {
+            arrived[(size_t) s].store (0, std::memory_order_relaxed);
+            setUpTo[(size_t) s].store (-4, std::memory_order_relaxed); // below every hop
+        }
+        channels[0] = out.getWritePointer (0);
+        channels[1] = out.getWritePointer (1);
     }
-    std::vector<std::atomic<int>> framesAwaited ((size_t) batch); // for each hop the batch completes
-    const auto& window = workers[0]->frame.window;
 
-    // The output is the accumulation from index half onwards, so frame k lands at k * hop.
-    float* channels[2] = { out.getWritePointer (0), out.getWritePointer (1) };
+    int slotOf (int index) const { return (index + 3) % slots; }
+    float* frameData (int f, int c) { return synthesised.data() + (size_t) (2 * slotOf (f) + c) * (size_t) size; }
+    bool hopSet (int h) const { return h < -3 || setUpTo[(size_t) slotOf (h)].load (std::memory_order_acquire) >= h; }
 
-    // The averaged magnitudes around centre, read by every voice, as amplitudes into worker.pow.
-    auto analyse = [&] (int centre, Worker& worker)
+    /** The averaged magnitudes around centre, read by every voice, as amplitudes into worker.pow. */
+    void analyse (int centre, ResynthesisWorker& worker)
     {
         if (source == nullptr || frames == 0)
             std::fill (worker.mag.begin(), worker.mag.end(), 0.0f);
@@ -460,11 +445,11 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
 
         accumulateVoicePowers (worker.mag, readouts, worker.pow);
         sqrtInPlace (worker.pow.data(), half + 1); // both channels share these amplitudes
-    };
+    }
 
-    auto synthesise = [&] (Batch& from, int b, Worker& worker)
+    void synthesise (int f, ResynthesisWorker& worker)
     {
-        const auto& d = from.drawn[(size_t) b];
+        const auto& d = drawn[(size_t) slotOf (f)];
         if (! (worker.holdsCentre && worker.centre == d.centre))
             analyse (d.centre, worker);
         worker.holdsCentre = true;
@@ -473,78 +458,146 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
         for (int c = 0; c < 2; ++c)
         {
             juce::Random phaseRandom (d.seeds[c]);
-            synthesiseRandomPhases (worker.frame, worker.pow, worker.phases, phaseRandom,
-                                    from.synthesised + (size_t) (2 * b + c) * (size_t) size);
+            synthesiseRandomPhases (worker.frame, worker.pow, worker.phases, phaseRandom, frameData (f, c));
         }
-    };
+    }
 
-    // Frames h - 3 .. h into hop h, from the current batch or the one before.
-    auto addHop = [&] (int h, const Batch& current, const Batch& before)
+    /** Frames h - 3 .. h into hop h. */
+    void setHop (int h)
     {
         const float gain = SpectralFrame::quarterHopOverlapGain / (float) size;
+        const juce::int64 begin = juce::jmax ((juce::int64) 0, (juce::int64) h * hop);
+        const juce::int64 end = juce::jmin ((juce::int64) length, ((juce::int64) h + 1) * hop);
+        if (begin >= end)
+            return;
+        const auto& window = workers[0]->frame.window;
         for (int c = 0; c < 2; ++c)
         {
-            const juce::int64 begin = juce::jmax ((juce::int64) 0, (juce::int64) h * hop);
-            const juce::int64 end = juce::jmin ((juce::int64) length, ((juce::int64) h + 1) * hop);
-            if (begin >= end)
-                continue;
             const float* reaching[4];
             for (int k = h - 3; k <= h; ++k)
-            {
-                const auto& holder = k >= current.start ? current : before;
-                reaching[k - (h - 3)] = holder.synthesised + (size_t) (2 * (k - holder.start) + c) * (size_t) size;
-            }
+                reaching[k - (h - 3)] = frameData (k, c);
             overlapFourFrames (reaching, window.data(), size, channels[c] + begin, (int) (end - begin), gain);
         }
-    };
+    }
 
-    const int lastFrame = length / hop + 1;
-    int nextFrame = -3;
-    juce::int64 written = 0; // out is set up to here
-    // Every hop within the take, h <= lastFrame - 1, is added in the batch of its frame h.
-    for (int round = 0;; ++round)
+    /** Moves firstUnset past every hop set from it on. Whoever sets a hop calls this after marking
+        it, so the last of a run of hops to be marked moves it past them all. */
+    void advance()
     {
-        auto& current = batches[round % 2];
-        const auto& before = batches[(round + 1) % 2];
-        if (juce::Thread::currentThreadShouldExit())
+        for (;;)
         {
-            for (auto* channel : channels)
-                std::fill (channel + written, channel + length, 0.0f);
-            break;
+            int first = firstUnset.load();
+            if (first > lastFrame || setUpTo[(size_t) slotOf (first)].load() < first)
+                return;
+            firstUnset.compare_exchange_weak (first, first + 1);
         }
+    }
 
-        // The draws stay in the order one frame after another makes them.
-        current.start = nextFrame;
-        current.count = juce::jlimit (0, batch, lastFrame - nextFrame + 1);
-        nextFrame += current.count;
-        if (current.count == 0)
-            break;
-        for (int b = 0; b < current.count; ++b)
+    bool work (int w)
+    {
+        int f = 0;
         {
-            auto& d = current.drawn[(size_t) b];
-            d.outputPosition = (juce::int64) (current.start + b) * hop;
-            const double p = juce::jlimit (0.0, 1.0, (double) d.outputPosition / progressDivisor);
+            // The draws stay in the order one frame after another makes them.
+            std::unique_lock<std::mutex> lock (claim, std::try_to_lock);
+            if (! lock.owns_lock() || nextFrame > lastFrame)
+                return false;
+            f = nextFrame;
+            for (int h = f - slots; h <= f - slots + 3; ++h)
+                if (! hopSet (h))
+                    return false;
+            auto& d = drawn[(size_t) slotOf (f)];
+            const double p = juce::jlimit (0.0, 1.0, (double) ((juce::int64) f * hop) / progressDivisor);
             d.centre = positionAt ? truncatePosition (positionAt (p)) : 0;
             for (auto& seed : d.seeds)
             {
                 seed = random.getSeed();
                 skipDraws (random, (juce::uint64) (half - 1));
             }
+            ++nextFrame;
         }
 
-        // Hops start .. start + count - 1 end in this batch; each awaits its frames from start on.
-        for (int i = 0; i < current.count; ++i)
-            framesAwaited[(size_t) i].store (juce::jmin (i, 3) + 1, std::memory_order_relaxed);
-        parallelForWorkers (current.count, used, [&] (int b, int w)
+        synthesise (f, *workers[(size_t) w]);
+        for (int h = f; h <= juce::jmin (f + 3, lastFrame); ++h)
         {
-            synthesise (current, b, *workers[(size_t) w]);
-            for (int i = b; i < juce::jmin (b + 4, current.count); ++i)
-                if (framesAwaited[(size_t) i].fetch_sub (1, std::memory_order_acq_rel) == 1)
-                    addHop (current.start + i, current, before);
-        });
-        written = juce::jmin ((juce::int64) length, ((juce::int64) current.start + current.count) * hop);
+            const int reaching = juce::jmin (h + 3, 3) + 1;
+            auto& count = arrived[(size_t) slotOf (h)];
+            if (count.fetch_add (1, std::memory_order_acq_rel) + 1 != reaching)
+                continue;
+            setHop (h);
+            count.store (0, std::memory_order_relaxed);
+            setUpTo[(size_t) slotOf (h)].store (h);
+            advance();
+        }
+        return true;
     }
 
-    return out;
+    const int length, size, half, hop, sourceLength;
+    const float* const source;
+    const int frames;
+    const double progressDivisor;
+    const std::function<double (double)> positionAt;
+    juce::Random& random;
+    const std::vector<VoiceReadout> readouts;
+    const int lastFrame, slots;
+    Buffer out;
+    float* channels[2] {};
+    std::vector<std::unique_ptr<ResynthesisWorker>> workers;
+    FftBuffer synthesised; // frame f's channel c from (2 * slotOf (f) + c) * size
+    std::vector<DrawnFrame> drawn;
+    std::unique_ptr<std::atomic<int>[]> arrived, setUpTo;
+    std::mutex claim;
+    int nextFrame = -3; // the next frame to draw, under claim
+    std::atomic<int> firstUnset { -3 }; // every hop before it is set
+};
+
+SpectralResynthesis::SpectralResynthesis (const Buffer& monoSource, int n, int order, std::function<double (double)> positionAt,
+                                          const std::vector<Voice>& voices, int framesToAverage, juce::Random& random, int workers)
+    : state (std::make_unique<State> (monoSource, n, order, std::move (positionAt), voices, framesToAverage, random, workers))
+{
+}
+
+SpectralResynthesis::~SpectralResynthesis() = default;
+
+bool SpectralResynthesis::work (int worker)
+{
+    return state->work (juce::jlimit (0, (int) state->workers.size() - 1, worker));
+}
+
+std::int64_t SpectralResynthesis::finishedSamples() const
+{
+    const int first = state->firstUnset.load (std::memory_order_acquire);
+    return juce::jlimit ((juce::int64) 0, (juce::int64) state->length, (juce::int64) first * state->hop);
+}
+
+bool SpectralResynthesis::done() const
+{
+    return state->firstUnset.load (std::memory_order_acquire) > state->lastFrame;
+}
+
+Buffer& SpectralResynthesis::output()
+{
+    return state->out;
+}
+
+void SpectralResynthesis::clearUnfinished()
+{
+    const auto from = (int) finishedSamples();
+    for (auto* channel : state->channels)
+        std::fill (channel + from, channel + state->length, 0.0f);
+}
+
+Buffer spectralResynth (const Buffer& monoSource, int n, int order,
+                        const std::function<double (double)>& positionAt,
+                        const std::vector<Voice>& voices, int framesToAverage, juce::Random& random,
+                        const Parallelism& parallelism)
+{
+    const int workers = juce::jlimit (1, 64, parallelism.threads);
+    SpectralResynthesis resynthesis (monoSource, n, order, positionAt, voices, framesToAverage, random, workers);
+    Parallelism used = parallelism;
+    used.threads = workers;
+    runChunkStages ({}, {}, &resynthesis, used);
+    if (! resynthesis.done())
+        resynthesis.clearUnfinished();
+    return std::move (resynthesis.output());
 }
 } // namespace tessilo

@@ -13,6 +13,7 @@
 namespace tessilo
 {
 using Buffer = juce::AudioBuffer<float>;
+class ChunkSource;
 
 /** Filters samples [from, from + count) of a buffer's channels in place, carrying on from the chunk
     before: one stage or more, each to run over a chunk after the stage before it has (so that they
@@ -110,9 +111,10 @@ void clearOnThreads (Buffer& buffer, const Parallelism& parallelism);
     picks it from amount; its combs and all-passes may run on the render's threads. before, when
     given, filters the buffer chunk by chunk from its start just ahead of the reverb (on the render's
     threads side by side with it, each stage a chunk behind the one before), and over the whole
-    buffer when no reverb runs. */
+    buffer when no reverb runs. A source, when given, is still filling the buffer: the filters and the
+    reverb follow it chunk by chunk on the render's threads, and otherwise start once it is done. */
 void applySpace (Buffer& buffer, float amount, double sampleRate, float room, float damping,
-                 const Parallelism& parallelism = {}, const ChunkFilter& before = {});
+                 const Parallelism& parallelism = {}, const ChunkFilter& before = {}, ChunkSource* source = nullptr);
 
 /** Reverb that may lengthen the buffer by its audible tail (at most 12 s, trimmed near -66 dB). */
 void applySpaceWithTail (Buffer& buffer, float amount, double sampleRate, float room, float damping,

@@ -1,0 +1,38 @@
+#pragma once
+// spectralResynth's work as pieces that any thread may take, so that other stages can follow its output.
+#include "dsp/ChunkStages.h"
+#include "dsp/DspToolkit.h"
+#include <functional>
+#include <memory>
+
+namespace tessilo
+{
+/** spectralResynth's output made one frame at a time: a frame is drawn (in frame order), analysed
+    and synthesised, and each quarter-frame hop of the output is set once its four frames are made,
+    its frames added in frame order, so the samples are the same whichever thread makes which frame. */
+class SpectralResynthesis final : public ChunkSource
+{
+public:
+    /** spectralResynth's work, none of it done yet; monoSource and random must outlive it, and
+        positionAt and random are used in frame order as it goes on. workers: the most threads that
+        will work on it at once, each with its own scratch space. */
+    SpectralResynthesis (const Buffer& monoSource, int n, int order, std::function<double (double)> positionAt,
+                         const std::vector<Voice>& voices, int framesToAverage, juce::Random& random, int workers);
+    ~SpectralResynthesis() override;
+
+    /** Makes the next frame, if its buffers are free, and sets every hop it completes. */
+    bool work (int worker) override;
+    std::int64_t finishedSamples() const override;
+    bool done() const override;
+
+    /** The stereo output: its first finishedSamples() samples are final. */
+    Buffer& output();
+
+    /** Sets every sample past the finished ones to 0, for a render stopped part-way. */
+    void clearUnfinished();
+
+private:
+    struct State;
+    std::unique_ptr<State> state;
+};
+} // namespace tessilo
