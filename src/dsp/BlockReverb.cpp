@@ -402,13 +402,16 @@ BlockReverb::BlockReverb (const juce::Reverb::Parameters& parameters, double sam
 }
 
 void BlockReverb::processStereo (float* left, float* right, int count, const Parallelism& parallelism,
-                                 const std::vector<std::function<void (int, int)>>& before, ChunkSource* source)
+                                 const std::vector<std::function<void (int, int)>>& before,
+                                 const std::function<void (int, int)>& prepare, ChunkSource* source)
 {
     if (parallelism.threads >= 2)
-        return processStereoStaged (left, right, count, parallelism, before, source);
+        return processStereoStaged (left, right, count, parallelism, before, prepare, source);
     if (source != nullptr)
         while (! source->done())
             source->work (0);
+    if (prepare)
+        prepare (0, count);
     for (const auto& stage : before)
         stage (0, count);
 
@@ -421,7 +424,8 @@ void BlockReverb::processStereo (float* left, float* right, int count, const Par
 }
 
 void BlockReverb::processStereoStaged (float* left, float* right, int count, const Parallelism& parallelism,
-                                       const std::vector<std::function<void (int, int)>>& before, ChunkSource* source)
+                                       const std::vector<std::function<void (int, int)>>& before,
+                                       const std::function<void (int, int)>& prepare, ChunkSource* source)
 {
     // The arithmetic of processBlock as stages over chunks: the stages before, in order; the shared
     // input; each channel's combs and their sum in comb order; each channel's all-passes; the mix.
@@ -457,12 +461,16 @@ void BlockReverb::processStereoStaged (float* left, float* right, int count, con
     const auto inputOf = [this, chunk] (int k) { return sharedInput.data() + (size_t) (k % inputSlots) * (size_t) chunk; };
     const auto wetOf = [this, chunk] (int channel, int k) { return wetSums[channel].data() + (size_t) (k % wetSlots) * (size_t) chunk; };
 
-    const int m = (int) before.size();
+    // The preparing stage first, when there is one: it waits for nothing, so it runs ahead.
+    const int first = prepare ? 1 : 0;
+    const int m = first + (int) before.size();
     const int input = m, combsOf = m + 1, allPassesOf = m + 3, mixOf = m + 5;
     std::vector<ChunkStage> stages ((size_t) (m + 7));
-    for (int j = 0; j < m; ++j)
+    if (prepare)
+        stages[0].run = [&] (int k) { prepare (startOf (k), countOf (k)); };
+    for (int j = first; j < m; ++j)
     {
-        stages[(size_t) j].run = [&, j] (int k) { before[(size_t) j] (startOf (k), countOf (k)); };
+        stages[(size_t) j].run = [&, j] (int k) { before[(size_t) (j - first)] (startOf (k), countOf (k)); };
         if (j > 0)
             stages[(size_t) j].waits = { { j - 1, 0 } };
     }
@@ -476,7 +484,7 @@ void BlockReverb::processStereoStaged (float* left, float* right, int count, con
     stages[(size_t) input].waits = { { combsOf, -inputSlots }, { combsOf + 1, -inputSlots } };
     if (m > 0)
         stages[(size_t) input].waits.push_back ({ m - 1, 0 });
-    stages[(size_t) (m > 0 ? 0 : input)].readsSource = true;
+    stages[(size_t) (m > first ? first : input)].readsSource = true;
     float* channels[] = { left, right };
     for (int channel = 0; channel < 2; ++channel)
     {

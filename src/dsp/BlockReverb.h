@@ -22,10 +22,12 @@ public:
         chunks, and a render that is asked to stop stops between chunks. Each of the stages before
         (in order) is first called for consecutive chunks of samples from 0 to count (offsets from
         left and right), each chunk just after the stage before it and ahead of the reverb's reading it.
+        prepare, when given, is called for each chunk ahead of the stages and touches neither channel.
         A source, when given, is still filling left and right: the first stage (or the reverb) reads
         each chunk once the source has finished it, and on one thread only once it is done. */
     void processStereo (float* left, float* right, int count, const Parallelism& parallelism = {},
-                        const std::vector<std::function<void (int, int)>>& before = {}, ChunkSource* source = nullptr);
+                        const std::vector<std::function<void (int, int)>>& before = {},
+                        const std::function<void (int, int)>& prepare = {}, ChunkSource* source = nullptr);
 
     /** juce::Reverb::processMono, continuing from the previous call. */
     void processMono (float* samples, int count);
@@ -40,7 +42,8 @@ private:
     };
 
     void processStereoStaged (float* left, float* right, int count, const Parallelism& parallelism,
-                              const std::vector<std::function<void (int, int)>>& before, ChunkSource* source);
+                              const std::vector<std::function<void (int, int)>>& before,
+                              const std::function<void (int, int)>& prepare, ChunkSource* source);
     void processBlock (float* const* channels, int channelCount, int count);
     void runCombs (int firstChannel, int channelCount, const float* input, float* const* sums, int count);
     void runAllPasses (int channel, float* samples, int count);

@@ -115,26 +115,50 @@ struct ToneStages
     }
 };
 
+/** The swept stage's coefficients for every progress point, given the damping k and the divisor
+    that turns a sample index into progress. */
+struct SweepEntries
+{
+    double sampleRate, k, divisor;
+    std::function<double (double)> cutoffAt;
+
+    SweepEntries (int length, double rate, float q, std::function<double (double)> cutoff)
+        : sampleRate (rate),
+          // A q of zero or below would make the damping infinite; keep it just above zero.
+          k (1.0 / juce::jmax (1.0e-3, std::isfinite (q) ? (double) q : 0.707)),
+          divisor (length - 1 < 2 ? 1.0 : (double) (length - 1)), cutoffAt (std::move (cutoff))
+    {
+    }
+
+    /** Entries from to end - 1 of the table, each on its own. */
+    void fill (SvfCoefficients* table, int from, int end) const
+    {
+        for (int b = from; b < end; ++b)
+        {
+            const double p = (double) ((size_t) b * sweepUpdateInterval) / divisor;
+            table[b] = makeCoefficients (clampCutoff (cutoffAt (p), sampleRate), sampleRate, k);
+        }
+    }
+};
+
+int sweepEntryCount (int length)
+{
+    return (length + sweepUpdateInterval - 1) / sweepUpdateInterval;
+}
+
 /** The swept stage's coefficients, one set for every sweepUpdateInterval samples. */
 std::vector<SvfCoefficients> sweepTable (int length, double sampleRate, float q, const std::function<double (double)>& cutoffAt,
                                          const Parallelism& parallelism)
 {
-    // A q of zero or below would make the damping infinite; keep it just above zero.
-    const double k = 1.0 / juce::jmax (1.0e-3, std::isfinite (q) ? (double) q : 0.707);
-    const double divisor = length - 1 < 2 ? 1.0 : (double) (length - 1);
-
     // The cutoff follows progress only, so one table of coefficients serves every channel.
     // Each entry on its own, a stretch of entries to a task.
+    const SweepEntries entries (length, sampleRate, q, cutoffAt);
     constexpr int entriesPerTask = 4096;
-    std::vector<SvfCoefficients> blocks ((size_t) ((length + sweepUpdateInterval - 1) / sweepUpdateInterval));
-    const int entries = (int) blocks.size();
-    parallelFor ((entries + entriesPerTask - 1) / entriesPerTask, parallelism, [&] (int task)
+    std::vector<SvfCoefficients> blocks ((size_t) sweepEntryCount (length));
+    const int count = (int) blocks.size();
+    parallelFor ((count + entriesPerTask - 1) / entriesPerTask, parallelism, [&] (int task)
     {
-        for (int b = task * entriesPerTask, end = std::min (entries, b + entriesPerTask); b < end; ++b)
-        {
-            const double p = (double) ((size_t) b * sweepUpdateInterval) / divisor;
-            blocks[(size_t) b] = makeCoefficients (clampCutoff (cutoffAt (p), sampleRate), sampleRate, k);
-        }
+        entries.fill (blocks.data(), task * entriesPerTask, std::min (count, (task + 1) * entriesPerTask));
     });
     return blocks;
 }
@@ -287,7 +311,7 @@ void runStages (Buffer& buffer, const std::vector<SvfCoefficients>* sweep, Sweep
 
 /** stageProcess for each group of the buffer's channels, over whichever chunk it is given next. */
 template <typename SweepOutput>
-ChunkFilter::Stage stagesInChunks (Buffer& buffer, std::shared_ptr<const std::vector<SvfCoefficients>> sweep,
+ChunkFilter::Stage stagesInChunks (Buffer& buffer, std::shared_ptr<std::vector<SvfCoefficients>> sweep,
                                    SweepOutput output, const ToneStages& tone)
 {
     const auto channels = channelPointers (buffer);
@@ -329,8 +353,10 @@ ChunkFilter sweepThenToneInChunks (Buffer& buffer, FilterType type, double sampl
             return [] (int, int) {};
         return stagesInChunks (buffer, nullptr, lowOutput, stages);
     }
-    auto sweep = std::make_shared<const std::vector<SvfCoefficients>> (sweepTable (length, sampleRate, q, cutoffAt, parallelism));
-    return withSweepOutput (type, [&] (auto output) -> ChunkFilter
+    // The table is filled chunk by chunk ahead of the sweep: each chunk makes the entries that start
+    // within it, so every entry is made once and before any sample that uses it.
+    auto sweep = std::make_shared<std::vector<SvfCoefficients>> ((size_t) sweepEntryCount (length));
+    auto filter = withSweepOutput (type, [&] (auto output) -> ChunkFilter
     {
         // On the render's threads the sweep and the tone are stages of their own, a chunk apart,
         // the sweep's output rounded to float in the buffer between them as the one pass rounds it.
@@ -339,6 +365,12 @@ ChunkFilter sweepThenToneInChunks (Buffer& buffer, FilterType type, double sampl
                                   stagesInChunks (buffer, nullptr, lowOutput, stages) });
         return stagesInChunks (buffer, sweep, output, stages);
     });
+    const auto firstEntryFrom = [] (int sample) { return (sample + sweepUpdateInterval - 1) / sweepUpdateInterval; };
+    filter.prepare = [sweep, entries = SweepEntries (length, sampleRate, q, cutoffAt), firstEntryFrom] (int from, int count)
+    {
+        entries.fill (sweep->data(), firstEntryFrom (from), std::min ((int) sweep->size(), firstEntryFrom (from + count)));
+    };
+    return filter;
 }
 
 void applyTone (Buffer& buffer, float tone, double sampleRate, const Parallelism& parallelism)

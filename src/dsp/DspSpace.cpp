@@ -73,7 +73,10 @@ void applySpace (Buffer& buffer, float amount, double sampleRate, float room, fl
             std::vector<ChunkFilter::Stage> stages;
             for (const auto& stage : before.stages)
                 stages.push_back ([&stage, start] (int from, int n) { stage (start + from, n); });
-            reverb.processStereo (left + start, right + start, count, parallelism, stages, staged ? source : nullptr);
+            ChunkFilter::Stage prepare;
+            if (before.prepare)
+                prepare = [&before, start] (int from, int n) { before.prepare (start + from, n); };
+            reverb.processStereo (left + start, right + start, count, parallelism, stages, prepare, staged ? source : nullptr);
         }
         else
         {

@@ -22,6 +22,9 @@ struct ChunkFilter
 {
     using Stage = std::function<void (int from, int count)>;
     std::vector<Stage> stages;
+    /** When given, readies what the stages need for a chunk without touching the buffer, so that it
+        may run ahead of whatever is still filling the buffer; called for each chunk before the stages. */
+    Stage prepare;
 
     ChunkFilter() = default;
     explicit ChunkFilter (std::vector<Stage> s) : stages (std::move (s)) {}
@@ -35,6 +38,8 @@ struct ChunkFilter
     /** Every stage over the chunk, in order. */
     void operator() (int from, int count) const
     {
+        if (prepare)
+            prepare (from, count);
         for (const auto& stage : stages)
             stage (from, count);
     }

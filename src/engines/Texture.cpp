@@ -73,6 +73,46 @@ RenderResult renderTexture (const RenderRequest& request)
 
     request.reportProgress (0.05f);
     juce::Random random ((juce::int64) request.seed);
+    const auto label = "Texture " + itemText (mode) + " - " + sourceNames (request, mask) + " - "
+                       + itemText (request.choice<Length> (ids::texLength));
+    const float movement = request.param (ids::texMovement);
+    const auto finishFor = [&] (int length)
+    {
+        auto finish = textureFinish (request, length);
+        if (movement > 0.01f)
+            finish.sweepCutoff = movementCutoff (request, length, movement);
+        return finish;
+    };
+
+    // On the render's threads a spectral mode's width, movement, tone and space follow its
+    // resynthesis chunk by chunk while later chunks are still being made.
+    if (mode != TextureMode::grains && request.parallelism.threads >= 2
+        && request.choice<SpaceTail> (ids::spaceTail) != SpaceTail::ringsOut)
+    {
+        const auto texture = mode == TextureMode::freeze ? freezeResynthesis (request, job, random)
+                                                         : stretchResynthesis (request, job, random);
+        auto& out = texture->resynthesis->output();
+        auto finish = finishFor (out.getNumSamples());
+        auto filter = sweepThenToneInChunks (out, FilterType::lowPass, sr, finish.sweepQ, finish.sweepCutoff, finish.tone,
+                                             finish.parallelism);
+        if (const float width = request.param (ids::texWidth); width < 0.999f)
+            filter.stages.insert (filter.stages.begin(), [&out, width] (int from, int count)
+            {
+                float* channels[] = { out.getWritePointer (0), out.getWritePointer (1) };
+                Buffer chunk (channels, 2, from, count);
+                applyWidth (chunk, width);
+            });
+        applySpace (out, finish.space, sr, finish.room, finish.damping, finish.parallelism, filter, texture->resynthesis.get());
+        if (juce::Thread::currentThreadShouldExit())
+            return abandoned();
+        request.reportProgress (0.8f);
+        // What is left of the finishing: the ends.
+        finish.withSpace = false;
+        finish.tone = 0.0f;
+        finish.sweepCutoff = {};
+        return finishTake (std::move (out), finish, sr, label);
+    }
+
     auto out = mode == TextureMode::grains   ? renderGrains (request, job, random)
                : mode == TextureMode::freeze ? renderFreeze (request, job, random)
                                              : renderStretch (request, job, random);
@@ -81,12 +121,7 @@ RenderResult renderTexture (const RenderRequest& request)
         return abandoned();
 
     request.reportProgress (0.8f);
-    const float movement = request.param (ids::texMovement);
-    auto finish = textureFinish (request, out.getNumSamples());
-    if (movement > 0.01f)
-        finish.sweepCutoff = movementCutoff (request, out.getNumSamples(), movement);
-    return finishTake (std::move (out), finish, sr,
-                       "Texture " + itemText (mode) + " - " + sourceNames (request, mask) + " - "
-                           + itemText (request.choice<Length> (ids::texLength)));
+    const auto finish = finishFor (out.getNumSamples());
+    return finishTake (std::move (out), finish, sr, label);
 }
 } // namespace tessilo

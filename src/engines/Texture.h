@@ -1,8 +1,10 @@
 #pragma once
 // Texture's building parts, shared by the engine, its modes and their tests.
 #include "dsp/DspToolkit.h"
+#include "dsp/SpectralResynthesis.h"
 #include "engines/RenderRequest.h"
 #include "model/ParameterKinds.h"
+#include <memory>
 #include <vector>
 
 namespace tessilo
@@ -35,6 +37,20 @@ struct TextureJob
 
 /** Windowed grains sprayed from around the region (cut short if the render thread is stopping). */
 Buffer renderGrains (const RenderRequest& request, const TextureJob& job, juce::Random& random);
+
+/** A spectral mode's work set up to run: the resynthesis and the mono source it reads. */
+struct SpectralTexture
+{
+    explicit SpectralTexture (const Buffer& source);
+    Buffer mono;
+    std::unique_ptr<SpectralResynthesis> resynthesis;
+};
+
+/** Freeze's resynthesis, set up and not run: its output is the mode's before the width. */
+std::unique_ptr<SpectralTexture> freezeResynthesis (const RenderRequest& request, const TextureJob& job, juce::Random& random);
+
+/** Stretch's resynthesis, set up and not run: its output is the mode's before the width. */
+std::unique_ptr<SpectralTexture> stretchResynthesis (const RenderRequest& request, const TextureJob& job, juce::Random& random);
 
 /** A wandering spectral drone held at the region's centre. */
 Buffer renderFreeze (const RenderRequest& request, const TextureJob& job, juce::Random& random);

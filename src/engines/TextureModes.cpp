@@ -3,6 +3,7 @@
 #include "dsp/Avx2.h"
 #include "dsp/HugePages.h"
 #include "dsp/ParallelFor.h"
+#include "dsp/SpectralResynthesis.h"
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -194,9 +195,11 @@ Buffer renderGrains (const RenderRequest& request, const TextureJob& job, juce::
     return out;
 }
 
-Buffer renderFreeze (const RenderRequest& request, const TextureJob& job, juce::Random& random)
+SpectralTexture::SpectralTexture (const Buffer& source) : mono (mixToMono (source)) {}
+
+std::unique_ptr<SpectralTexture> freezeResynthesis (const RenderRequest& request, const TextureJob& job, juce::Random& random)
 {
-    const auto mono = mixToMono (job.source);
+    auto texture = std::make_unique<SpectralTexture> (job.source);
     const double phi1 = random.nextDouble() * 6.28;
     const double phi2 = random.nextDouble() * 6.28;
     const double sr = request.sampleRate;
@@ -216,14 +219,14 @@ Buffer renderFreeze (const RenderRequest& request, const TextureJob& job, juce::
     };
 
     const int order = 11 + (int) std::nearbyint (3.0f * request.param (ids::texSize));
-    auto out = spectralResynth (mono, n, order, positionAt, job.voices, 3, random, request.parallelism);
-    applyWidth (out, request.param (ids::texWidth), request.parallelism);
-    return out;
+    texture->resynthesis = std::make_unique<SpectralResynthesis> (texture->mono, n, order, positionAt, job.voices, 3, random,
+                                                                  juce::jlimit (1, 64, request.parallelism.threads));
+    return texture;
 }
 
-Buffer renderStretch (const RenderRequest& request, const TextureJob& job, juce::Random& random)
+std::unique_ptr<SpectralTexture> stretchResynthesis (const RenderRequest& request, const TextureJob& job, juce::Random& random)
 {
-    const auto mono = mixToMono (job.source);
+    auto texture = std::make_unique<SpectralTexture> (job.source);
     const double start = std::max (job.region.centre - job.region.half, 0.0);
     const double end = std::min (job.region.centre + job.region.half, (double) job.source.getNumSamples());
     const double span = end - start;
@@ -239,8 +242,33 @@ Buffer renderStretch (const RenderRequest& request, const TextureJob& job, juce:
     };
 
     const int order = 12 + (int) std::nearbyint (3.0f * request.param (ids::texSize));
-    auto out = spectralResynth (mono, job.length, order, positionAt, job.voices, 1, random, request.parallelism);
+    texture->resynthesis = std::make_unique<SpectralResynthesis> (texture->mono, job.length, order, positionAt, job.voices, 1,
+                                                                  random, juce::jlimit (1, 64, request.parallelism.threads));
+    return texture;
+}
+
+namespace
+{
+/** A spectral mode's resynthesis run to its end on the render's threads, then its width. */
+Buffer renderSpectral (const RenderRequest& request, SpectralTexture& texture)
+{
+    auto& resynthesis = *texture.resynthesis;
+    runChunkStages ({}, {}, &resynthesis, request.parallelism);
+    if (! resynthesis.done())
+        resynthesis.clearUnfinished();
+    auto out = std::move (resynthesis.output());
     applyWidth (out, request.param (ids::texWidth), request.parallelism);
     return out;
+}
+} // namespace
+
+Buffer renderFreeze (const RenderRequest& request, const TextureJob& job, juce::Random& random)
+{
+    return renderSpectral (request, *freezeResynthesis (request, job, random));
+}
+
+Buffer renderStretch (const RenderRequest& request, const TextureJob& job, juce::Random& random)
+{
+    return renderSpectral (request, *stretchResynthesis (request, job, random));
 }
 } // namespace tessilo

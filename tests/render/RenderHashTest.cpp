@@ -277,11 +277,12 @@ TEST (RenderHashes, EveryCaseRendersTheRecordedTake)
 // The work a render splits over threads is summed in one order whatever their number: the take
 // at 2 and 8 threads is the take at 1, for the modes that split it (grains, spectral frames and
 // their overlap-add, the true peak of a take that overshoots, the drive, the reverb's pipelined
-// chunks with the sweep and tone ahead of them, the sweep ahead of the tone, the fades, the DC
-// removal's copies, Impact's noise layer).
+// chunks with the sweep and tone ahead of them, the sweep ahead of the tone, the spectral modes'
+// finishing following their resynthesis as it is made, the fades, the DC removal's copies,
+// Impact's noise layer).
 TEST (RenderHashes, EveryThreadCountRendersTheSameTake)
 {
-    const char* const names[] = { "texture default", "texture grains end of source", "texture grains +19 st",
+    const char* const names[] = { "texture default", "texture grains end of source", "texture grains +19 st", "texture freeze",
                                   "texture freeze octaves rings out", "texture stretch pluck size 1",
                                   "slicer three sources drive swing", "impact whoosh up", "impact boom at 44.1k full space" };
     for (const auto* name : names)
