@@ -1,5 +1,6 @@
 // Reverb in place and with a tail.
 #include "dsp/DspToolkit.h"
+#include "dsp/SpectralResynthesis.h"
 #include "support/AudioMeasures.h"
 #include "support/TestHelpers.h"
 #include <gtest/gtest.h>
@@ -114,6 +115,37 @@ TEST (ApplySpace, FiltersAheadOfTheReverbGiveTheSamplesOfSeparatePassesOnAnyThre
             applySpace (b, 0.5f, rate, -1.0f, 0.4f, { threads },
                         sweepThenToneInChunks (b, FilterType::lowPass, rate, 0.8f, cutoff, tone, { threads }));
             EXPECT_TRUE (identical (b, expected)) << "tone " << tone << ", " << threads << " threads";
+        }
+    }
+}
+
+TEST (ApplySpace, FollowingASourceAsItFillsTheBufferGivesTheSamplesOfRunningAfterIt)
+{
+    // The source: a spectral resynthesis, whose hops finish out of order on the threads. With the
+    // reverb the filters and the reverb follow it chunk by chunk; without, they run once it is done.
+    const auto source = testing_support::noise (60000);
+    const auto mono = mixToMono (source);
+    const int n = 400000;
+    const auto cutoff = [] (double p) { return 18000.0 * std::exp2 (-5.0 * p); };
+    const auto position = [] (double p) { return 1000.0 + 50000.0 * p; };
+    for (float amount : { 0.5f, 0.0f })
+    {
+        juce::Random first (5);
+        auto expected = spectralResynth (mono, n, 12, position, { Voice {} }, 1, first);
+        const auto drawn = first.getSeed();
+        applySpace (expected, amount, rate, -1.0f, 0.4f, {},
+                    sweepThenToneInChunks (expected, FilterType::lowPass, rate, 0.8f, cutoff, -0.3f, {}));
+        for (int threads : { 1, 2, 8 })
+        {
+            const auto parallelism = withWorkerPool ({ threads, true });
+            juce::Random random (5);
+            SpectralResynthesis resynthesis (mono, n, 12, position, { Voice {} }, 1, random, threads);
+            auto& b = resynthesis.output();
+            applySpace (b, amount, rate, -1.0f, 0.4f, parallelism,
+                        sweepThenToneInChunks (b, FilterType::lowPass, rate, 0.8f, cutoff, -0.3f, parallelism), &resynthesis);
+            EXPECT_TRUE (resynthesis.done());
+            EXPECT_TRUE (identical (b, expected)) << "amount " << amount << ", " << threads << " threads";
+            EXPECT_EQ (random.getSeed(), drawn) << "the draws, " << threads << " threads";
         }
     }
 }
