@@ -5,6 +5,8 @@
 #include <array>
 #include <memory>
 #include <cmath>
+#include <cstdlib>
+#include <new>
 
 namespace tessilo
 {
@@ -136,7 +138,7 @@ struct SweepEntries
         for (int b = from; b < end; ++b)
         {
             const double p = (double) ((size_t) b * sweepUpdateInterval) / divisor;
-            table[b] = makeCoefficients (clampCutoff (cutoffAt (p), sampleRate), sampleRate, k);
+            new (table + b) SvfCoefficients (makeCoefficients (clampCutoff (cutoffAt (p), sampleRate), sampleRate, k));
         }
     }
 };
@@ -165,7 +167,7 @@ std::vector<SvfCoefficients> sweepTable (int length, double sampleRate, float q,
 
 /** One sample of the swept stage: each block of sweepUpdateInterval samples has its own coefficients. */
 template <typename SweepOutput>
-inline Lanes sweptSample (const std::vector<SvfCoefficients>& sweep, const SweepOutput& output, int index, Lanes x, SvfState& state)
+inline Lanes sweptSample (const SvfCoefficients* sweep, const SweepOutput& output, int index, Lanes x, SvfState& state)
 {
     const SvfLaneCoefficients c (sweep[(size_t) index / sweepUpdateInterval]);
     Lanes band, low;
@@ -221,7 +223,7 @@ struct ChannelAccess
     float between them; called as process (access, start, count) with samples 0 .. count - 1 of
     access at start, its states carried on. */
 template <typename SweepOutput>
-auto stageProcess (const std::vector<SvfCoefficients>* sweep, SweepOutput output, const ToneStages& tone)
+auto stageProcess (const SvfCoefficients* sweep, SweepOutput output, const ToneStages& tone)
 {
     return [sweep, output, tone, toneLanes = SvfLaneCoefficients (tone.coefficients),
             states = std::array<SvfState, 3>()] (const auto& access, int start, int count) mutable
@@ -240,7 +242,7 @@ auto stageProcess (const std::vector<SvfCoefficients>* sweep, SweepOutput output
             {
                 const int index = start + i;
                 const int end = std::min (count, i + sweepUpdateInterval - index % sweepUpdateInterval);
-                const SvfLaneCoefficients c ((*sweep)[(size_t) index / sweepUpdateInterval]);
+                const SvfLaneCoefficients c (sweep[(size_t) index / sweepUpdateInterval]);
                 for (; i < end; ++i)
                 {
                     const auto x = access.load (i);
@@ -255,7 +257,7 @@ auto stageProcess (const std::vector<SvfCoefficients>* sweep, SweepOutput output
             // The tone runs lag samples behind the sweep in the same loop, so that the sweep's
             // output has long been stored, rounded to float, when the tone reads it.
             constexpr int lag = 8;
-            const auto sweepAt = [&] (int i) { access.storeAsFloat (i, sweptSample (*sweep, output, start + i, access.load (i), sweepState)); };
+            const auto sweepAt = [&] (int i) { access.storeAsFloat (i, sweptSample (sweep, output, start + i, access.load (i), sweepState)); };
             const auto toneAt = [&] (int i) { access.store (i, toneSample (tone, toneLanes, access.load (i), first, second)); };
             const int lead = std::min (lag, count);
             for (int i = 0; i < lead; ++i)
@@ -298,7 +300,7 @@ void processGroup (const std::vector<float*>& channels, int group, int from, int
 
 /** Runs stageProcess over the whole buffer, the groups of channels on the render's threads. */
 template <typename SweepOutput>
-void runStages (Buffer& buffer, const std::vector<SvfCoefficients>* sweep, SweepOutput output,
+void runStages (Buffer& buffer, const SvfCoefficients* sweep, SweepOutput output,
                 const ToneStages& tone, const Parallelism& parallelism)
 {
     const auto channels = channelPointers (buffer);
@@ -311,7 +313,7 @@ void runStages (Buffer& buffer, const std::vector<SvfCoefficients>* sweep, Sweep
 
 /** stageProcess for each group of the buffer's channels, over whichever chunk it is given next. */
 template <typename SweepOutput>
-ChunkFilter::Stage stagesInChunks (Buffer& buffer, std::shared_ptr<std::vector<SvfCoefficients>> sweep,
+ChunkFilter::Stage stagesInChunks (Buffer& buffer, std::shared_ptr<const SvfCoefficients> sweep,
                                    SweepOutput output, const ToneStages& tone)
 {
     const auto channels = channelPointers (buffer);
@@ -355,7 +357,12 @@ ChunkFilter sweepThenToneInChunks (Buffer& buffer, FilterType type, double sampl
     }
     // The table is filled chunk by chunk ahead of the sweep: each chunk makes the entries that start
     // within it, so every entry is made once and before any sample that uses it.
-    auto sweep = std::make_shared<std::vector<SvfCoefficients>> ((size_t) sweepEntryCount (length));
+    // Left uninitialised, so that megabytes of entries are first written by the preparing.
+    const auto entryCount = sweepEntryCount (length);
+    auto* storage = static_cast<SvfCoefficients*> (std::malloc ((size_t) entryCount * sizeof (SvfCoefficients)));
+    if (storage == nullptr)
+        throw std::bad_alloc();
+    std::shared_ptr<SvfCoefficients> sweep (storage, [] (SvfCoefficients* p) { std::free (p); });
     auto filter = withSweepOutput (type, [&] (auto output) -> ChunkFilter
     {
         // On the render's threads the sweep and the tone are stages of their own, a chunk apart,
@@ -366,9 +373,9 @@ ChunkFilter sweepThenToneInChunks (Buffer& buffer, FilterType type, double sampl
         return stagesInChunks (buffer, sweep, output, stages);
     });
     const auto firstEntryFrom = [] (int sample) { return (sample + sweepUpdateInterval - 1) / sweepUpdateInterval; };
-    filter.prepare = [sweep, entries = SweepEntries (length, sampleRate, q, cutoffAt), firstEntryFrom] (int from, int count)
+    filter.prepare = [sweep, entries = SweepEntries (length, sampleRate, q, cutoffAt), firstEntryFrom, entryCount] (int from, int count)
     {
-        entries.fill (sweep->data(), firstEntryFrom (from), std::min ((int) sweep->size(), firstEntryFrom (from + count)));
+        entries.fill (sweep.get(), firstEntryFrom (from), std::min (entryCount, firstEntryFrom (from + count)));
     };
     return filter;
 }
@@ -398,6 +405,6 @@ void applySweepThenTone (Buffer& buffer, FilterType type, double sampleRate, flo
     }
     const auto sweep = sweepTable (length, sampleRate, q, cutoffAt, parallelism);
     const ToneStages stages (tone, sampleRate);
-    withSweepOutput (type, [&] (auto output) { runStages (buffer, &sweep, output, stages, parallelism); });
+    withSweepOutput (type, [&] (auto output) { runStages (buffer, sweep.data(), output, stages, parallelism); });
 }
 } // namespace tessilo

@@ -401,13 +401,13 @@ struct DrawnFrame
 // transforms' 1/N, a power of two, folds into the gain without changing a sample.
 struct SpectralResynthesis::State
 {
-    State (const Buffer& monoSource, int n, int order, std::function<double (double)> position,
+    State (const Buffer& monoSource, int n, int orderOfFrames, std::function<double (double)> position,
            const std::vector<Voice>& voices, int framesToAverage, juce::Random& generator, int workerCount)
-        : length (juce::jmax (0, n)), size (1 << order), half (size / 2), hop (size / 4),
+        : length (juce::jmax (0, n)), size (1 << orderOfFrames), half (size / 2), hop (size / 4),
           sourceLength (monoSource.getNumChannels() > 0 ? monoSource.getNumSamples() : 0),
           source (sourceLength > 0 ? monoSource.getReadPointer (0) : nullptr), frames (juce::jmax (0, framesToAverage)),
           progressDivisor (length < 2 ? 1.0 : (double) length), positionAt (std::move (position)), random (generator),
-          readouts (makeVoiceReadouts (voices, half)), lastFrame (length / hop + 1),
+          readouts (makeVoiceReadouts (voices, half)), window (periodicHann (orderOfFrames)), order (orderOfFrames), lastFrame (length / hop + 1),
           slots (2 * juce::jlimit (1, 64, workerCount) + 6), out (2, length),
           synthesised (FftBuffer::uninitialised ((size_t) slots * 2 * (size_t) size)),
           drawn ((size_t) slots), arrived (new std::atomic<int>[(size_t) slots]), setUpTo (new std::atomic<int>[(size_t) slots])
@@ -416,8 +416,9 @@ struct SpectralResynthesis::State
         preferHugePages (out);
         // All the frames' buffers in one block, mapped with a few faults and unmapped at once.
         preferHugePages (synthesised.data(), synthesised.size() * sizeof (float));
-        for (int w = 0; w < juce::jlimit (1, 64, workerCount); ++w)
-            workers.push_back (std::make_unique<ResynthesisWorker> (order, half));
+        // Each worker's scratch is made by its own thread on its first frame: off the path before
+        // the first frame, and first touched in the cache that uses it.
+        workers.resize ((size_t) juce::jlimit (1, 64, workerCount));
         for (int s = 0; s < slots; ++s)
         {
             arrived[(size_t) s].store (0, std::memory_order_relaxed);
@@ -470,7 +471,6 @@ struct SpectralResynthesis::State
         const juce::int64 end = juce::jmin ((juce::int64) length, ((juce::int64) h + 1) * hop);
         if (begin >= end)
             return;
-        const auto& window = workers[0]->frame.window;
         for (int c = 0; c < 2; ++c)
         {
             const float* reaching[4];
@@ -516,7 +516,10 @@ struct SpectralResynthesis::State
             ++nextFrame;
         }
 
-        synthesise (f, *workers[(size_t) w]);
+        auto& worker = workers[(size_t) w];
+        if (worker == nullptr)
+            worker = std::make_unique<ResynthesisWorker> (order, half);
+        synthesise (f, *worker);
         for (int h = f; h <= juce::jmin (f + 3, lastFrame); ++h)
         {
             const int reaching = juce::jmin (h + 3, 3) + 1;
@@ -538,7 +541,8 @@ struct SpectralResynthesis::State
     const std::function<double (double)> positionAt;
     juce::Random& random;
     const std::vector<VoiceReadout> readouts;
-    const int lastFrame, slots;
+    const std::vector<float>& window;
+    const int order, lastFrame, slots;
     Buffer out;
     float* channels[2] {};
     std::vector<std::unique_ptr<ResynthesisWorker>> workers;
