@@ -403,10 +403,11 @@ BlockReverb::BlockReverb (const juce::Reverb::Parameters& parameters, double sam
 
 void BlockReverb::processStereo (float* left, float* right, int count, const Parallelism& parallelism,
                                  const std::vector<std::function<void (int, int)>>& before,
-                                 const std::function<void (int, int)>& prepare, ChunkSource* source)
+                                 const std::function<void (int, int)>& prepare, ChunkSource* source,
+                                 const std::vector<std::function<void (int, int)>>& after)
 {
     if (parallelism.threads >= 2)
-        return processStereoStaged (left, right, count, parallelism, before, prepare, source);
+        return processStereoStaged (left, right, count, parallelism, before, prepare, source, after);
     if (source != nullptr)
         while (! source->done())
             source->work (0);
@@ -421,11 +422,14 @@ void BlockReverb::processStereo (float* left, float* right, int count, const Par
         float* at[] = { channels[0] + start, channels[1] + start };
         processBlock (at, 2, std::min (maxBlock, count - start));
     }
+    for (const auto& stage : after)
+        stage (0, count);
 }
 
 void BlockReverb::processStereoStaged (float* left, float* right, int count, const Parallelism& parallelism,
                                        const std::vector<std::function<void (int, int)>>& before,
-                                       const std::function<void (int, int)>& prepare, ChunkSource* source)
+                                       const std::function<void (int, int)>& prepare, ChunkSource* source,
+                                       const std::vector<std::function<void (int, int)>>& after)
 {
     // The arithmetic of processBlock as stages over chunks: the stages before, in order; the shared
     // input; each channel's combs and their sum in comb order; each channel's all-passes; the mix.
@@ -465,7 +469,7 @@ void BlockReverb::processStereoStaged (float* left, float* right, int count, con
     const int first = prepare ? 1 : 0;
     const int m = first + (int) before.size();
     const int input = m, combsOf = m + 1, allPassesOf = m + 3, mixOf = m + 5;
-    std::vector<ChunkStage> stages ((size_t) (m + 7));
+    std::vector<ChunkStage> stages ((size_t) (m + 7) + after.size());
     if (prepare)
         stages[0].run = [&] (int k) { prepare (startOf (k), countOf (k)); };
     for (int j = first; j < m; ++j)
@@ -517,6 +521,13 @@ void BlockReverb::processStereoStaged (float* left, float* right, int count, con
                 out[i] = own[i] * wet1 + other[i] * wet2 + out[i] * dry;
         };
         mixStage.waits = { { allPassesOf, 0 }, { allPassesOf + 1, 0 } };
+    }
+
+    for (size_t j = 0; j < after.size(); ++j)
+    {
+        auto& stage = stages[(size_t) (m + 7) + j];
+        stage.run = [&, j] (int k) { after[j] (startOf (k), countOf (k)); };
+        stage.waits = { { mixOf, 0 }, { mixOf + 1, 0 } };
     }
 
     // With no source the longest tasks are the stages and the two channels' combs: one more thread

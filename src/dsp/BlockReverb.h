@@ -24,10 +24,12 @@ public:
         left and right), each chunk just after the stage before it and ahead of the reverb's reading it.
         prepare, when given, is called for each chunk ahead of the stages and touches neither channel.
         A source, when given, is still filling left and right: the first stage (or the reverb) reads
-        each chunk once the source has finished it, and on one thread only once it is done. */
+        each chunk once the source has finished it, and on one thread only once it is done. Each of
+        the stages after is called for the same chunks once the reverb has finished them, and only reads. */
     void processStereo (float* left, float* right, int count, const Parallelism& parallelism = {},
                         const std::vector<std::function<void (int, int)>>& before = {},
-                        const std::function<void (int, int)>& prepare = {}, ChunkSource* source = nullptr);
+                        const std::function<void (int, int)>& prepare = {}, ChunkSource* source = nullptr,
+                        const std::vector<std::function<void (int, int)>>& after = {});
 
     /** juce::Reverb::processMono, continuing from the previous call. */
     void processMono (float* samples, int count);
@@ -43,7 +45,8 @@ private:
 
     void processStereoStaged (float* left, float* right, int count, const Parallelism& parallelism,
                               const std::vector<std::function<void (int, int)>>& before,
-                              const std::function<void (int, int)>& prepare, ChunkSource* source);
+                              const std::function<void (int, int)>& prepare, ChunkSource* source,
+                              const std::vector<std::function<void (int, int)>>& after);
     void processBlock (float* const* channels, int channelCount, int count);
     void runCombs (int firstChannel, int channelCount, const float* input, float* const* sums, int count);
     void runAllPasses (int channel, float* samples, int count);

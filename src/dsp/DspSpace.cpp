@@ -40,6 +40,8 @@ void applySpace (Buffer& buffer, float amount, double sampleRate, float room, fl
     {
         if (before)
             before (0, buffer.getNumSamples());
+        for (const auto& stage : before.after)
+            stage (0, buffer.getNumSamples());
         return;
     }
 
@@ -76,13 +78,18 @@ void applySpace (Buffer& buffer, float amount, double sampleRate, float room, fl
             ChunkFilter::Stage prepare;
             if (before.prepare)
                 prepare = [&before, start] (int from, int n) { before.prepare (start + from, n); };
-            reverb.processStereo (left + start, right + start, count, parallelism, stages, prepare, staged ? source : nullptr);
+            std::vector<ChunkFilter::Stage> after;
+            for (const auto& stage : before.after)
+                after.push_back ([&stage, start] (int from, int n) { stage (start + from, n); });
+            reverb.processStereo (left + start, right + start, count, parallelism, stages, prepare, staged ? source : nullptr, after);
         }
         else
         {
             if (before)
                 before (start, count);
             reverb.processMono (left + start, count);
+            for (const auto& stage : before.after)
+                stage (start, count);
         }
     }
 }

@@ -2,6 +2,8 @@
 #include "engines/EngineFinish.h"
 #include "engines/Engines.h"
 #include "engines/Sources.h"
+#include "dsp/ParallelFor.h"
+#include <algorithm>
 #include <cmath>
 
 namespace tessilo
@@ -26,8 +28,24 @@ std::function<double (double)> movementCutoff (const RenderRequest& request, int
     };
 }
 
-/** Tone, space, and the attack and release fades over the take's peak-normalised sound. */
-EngineFinish textureFinish (const RenderRequest& request, int n)
+/** normalisePeak for a buffer whose peak (peakLevel) is already known: the same gain on every sample. */
+void normaliseKnownPeak (Buffer& audio, float target, float peak, const Parallelism& parallelism)
+{
+    if (! (peak > 0.000001f))
+        return;
+    const float gain = target / peak;
+    constexpr int region = 1 << 16;
+    const int n = audio.getNumSamples(), regions = (n + region - 1) / region;
+    parallelFor (audio.getNumChannels() * regions, parallelism, [&] (int task)
+    {
+        const int from = (task % regions) * region;
+        audio.applyGain (task / regions, from, std::min (n, from + region) - from, gain);
+    });
+}
+
+/** Tone, space, and the attack and release fades over the take's peak-normalised sound; knownPeak,
+    when given, holds the peak by the time the ends are shaped. */
+EngineFinish textureFinish (const RenderRequest& request, int n, const float* knownPeak = nullptr)
 {
     const int fadeIn = (int) (request.param (ids::texAttack) * 0.5 * n);
     const int fadeOut = (int) (request.param (ids::texRelease) * 0.5 * n);
@@ -38,9 +56,12 @@ EngineFinish textureFinish (const RenderRequest& request, int n)
     finish.tone = request.param (ids::texTone);
     finish.space = request.param (ids::texSpace);
     finish.ringsOut = request.choice<SpaceTail> (ids::spaceTail) == SpaceTail::ringsOut;
-    finish.shapeEnds = [fadeIn, fadeOut, parallelism = request.parallelism] (Buffer& audio)
+    finish.shapeEnds = [fadeIn, fadeOut, knownPeak, parallelism = request.parallelism] (Buffer& audio)
     {
-        normalisePeak (audio, peak, parallelism);
+        if (knownPeak != nullptr)
+            normaliseKnownPeak (audio, peak, *knownPeak, parallelism);
+        else
+            normalisePeak (audio, peak, parallelism);
         applyFades (audio, fadeIn, fadeOut, parallelism);
     };
     return finish;
@@ -76,23 +97,24 @@ RenderResult renderTexture (const RenderRequest& request)
     const auto label = "Texture " + itemText (mode) + " - " + sourceNames (request, mask) + " - "
                        + itemText (request.choice<Length> (ids::texLength));
     const float movement = request.param (ids::texMovement);
-    const auto finishFor = [&] (int length)
+    const auto finishFor = [&] (int length, const float* knownPeak = nullptr)
     {
-        auto finish = textureFinish (request, length);
+        auto finish = textureFinish (request, length, knownPeak);
         if (movement > 0.01f)
             finish.sweepCutoff = movementCutoff (request, length, movement);
         return finish;
     };
 
-    // On the render's threads a spectral mode's width, movement, tone and space follow its
-    // resynthesis chunk by chunk while later chunks are still being made.
-    if (mode != TextureMode::grains && request.parallelism.threads >= 2
-        && request.choice<SpaceTail> (ids::spaceTail) != SpaceTail::ringsOut)
+    // A spectral mode's width, movement, tone and space run chunk by chunk; on the render's threads
+    // they follow its resynthesis while later chunks are still being made. The peak the ends are
+    // normalised to is read from each chunk as the reverb finishes it.
+    if (mode != TextureMode::grains && request.choice<SpaceTail> (ids::spaceTail) != SpaceTail::ringsOut)
     {
         const auto texture = mode == TextureMode::freeze ? freezeResynthesis (request, job, random)
                                                          : stretchResynthesis (request, job, random);
         auto& out = texture->resynthesis->output();
-        auto finish = finishFor (out.getNumSamples());
+        float peak = 0.0f;
+        auto finish = finishFor (out.getNumSamples(), &peak);
         auto filter = sweepThenToneInChunks (out, FilterType::lowPass, sr, finish.sweepQ, finish.sweepCutoff, finish.tone,
                                              finish.parallelism);
         if (const float width = request.param (ids::texWidth); width < 0.999f)
@@ -102,6 +124,11 @@ RenderResult renderTexture (const RenderRequest& request)
                 Buffer chunk (channels, 2, from, count);
                 applyWidth (chunk, width);
             });
+        filter.after.push_back ([&out, &peak] (int from, int count)
+        {
+            for (int c = 0; c < out.getNumChannels(); ++c)
+                peak = juce::jmax (peak, peakOf (out.getReadPointer (c) + from, count));
+        });
         applySpace (out, finish.space, sr, finish.room, finish.damping, finish.parallelism, filter, texture->resynthesis.get());
         if (juce::Thread::currentThreadShouldExit())
             return abandoned();
