@@ -564,7 +564,10 @@ SpectralResynthesis::~SpectralResynthesis() = default;
 
 bool SpectralResynthesis::work (int worker)
 {
-    return state->work (juce::jlimit (0, (int) state->workers.size() - 1, worker));
+    // A thread past the workers it was made for has no scratch of its own: it leaves the frames to them.
+    if (worker < 0 || worker >= (int) state->workers.size())
+        return false;
+    return state->work (worker);
 }
 
 std::int64_t SpectralResynthesis::finishedSamples() const

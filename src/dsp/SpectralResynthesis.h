@@ -20,7 +20,8 @@ public:
                          const std::vector<Voice>& voices, int framesToAverage, juce::Random& random, int workers);
     ~SpectralResynthesis() override;
 
-    /** Makes the next frame, if its buffers are free, and sets every hop it completes. */
+    /** Makes the next frame, if its buffers are free, and sets every hop it completes; a worker
+        number past those it was made for does nothing. */
     bool work (int worker) override;
     std::int64_t finishedSamples() const override;
     bool done() const override;

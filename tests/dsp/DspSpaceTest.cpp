@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 using namespace tessilo;
 using testing_support::identical;
@@ -135,11 +136,12 @@ TEST (ApplySpace, FollowingASourceAsItFillsTheBufferGivesTheSamplesOfRunningAfte
         const auto drawn = first.getSeed();
         applySpace (expected, amount, rate, -1.0f, 0.4f, {},
                     sweepThenToneInChunks (expected, FilterType::lowPass, rate, 0.8f, cutoff, -0.3f, {}));
-        for (int threads : { 1, 2, 8 })
+        // The last: more threads than the resynthesis has scratch for, so some only run the stages.
+        for (const auto& [threads, workers] : { std::pair { 1, 1 }, { 2, 2 }, { 8, 8 }, { 8, 2 } })
         {
             const auto parallelism = withWorkerPool ({ threads, true });
             juce::Random random (5);
-            SpectralResynthesis resynthesis (mono, n, 12, position, { Voice {} }, 1, random, threads);
+            SpectralResynthesis resynthesis (mono, n, 12, position, { Voice {} }, 1, random, workers);
             auto& b = resynthesis.output();
             applySpace (b, amount, rate, -1.0f, 0.4f, parallelism,
                         sweepThenToneInChunks (b, FilterType::lowPass, rate, 0.8f, cutoff, -0.3f, parallelism), &resynthesis);
