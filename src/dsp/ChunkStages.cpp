@@ -18,15 +18,20 @@ struct StageState
     std::atomic<bool> busy { false }; // a thread is running its next chunk
 };
 
-/** A short wait for another thread's work: a pause on x86, else a yield. */
-void pauseBriefly()
+/** A short wait for another thread's work: pauses on x86 while the wait is young, then yields, so
+    that a thread of the render the system has set aside (a machine busy with other work) gets the core. */
+void pauseBriefly (int waited)
 {
    #if defined(__x86_64__) || defined(_M_X64) || defined(__i386__)
-    for (int k = 0; k < 16; ++k)
-        _mm_pause();
-   #else
-    std::this_thread::yield();
+    if (waited < 256)
+    {
+        for (int k = 0; k < 16; ++k)
+            _mm_pause();
+        return;
+    }
    #endif
+    (void) waited;
+    std::this_thread::yield();
 }
 } // namespace
 
@@ -83,6 +88,7 @@ void runChunkStages (const std::vector<int>& starts, const std::vector<ChunkStag
     const int threads = std::max (1, parallelism.threads);
     parallelForWorkers (threads, parallelism, [&] (int, int worker)
     {
+        int waited = 0; // rounds in a row with nothing to do
         while (! ending.load (std::memory_order_relaxed))
         {
             // Helper threads are never asked to exit: the caller's thread looks for the render.
@@ -104,11 +110,13 @@ void runChunkStages (const std::vector<int>& starts, const std::vector<ChunkStag
                 ending = true;
                 throw;
             }
-            if (! ran)
+            if (ran)
+                waited = 0;
+            else
             {
                 if (finished())
                     return;
-                pauseBriefly();
+                pauseBriefly (waited++);
             }
         }
     });
