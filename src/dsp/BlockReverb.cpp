@@ -456,14 +456,17 @@ void BlockReverb::processStereoStaged (float* left, float* right, int count, con
 
     // Grown only, so that call after call neither allocates nor clears them.
     constexpr int inputSlots = 3, wetSlots = 4;
-    if ((int) sharedInput.size() < inputSlots * chunk)
+    // Left uninitialised: every stage writes its chunk of scratch before any reads it, and the pages
+    // are first touched by the stages rather than all before them.
+    if (scratchChunk < chunk)
     {
-        sharedInput.resize ((size_t) (inputSlots * chunk));
+        sharedInput.reset (new float[(size_t) (inputSlots * chunk)]);
         for (auto& w : wetSums)
-            w.resize ((size_t) (wetSlots * chunk));
+            w.reset (new float[(size_t) (wetSlots * chunk)]);
+        scratchChunk = chunk;
     }
-    const auto inputOf = [this, chunk] (int k) { return sharedInput.data() + (size_t) (k % inputSlots) * (size_t) chunk; };
-    const auto wetOf = [this, chunk] (int channel, int k) { return wetSums[channel].data() + (size_t) (k % wetSlots) * (size_t) chunk; };
+    const auto inputOf = [this, chunk] (int k) { return sharedInput.get() + (size_t) (k % inputSlots) * (size_t) chunk; };
+    const auto wetOf = [this, chunk] (int channel, int k) { return wetSums[channel].get() + (size_t) (k % wetSlots) * (size_t) chunk; };
 
     // The preparing stage first, when there is one: it waits for nothing, so it runs ahead.
     const int first = prepare ? 1 : 0;

@@ -4,6 +4,7 @@
 #include "dsp/ParallelFor.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace tessilo
@@ -52,7 +53,8 @@ private:
     void runAllPasses (int channel, float* samples, int count);
 
     DelayLine comb[2][combs], allPass[2][allPasses];
-    std::vector<float> sharedInput, wetSums[2]; // the threaded path's scratch (three and four chunks), kept from call to call
+    std::unique_ptr<float[]> sharedInput, wetSums[2]; // the threaded path's scratch (three and four chunks), kept from call to call
+    int scratchChunk = 0;                             // the chunk they are sized for
     alignas (16) float combLast[2][combs] {};
     float gain = 0.0f, damping = 0.0f, feedback = 0.0f, dry = 0.0f, wet1 = 0.0f, wet2 = 0.0f;
     int block = 1, combStep = 1; // the shortest comb line, up to 8: the most samples a step of the combs may take

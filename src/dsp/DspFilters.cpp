@@ -322,10 +322,14 @@ ChunkFilter::Stage stagesInChunks (Buffer& buffer, std::shared_ptr<const SvfCoef
     auto processes = std::make_shared<std::vector<Process>>();
     for (int g = 0; g < groups; ++g)
         processes->push_back (stageProcess (sweep.get(), output, tone));
-    return [channels, sweep, processes] (int from, int count)
+    // The table goes with the last chunk: where this runs on the render's threads, unmapping it
+    // then overlaps the work still running instead of following it.
+    return [channels, sweep, processes, length = buffer.getNumSamples()] (int from, int count) mutable
     {
         for (size_t g = 0; g < processes->size(); ++g)
             processGroup (channels, (int) g, from, count, (*processes)[g]);
+        if (from + count >= length)
+            sweep.reset();
     };
 }
 
@@ -373,9 +377,12 @@ ChunkFilter sweepThenToneInChunks (Buffer& buffer, FilterType type, double sampl
         return stagesInChunks (buffer, sweep, output, stages);
     });
     const auto firstEntryFrom = [] (int sample) { return (sample + sweepUpdateInterval - 1) / sweepUpdateInterval; };
-    filter.prepare = [sweep, entries = SweepEntries (length, sampleRate, q, cutoffAt), firstEntryFrom, entryCount] (int from, int count)
+    filter.prepare = [sweep, entries = SweepEntries (length, sampleRate, q, cutoffAt), firstEntryFrom, entryCount,
+                      length] (int from, int count) mutable
     {
         entries.fill (sweep.get(), firstEntryFrom (from), std::min (entryCount, firstEntryFrom (from + count)));
+        if (from + count >= length)
+            sweep.reset();
     };
     return filter;
 }

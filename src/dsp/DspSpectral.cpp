@@ -402,13 +402,13 @@ struct DrawnFrame
 struct SpectralResynthesis::State
 {
     State (const Buffer& monoSource, int n, int orderOfFrames, std::function<double (double)> position,
-           const std::vector<Voice>& voices, int framesToAverage, juce::Random& generator, int workerCount)
+           const std::vector<Voice>& voices, int framesToAverage, juce::Random& generator, int threadsAtMost)
         : length (juce::jmax (0, n)), size (1 << orderOfFrames), half (size / 2), hop (size / 4),
           sourceLength (monoSource.getNumChannels() > 0 ? monoSource.getNumSamples() : 0),
           source (sourceLength > 0 ? monoSource.getReadPointer (0) : nullptr), frames (juce::jmax (0, framesToAverage)),
           progressDivisor (length < 2 ? 1.0 : (double) length), positionAt (std::move (position)), random (generator),
           readouts (makeVoiceReadouts (voices, half)), window (periodicHann (orderOfFrames)), order (orderOfFrames), lastFrame (length / hop + 1),
-          slots (2 * juce::jlimit (1, 64, workerCount) + 6), out (2, length),
+          workerCount (juce::jlimit (1, 64, threadsAtMost)), slots (2 * workerCount + 6), out (2, length),
           synthesised (FftBuffer::uninitialised ((size_t) slots * 2 * (size_t) size)),
           drawn ((size_t) slots), arrived (new std::atomic<int>[(size_t) slots]), setUpTo (new std::atomic<int>[(size_t) slots])
     {
@@ -418,7 +418,7 @@ struct SpectralResynthesis::State
         preferHugePages (synthesised.data(), synthesised.size() * sizeof (float));
         // Each worker's scratch is made by its own thread on its first frame: off the path before
         // the first frame, and first touched in the cache that uses it.
-        workers.resize ((size_t) juce::jlimit (1, 64, workerCount));
+        workers.resize ((size_t) workerCount);
         for (int s = 0; s < slots; ++s)
         {
             arrived[(size_t) s].store (0, std::memory_order_relaxed);
@@ -489,8 +489,20 @@ struct SpectralResynthesis::State
             int first = firstUnset.load();
             if (first > lastFrame || setUpTo[(size_t) slotOf (first)].load() < first)
                 return;
-            firstUnset.compare_exchange_weak (first, first + 1);
+            if (firstUnset.compare_exchange_weak (first, first + 1) && first == lastFrame)
+                releaseScratch();
         }
+    }
+
+    /** Once every hop is set nothing reads the frames, the workers' scratch or the source again:
+        the thread that set the last lets them go while the render's other threads are still at
+        work, rather than the caller once they have gone idle (unmapping memory then waits on them). */
+    void releaseScratch()
+    {
+        synthesised = FftBuffer();
+        for (auto& worker : workers)
+            worker.reset();
+        kept.clear();
     }
 
     bool work (int w)
@@ -542,7 +554,7 @@ struct SpectralResynthesis::State
     juce::Random& random;
     const std::vector<VoiceReadout> readouts;
     const std::vector<float>& window;
-    const int order, lastFrame, slots;
+    const int order, lastFrame, workerCount, slots;
     Buffer out;
     float* channels[2] {};
     std::vector<std::unique_ptr<ResynthesisWorker>> workers;
@@ -552,6 +564,7 @@ struct SpectralResynthesis::State
     std::mutex claim;
     int nextFrame = -3; // the next frame to draw, under claim
     std::atomic<int> firstUnset { -3 }; // every hop before it is set
+    std::vector<Buffer> kept;           // let go with the scratch
 };
 
 SpectralResynthesis::SpectralResynthesis (const Buffer& monoSource, int n, int order, std::function<double (double)> positionAt,
@@ -565,7 +578,7 @@ SpectralResynthesis::~SpectralResynthesis() = default;
 bool SpectralResynthesis::work (int worker)
 {
     // A thread past the workers it was made for has no scratch of its own: it leaves the frames to them.
-    if (worker < 0 || worker >= (int) state->workers.size())
+    if (worker < 0 || worker >= state->workerCount)
         return false;
     return state->work (worker);
 }
@@ -579,6 +592,11 @@ std::int64_t SpectralResynthesis::finishedSamples() const
 bool SpectralResynthesis::done() const
 {
     return state->firstUnset.load (std::memory_order_acquire) > state->lastFrame;
+}
+
+void SpectralResynthesis::keepUntilDone (Buffer buffer)
+{
+    state->kept.push_back (std::move (buffer));
 }
 
 Buffer& SpectralResynthesis::output()

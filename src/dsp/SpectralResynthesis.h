@@ -26,6 +26,10 @@ public:
     std::int64_t finishedSamples() const override;
     bool done() const override;
 
+    /** Holds buffer (the mono source, or what it was made from: their samples stay where they are)
+        until every frame is made, then lets it go on the thread that made the last. Call before any work. */
+    void keepUntilDone (Buffer buffer);
+
     /** The stereo output: its first finishedSamples() samples are final. */
     Buffer& output();
 

@@ -72,7 +72,7 @@ RenderResult renderTexture (const RenderRequest& request)
 {
     RenderResult result;
     const int mask = request.choice (ids::texSources);
-    const auto src = combineSources (request, mask, request.choice<TextureCombine> (ids::texCombine));
+    auto src = combineSources (request, mask, request.choice<TextureCombine> (ids::texCombine));
     if (src.getNumSamples() == 0)
     {
         result.error = missingSourcesMessage ("Texture", mask);
@@ -110,9 +110,11 @@ RenderResult renderTexture (const RenderRequest& request)
     // normalised to is read from each chunk as the reverb finishes it.
     if (mode != TextureMode::grains && request.choice<SpaceTail> (ids::spaceTail) != SpaceTail::ringsOut)
     {
-        const auto texture = mode == TextureMode::freeze ? freezeResynthesis (request, job, random)
-                                                         : stretchResynthesis (request, job, random);
-        auto& out = texture->resynthesis->output();
+        const auto resynthesis = mode == TextureMode::freeze ? freezeResynthesis (request, job, random)
+                                                             : stretchResynthesis (request, job, random);
+        // Set up, the resynthesis reads only its mono copy: the combined sources (job.source) go with its scratch.
+        resynthesis->keepUntilDone (std::move (src));
+        auto& out = resynthesis->output();
         float peak = 0.0f;
         auto finish = finishFor (out.getNumSamples(), &peak);
         auto filter = sweepThenToneInChunks (out, FilterType::lowPass, sr, finish.sweepQ, finish.sweepCutoff, finish.tone,
@@ -129,7 +131,7 @@ RenderResult renderTexture (const RenderRequest& request)
             for (int c = 0; c < out.getNumChannels(); ++c)
                 peak = juce::jmax (peak, peakOf (out.getReadPointer (c) + from, count));
         });
-        applySpace (out, finish.space, sr, finish.room, finish.damping, finish.parallelism, filter, texture->resynthesis.get());
+        applySpace (out, finish.space, sr, finish.room, finish.damping, finish.parallelism, filter, resynthesis.get());
         if (juce::Thread::currentThreadShouldExit())
             return abandoned();
         request.reportProgress (0.8f);

@@ -38,19 +38,13 @@ struct TextureJob
 /** Windowed grains sprayed from around the region (cut short if the render thread is stopping). */
 Buffer renderGrains (const RenderRequest& request, const TextureJob& job, juce::Random& random);
 
-/** A spectral mode's work set up to run: the resynthesis and the mono source it reads. */
-struct SpectralTexture
-{
-    explicit SpectralTexture (const Buffer& source);
-    Buffer mono;
-    std::unique_ptr<SpectralResynthesis> resynthesis;
-};
+/** Freeze's resynthesis, set up and not run (it keeps the mono source it reads): its output is the
+    mode's before the width. */
+std::unique_ptr<SpectralResynthesis> freezeResynthesis (const RenderRequest& request, const TextureJob& job, juce::Random& random);
 
-/** Freeze's resynthesis, set up and not run: its output is the mode's before the width. */
-std::unique_ptr<SpectralTexture> freezeResynthesis (const RenderRequest& request, const TextureJob& job, juce::Random& random);
-
-/** Stretch's resynthesis, set up and not run: its output is the mode's before the width. */
-std::unique_ptr<SpectralTexture> stretchResynthesis (const RenderRequest& request, const TextureJob& job, juce::Random& random);
+/** Stretch's resynthesis, set up and not run (it keeps the mono source it reads): its output is the
+    mode's before the width. */
+std::unique_ptr<SpectralResynthesis> stretchResynthesis (const RenderRequest& request, const TextureJob& job, juce::Random& random);
 
 /** A wandering spectral drone held at the region's centre. */
 Buffer renderFreeze (const RenderRequest& request, const TextureJob& job, juce::Random& random);

@@ -195,11 +195,9 @@ Buffer renderGrains (const RenderRequest& request, const TextureJob& job, juce::
     return out;
 }
 
-SpectralTexture::SpectralTexture (const Buffer& source) : mono (mixToMono (source)) {}
-
-std::unique_ptr<SpectralTexture> freezeResynthesis (const RenderRequest& request, const TextureJob& job, juce::Random& random)
+std::unique_ptr<SpectralResynthesis> freezeResynthesis (const RenderRequest& request, const TextureJob& job, juce::Random& random)
 {
-    auto texture = std::make_unique<SpectralTexture> (job.source);
+    auto mono = mixToMono (job.source);
     const double phi1 = random.nextDouble() * 6.28;
     const double phi2 = random.nextDouble() * 6.28;
     const double sr = request.sampleRate;
@@ -219,14 +217,15 @@ std::unique_ptr<SpectralTexture> freezeResynthesis (const RenderRequest& request
     };
 
     const int order = 11 + (int) std::nearbyint (3.0f * request.param (ids::texSize));
-    texture->resynthesis = std::make_unique<SpectralResynthesis> (texture->mono, n, order, positionAt, job.voices, 3, random,
-                                                                  juce::jlimit (1, 64, request.parallelism.threads));
-    return texture;
+    auto resynthesis = std::make_unique<SpectralResynthesis> (mono, n, order, positionAt, job.voices, 3, random,
+                                                              juce::jlimit (1, 64, request.parallelism.threads));
+    resynthesis->keepUntilDone (std::move (mono));
+    return resynthesis;
 }
 
-std::unique_ptr<SpectralTexture> stretchResynthesis (const RenderRequest& request, const TextureJob& job, juce::Random& random)
+std::unique_ptr<SpectralResynthesis> stretchResynthesis (const RenderRequest& request, const TextureJob& job, juce::Random& random)
 {
-    auto texture = std::make_unique<SpectralTexture> (job.source);
+    auto mono = mixToMono (job.source);
     const double start = std::max (job.region.centre - job.region.half, 0.0);
     const double end = std::min (job.region.centre + job.region.half, (double) job.source.getNumSamples());
     const double span = end - start;
@@ -242,17 +241,17 @@ std::unique_ptr<SpectralTexture> stretchResynthesis (const RenderRequest& reques
     };
 
     const int order = 12 + (int) std::nearbyint (3.0f * request.param (ids::texSize));
-    texture->resynthesis = std::make_unique<SpectralResynthesis> (texture->mono, job.length, order, positionAt, job.voices, 1,
-                                                                  random, juce::jlimit (1, 64, request.parallelism.threads));
-    return texture;
+    auto resynthesis = std::make_unique<SpectralResynthesis> (mono, job.length, order, positionAt, job.voices, 1, random,
+                                                              juce::jlimit (1, 64, request.parallelism.threads));
+    resynthesis->keepUntilDone (std::move (mono));
+    return resynthesis;
 }
 
 namespace
 {
 /** A spectral mode's resynthesis run to its end on the render's threads, then its width. */
-Buffer renderSpectral (const RenderRequest& request, SpectralTexture& texture)
+Buffer renderSpectral (const RenderRequest& request, SpectralResynthesis& resynthesis)
 {
-    auto& resynthesis = *texture.resynthesis;
     runChunkStages ({}, {}, &resynthesis, request.parallelism);
     if (! resynthesis.done())
         resynthesis.clearUnfinished();
