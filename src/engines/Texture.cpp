@@ -4,6 +4,7 @@
 #include "engines/Sources.h"
 #include "dsp/ParallelFor.h"
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace tessilo
@@ -120,10 +121,10 @@ RenderResult renderTexture (const RenderRequest& request)
         auto filter = sweepThenToneInChunks (out, FilterType::lowPass, sr, finish.sweepQ, finish.sweepCutoff, finish.tone,
                                              finish.parallelism);
         if (const float width = request.param (ids::texWidth); width < 0.999f)
-            filter.stages.insert (filter.stages.begin(), [&out, width] (int from, int count)
+            filter.stages.insert (filter.stages.begin(), [channels = std::array<float*, 2> { out.getWritePointer (0), out.getWritePointer (1) },
+                                                          width] (int from, int count)
             {
-                float* channels[] = { out.getWritePointer (0), out.getWritePointer (1) };
-                Buffer chunk (channels, 2, from, count);
+                Buffer chunk (channels.data(), 2, from, count);
                 applyWidth (chunk, width);
             });
         filter.after.push_back ([&out, &peak] (int from, int count)
