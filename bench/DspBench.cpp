@@ -1,5 +1,6 @@
 // Speed of the DSP blocks at 48 kHz, reported as ns per output sample.
 #include "dsp/DspToolkit.h"
+#include "dsp/SpectralResynthesis.h"
 #include "dsp/BlockReverb.h"
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -202,6 +203,33 @@ void BM_SpaceAfterSweepAndTone64Bars (benchmark::State& state)
     reportPerSample (state, input.getNumSamples());
 }
 BENCHMARK (BM_SpaceAfterSweepAndTone64Bars)->Arg (1)->Arg (2)->Arg (4)->Arg (8)->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
+
+// Stretch's resynthesis (size 1, 64 bars) and then its finish (range 1 = 0), against the finish
+// following the resynthesis chunk by chunk while it is made (1), on range (0) kept threads.
+void BM_SpaceFollowingResynthesis64Bars (benchmark::State& state)
+{
+    const auto mono = noiseBuffer (1, (int) (10 * rate));
+    const int n = (int) (111.3 * rate);
+    const auto parallelism = withWorkerPool (Parallelism { (int) state.range (0) });
+    const bool following = state.range (1) != 0;
+    auto cutoff = [] (double p) { return 18000.0 * std::pow (2.0, -5.5 * p); };
+    auto position = [] (double p) { return 1000.0 + 400000.0 * p; };
+    for (auto _ : state)
+    {
+        juce::Random random (1);
+        SpectralResynthesis resynthesis (mono, n, 15, position, { Voice {} }, 1, random, parallelism.threads);
+        auto& b = resynthesis.output();
+        if (! following)
+            runChunkStages ({}, {}, &resynthesis, parallelism);
+        applySpace (b, 0.4f, rate, -1.0f, 0.45f, parallelism,
+                    sweepThenToneInChunks (b, FilterType::lowPass, rate, 0.9f, cutoff, -0.2f, parallelism),
+                    following ? &resynthesis : nullptr);
+        benchmark::DoNotOptimize (b.getReadPointer (0));
+    }
+    reportPerSample (state, n);
+}
+BENCHMARK (BM_SpaceFollowingResynthesis64Bars)->ArgsProduct ({ { 1, 2, 4, 8 }, { 0, 1 } })->ArgNames ({ "threads", "following" })
+    ->Unit (benchmark::kMillisecond)->UseRealTime()->Iterations (3);
 
 // Texture's movement and tone: two passes (range 0) against one (1).
 void BM_SweepThenTone60s (benchmark::State& state)
