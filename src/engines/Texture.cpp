@@ -111,8 +111,8 @@ RenderResult renderTexture (const RenderRequest& request)
     // normalised to is read from each chunk as the reverb finishes it.
     if (mode != TextureMode::grains && request.choice<SpaceTail> (ids::spaceTail) != SpaceTail::ringsOut)
     {
-        const auto resynthesis = mode == TextureMode::freeze ? freezeResynthesis (request, job, random)
-                                                             : stretchResynthesis (request, job, random);
+        auto resynthesis = mode == TextureMode::freeze ? freezeResynthesis (request, job, random)
+                                                       : stretchResynthesis (request, job, random);
         // Set up, the resynthesis reads only its mono copy: the combined sources (job.source) go with its scratch.
         resynthesis->keepUntilDone (std::move (src));
         auto& out = resynthesis->output();
@@ -133,6 +133,11 @@ RenderResult renderTexture (const RenderRequest& request)
                 peak = juce::jmax (peak, peakOf (out.getReadPointer (c) + from, count));
         });
         applySpace (out, finish.space, sr, finish.room, finish.damping, finish.parallelism, filter, resynthesis.get());
+        // The resynthesis and the filters go at once, while the render's helpers are still awake:
+        // a little later, unmapping their memory costs a millisecond or two more.
+        Buffer take (std::move (out));
+        resynthesis.reset();
+        filter = {};
         if (juce::Thread::currentThreadShouldExit())
             return abandoned();
         request.reportProgress (0.8f);
@@ -140,7 +145,7 @@ RenderResult renderTexture (const RenderRequest& request)
         finish.withSpace = false;
         finish.tone = 0.0f;
         finish.sweepCutoff = {};
-        return finishTake (std::move (out), finish, sr, label);
+        return finishTake (std::move (take), finish, sr, label);
     }
 
     auto out = mode == TextureMode::grains   ? renderGrains (request, job, random)
