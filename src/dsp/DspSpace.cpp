@@ -27,10 +27,11 @@ void fadeOutLinear (Buffer& buffer, int end, int count)
 void applySpace (Buffer& buffer, float amount, double sampleRate, float room, float damping, const Parallelism& parallelism,
                  const ChunkFilter& before, ChunkSource* source)
 {
-    const bool staged = buffer.getNumChannels() >= 2 && parallelism.threads >= 2;
+    const bool stereo = buffer.getNumChannels() >= 2;
+    const bool staged = stereo && parallelism.threads >= 2;
     const bool reverbs = amount >= 0.005f && buffer.getNumChannels() > 0 && sampleRate > 0.0;
-    // Only the staged reverb follows a source as it fills the buffer: otherwise it finishes first.
-    if (source != nullptr && ! (staged && reverbs))
+    // The stereo reverb follows a source as it fills the buffer: otherwise the source finishes first.
+    if (source != nullptr && ! (stereo && reverbs))
     {
         runChunkStages ({}, {}, source, parallelism);
         if (juce::Thread::currentThreadShouldExit())
@@ -58,9 +59,37 @@ void applySpace (Buffer& buffer, float amount, double sampleRate, float room, fl
     BlockReverb reverb (parameters, sampleRate);
 
     const int length = buffer.getNumSamples();
-    const bool stereo = buffer.getNumChannels() >= 2;
     auto* left = buffer.getWritePointer (0);
     auto* right = stereo ? buffer.getWritePointer (1) : nullptr;
+
+    const auto stereoChunk = [&] (int start, int count, ChunkSource* following)
+    {
+        std::vector<ChunkFilter::Stage> stages;
+        for (const auto& stage : before.stages)
+            stages.push_back ([&stage, start] (int from, int n) { stage (start + from, n); });
+        ChunkFilter::Stage prepare;
+        if (before.prepare)
+            prepare = [&before, start] (int from, int n) { before.prepare (start + from, n); };
+        std::vector<ChunkFilter::Stage> after;
+        for (const auto& stage : before.after)
+            after.push_back ([&stage, start] (int from, int n) { stage (start + from, n); });
+        reverb.processStereo (left + start, right + start, count, parallelism, stages, prepare, following, after);
+    };
+
+    // On one thread the filters and the reverb take each chunk of a source's output as it is
+    // finished, while it is still in cache.
+    if (stereo && ! staged && source != nullptr)
+    {
+        std::vector<int> starts;
+        for (int start = 0; start < length; start += reverbChunk)
+            starts.push_back (start);
+        starts.push_back (length);
+        ChunkStage stage;
+        stage.run = [&] (int k) { stereoChunk (starts[(size_t) k], starts[(size_t) k + 1] - starts[(size_t) k], nullptr); };
+        stage.readsSource = true;
+        runChunkStages (starts, { stage }, source, parallelism);
+        return;
+    }
 
     // On the render's threads the reverb pipelines its own chunks and stops between them.
     const int chunk = staged ? juce::jmax (1, length) : reverbChunk;
@@ -71,18 +100,7 @@ void applySpace (Buffer& buffer, float amount, double sampleRate, float room, fl
 
         const int count = juce::jmin (chunk, length - start);
         if (stereo)
-        {
-            std::vector<ChunkFilter::Stage> stages;
-            for (const auto& stage : before.stages)
-                stages.push_back ([&stage, start] (int from, int n) { stage (start + from, n); });
-            ChunkFilter::Stage prepare;
-            if (before.prepare)
-                prepare = [&before, start] (int from, int n) { before.prepare (start + from, n); };
-            std::vector<ChunkFilter::Stage> after;
-            for (const auto& stage : before.after)
-                after.push_back ([&stage, start] (int from, int n) { stage (start + from, n); });
-            reverb.processStereo (left + start, right + start, count, parallelism, stages, prepare, staged ? source : nullptr, after);
-        }
+            stereoChunk (start, count, source);
         else
         {
             if (before)
