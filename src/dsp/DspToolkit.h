@@ -120,7 +120,7 @@ void clearOnThreads (Buffer& buffer, const Parallelism& parallelism);
     given, filters the buffer chunk by chunk from its start just ahead of the reverb (on the render's
     threads side by side with it, each stage a chunk behind the one before), and over the whole
     buffer when no reverb runs. A source, when given, is still filling the buffer: the filters and the
-    reverb follow it chunk by chunk on the render's threads, and otherwise start once it is done. */
+    reverb of a stereo buffer follow it chunk by chunk, and otherwise start once it is done. */
 void applySpace (Buffer& buffer, float amount, double sampleRate, float room, float damping,
                  const Parallelism& parallelism = {}, const ChunkFilter& before = {}, ChunkSource* source = nullptr);
 
