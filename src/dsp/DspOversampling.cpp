@@ -266,17 +266,17 @@ __attribute__ ((target ("avx2"))) void interpolateAvx2 (const float* base, float
                     sum[p][r] = _mm256_add_ps (sum[p][r], _mm256_mul_ps (v[r], tap));
             }
         }
-        for (int p = 0; p < phaseCount; ++p)
+        // Phase 0's last tap, k = crossings; the others end at reach. Named with constant indices, so
+        // that the sums stay in registers (a loop over the phases' sizes kept them in memory).
+        if (firstPhase == 0)
         {
-            for (int t = reach; t < size[p]; ++t)
-            {
-                const __m256 tap = _mm256_broadcast_ss (g[p] + t);
-                for (int r = 0; r < registers; ++r)
-                    sum[p][r] = _mm256_add_ps (sum[p][r], _mm256_mul_ps (_mm256_loadu_ps (base + j - t + r * wide), tap));
-            }
+            const __m256 tap = _mm256_broadcast_ss (g[0] + reach);
+            for (int r = 0; r < registers; ++r)
+                sum[0][r] = _mm256_add_ps (sum[0][r], _mm256_mul_ps (_mm256_loadu_ps (base + j - reach + r * wide), tap));
+        }
+        for (int p = 0; p < phaseCount; ++p)
             for (int r = 0; r < registers; ++r)
                 _mm256_storeu_ps (out[p] + j + r * wide, sum[p][r]);
-        }
     }
     for (; j < count; ++j)
         for (int p = 0; p < phaseCount; ++p)
@@ -292,7 +292,8 @@ __attribute__ ((target ("avx2"))) void interpolateAvx2 (const float* base, float
     same order for every output. */
 __attribute__ ((target ("avx2"))) void decimateAvx2 (const float* const* streams, int origin, float* out, int count)
 {
-    constexpr int wide = 8, registers = 4, run = registers * wide;
+    // Eight sums side by side: fewer leave the adds waiting on each other's latency.
+    constexpr int wide = 8, registers = 8, run = registers * wide;
     const auto& k = kernel();
     const float* sources[width];
     for (int m = 0; m < width; ++m)
@@ -315,6 +316,13 @@ __attribute__ ((target ("avx2"))) void decimateAvx2 (const float* const* streams
         }
         for (int r = 0; r < registers; ++r)
             _mm256_storeu_ps (out + i + r * wide, sum[r]);
+    }
+    for (; i + wide <= count; i += wide)
+    {
+        __m256 sum = _mm256_setzero_ps();
+        for (int m = 0; m < width; ++m)
+            sum = _mm256_add_ps (sum, _mm256_mul_ps (_mm256_loadu_ps (sources[m] + i), _mm256_broadcast_ss (k.taps.data() + m)));
+        _mm256_storeu_ps (out + i, sum);
     }
     for (; i < count; ++i)
     {
