@@ -347,7 +347,17 @@ inline void saturate (float* x, int count, float gain, float normaliser)
 __attribute__ ((target ("avx2"))) void saturateAvx2 (float* x, int count, float gain, float normaliser)
 {
     const __m256 g = _mm256_set1_ps (gain), divisor = _mm256_set1_ps (normaliser);
+    constexpr int together = 3; // registers whose tanhs run interleaved
     int j = 0;
+    for (; j + 8 * together <= count; j += 8 * together)
+    {
+        __m256 v[together];
+        for (int r = 0; r < together; ++r)
+            v[r] = _mm256_mul_ps (g, _mm256_loadu_ps (x + j + 8 * r));
+        reproducibleTanh8s<together> (v, v);
+        for (int r = 0; r < together; ++r)
+            _mm256_storeu_ps (x + j + 8 * r, _mm256_div_ps (v[r], divisor));
+    }
     for (; j + 8 <= count; j += 8)
         _mm256_storeu_ps (x + j, _mm256_div_ps (reproducibleTanh8 (_mm256_mul_ps (g, _mm256_loadu_ps (x + j))), divisor));
     saturate (x + j, count - j, gain, normaliser);
