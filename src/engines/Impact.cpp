@@ -89,15 +89,13 @@ Buffer makeDownlifter (const ImpactSetup& s)
         double speeds[stretch];
         const double pitch = -s.pitch;
         if (s.power == 1.0) // frame / n lies in [0, 1): the curve's clamp would leave it as it is
-            for (int j = 0; j < count; ++j)
-                speeds[j] = pitch * ((double) (start + j) / s.n) / 12.0;
+            fillFrames (speeds, count, [&] (int j) { return pitch * ((double) (start + j) / s.n) / 12.0; });
         else
             for (int j = 0; j < count; ++j)
                 speeds[j] = pitch * s.c ((double) (start + j) / s.n) / 12.0;
         for (int j = 0; j < count; ++j)
             speeds[j] = std::exp2 (speeds[j]);
-        for (int j = 0; j < count; ++j)
-            steps[j] = s.root * speeds[j] / s.rate;
+        fillFrames (steps, count, [&] (int j) { return s.root * speeds[j] / s.rate; });
         for (int j = 0; j < count; ++j)
         {
             positions[j] = p;
@@ -253,11 +251,11 @@ Buffer makeWhoosh (const ImpactSetup& s, bool up)
     for (int start = 0; start < s.n; start += stretch)
     {
         const int count = std::min (stretch, s.n - start);
-        for (int j = 0; j < count; ++j)
+        fillFrames (angles, count, [&] (int j)
         {
             const int m = start + j;
-            angles[j] = (float) (((2.0 * m / s.n - 1.0) * 0.7 * (up ? 1.0 : -1.0) + 1.0) * juce::MathConstants<double>::pi / 4.0);
-        }
+            return (float) (((2.0 * m / s.n - 1.0) * 0.7 * (up ? 1.0 : -1.0) + 1.0) * juce::MathConstants<double>::pi / 4.0);
+        });
         reproducibleCosines (angles, cosines, count);
         reproducibleSines (angles, sines, count);
         for (int j = 0; j < count; ++j)
