@@ -196,7 +196,11 @@ Buffer makeBoom (const ImpactSetup& s)
             return b == 1.0 ? s.root : s.root * std::exp2 (s.pitch * (1.0 - b) / 12.0); // landed: 2^0 is 1
         }, 1);
         double squares[2];
-        applyExpEnvelopeMeasured (layer, [&] (double x) { return -x / decay; }, [&] (double e, double x) { return e * std::min (1.0, x * s.dur / 0.004); }, squares);
+        applyExpEnvelopeMeasured (layer, [&] (double x) { return -x / decay; }, [&] (double e, double x)
+        {
+            const double attack = x * s.dur / 0.004; // a 4 ms rise
+            return e * chooseByMask (attack < 1.0, attack, 1.0); // std::min (1.0, attack), by mask, which vectorises
+        }, squares);
         mixMatchedAt (body, bodyRms, layer, rmsFromSquares (squares[0], s.n), 1.2f * s.sub);
         bodyRms = rmsOf (body, 0, 0, s.n);
     }

@@ -2,6 +2,7 @@
 // Building blocks of the Impact engine: reading the sample, the noise and sine layers, level-matched
 // mixing and the envelopes and curves the recipes are shaped with.
 #include "dsp/Avx2.h"
+#include "dsp/ChooseByMask.h"
 #include "dsp/DspToolkit.h"
 #include "dsp/ReproducibleMath.h"
 #include <algorithm>
@@ -241,12 +242,13 @@ void applyExpEnvelopeMeasured (Buffer& buffer, ExponentAt&& exponentAt, Shape&& 
     {
         const int count = std::min (stretch, end - start);
         fillFrames (exponents, count, [&] (int j) { return exponentAt ((double) (start + j) / length); });
-        // Below -104, the answer is 0 whatever exp gives.
-        fillFrames (arguments, count, [&] (int j) { return (float) std::max (exponents[j], -104.0); });
+        // Below -104, the answer is 0 whatever exp gives. The choices by mask: as branches, their
+        // loops would not vectorise.
+        fillFrames (arguments, count, [&] (int j) { return (float) chooseByMask (exponents[j] < -104.0, -104.0, exponents[j]); });
         reproducibleExps (arguments, exps, count);
         fillFrames (envelope, count, [&] (int j)
         {
-            return (float) shape (exponents[j] < -104.0 ? 0.0 : (double) exps[j], (double) (start + j) / length);
+            return (float) shape (chooseByMask (exponents[j] < -104.0, 0.0, (double) exps[j]), (double) (start + j) / length);
         });
         multiplyFrames (channels, channelCount, start, envelope, count);
         addSquaresOfFrames (channels, channelCount, start, count, sum);
