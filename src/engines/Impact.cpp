@@ -48,6 +48,17 @@ struct ImpactSetup
         const double clamped = juce::jlimit (0.0, 1.0, x);
         return power == 1.0 ? clamped : std::pow (clamped, power);
     }
+
+    /** f (curve), curve (x) being c (x); for a straight curve, juce::jlimit's clamp by mask and no
+        call of pow left in the loop, so that the loops curve is called in vectorise. */
+    template <typename F>
+    void withCurve (F&& f) const
+    {
+        if (power == 1.0)
+            f ([] (double x) { return chooseByMask (x < 0.0, 0.0, chooseByMask (1.0 < x, 1.0, x)); });
+        else
+            f ([this] (double x) { return c (x); });
+    }
 };
 
 /** sum plus the squares of count samples, added in order. Kept out of line: inlined into a large
@@ -170,10 +181,10 @@ Buffer makeReverseSwell (const ImpactSetup& s)
     {
         auto layer = s.sourceNoise();
         applySweepFilter (layer, FilterType::bandPass, s.rate, 1.2f, [&] (double x) { return 300.0 * std::exp2 (4.8 * s.c (x)); });
-        applyEnvelope (layer, [&] (double x) { return s.c (x) * s.c (x); });
+        s.withCurve ([&] (auto c) { applyEnvelope (layer, [&] (double x) { return c (x) * c (x); }); });
         mixMatched (body, layer, 0.6f * s.noise);
     }
-    applyEnvelope (body, [&] (double x) { return 0.25 + 0.75 * s.c (x); });
+    s.withCurve ([&] (auto c) { applyEnvelope (body, [&] (double x) { return 0.25 + 0.75 * c (x); }); });
     return body;
 }
 
@@ -240,7 +251,7 @@ Buffer makeWhoosh (const ImpactSetup& s, bool up)
     });
 
     if (up)
-        applyPowEnvelope (body, [&] (double x) { return s.c (x); }, 1.2, itself);
+        s.withCurve ([&] (auto c) { applyPowEnvelope (body, c, 1.2, itself); });
     else
     {
         const double exponent = (1.0 - s.tail) * 2.5 + 0.6;
@@ -279,7 +290,8 @@ Buffer makeSubDrop (const ImpactSetup& s)
     double squares[2];
     applyPowEnvelope (body, falling, exponent, [&] (double power, double x)
     {
-        return power * std::min (1.0, x * s.dur / 0.003) * gain;
+        const double attack = x * s.dur / 0.003; // a 3 ms rise
+        return power * chooseByMask (attack < 1.0, attack, 1.0) * gain; // std::min (1.0, attack), by mask, which vectorises
     }, &squares);
     if (s.noise > 0.01f && s.source.getNumSamples() > 0)
     {
@@ -309,7 +321,7 @@ Buffer makeFilterSweep (const ImpactSetup& s, bool up)
     });
 
     if (up)
-        applyPowEnvelope (body, [&] (double x) { return s.c (x); }, 1.5, [] (double power, double) { return 0.12 + 0.88 * power; });
+        s.withCurve ([&] (auto c) { applyPowEnvelope (body, c, 1.5, [] (double power, double) { return 0.12 + 0.88 * power; }); });
     else
     {
         const double exponent = (1.0 - s.tail) * 1.5 + 0.3;
