@@ -148,13 +148,24 @@ inline double expOf (double t)
 
 /** base^exponent for base from 0 to 1 and exponent from 0.01 to 16 (the curves of the envelopes),
     within an ulp and nearly always the correctly rounded float. */
+namespace reproducible
+{
+/** reproduciblePow's first half: exponent ln base, from -200 up. A base of 0 is worked as 1 and its
+    answer chosen as 0 at the end (powFrom), so a loop of them keeps no branch. */
+inline double powExponentOf (float base, float exponent)
+{
+    const double b = chooseByMask (base > 0.0f, (double) base, 1.0);
+    const double t = (double) exponent * logOf (b);
+    return chooseByMask (t < -200.0, -200.0, t);
+}
+
+/** reproduciblePow's second half: e^t, t from powExponentOf (base, exponent). */
+inline float powFrom (float base, double t) { return (float) chooseByMask (base > 0.0f, expOf (t), 0.0); }
+} // namespace reproducible
+
 inline float reproduciblePow (float base, float exponent)
 {
-    // A base of 0 is worked as 1 and its answer chosen as 0 at the end, so the loop keeps no branch.
-    const double b = chooseByMask (base > 0.0f, (double) base, 1.0);
-    const double t = (double) exponent * reproducible::logOf (b);
-    const double clamped = chooseByMask (t < -200.0, -200.0, t);
-    return (float) chooseByMask (base > 0.0f, reproducible::expOf (clamped), 0.0);
+    return reproducible::powFrom (base, reproducible::powExponentOf (base, exponent));
 }
 
 /** reproducibleSin, reproducibleCos and reproducibleExp of count floats, several at a time where
