@@ -170,18 +170,17 @@ void interpolate (const Shifted& x, int origin, float* const* out, int count)
                 for (int r = 0; r < registers; ++r)
                     sum[p][r] = sum[p][r] + v[r] * g[p][t];
         }
-        for (int p = 0; p < phaseCount; ++p)
+        // Phase 0's last tap, k = crossings; the others end at reach. Named with constant indices, so
+        // that the sums stay in registers (a loop over the phases' sizes kept them in memory).
+        if (firstPhase == 0)
         {
-            // Phase 0's last tap, k = crossings.
-            for (int t = reach; t < (int) k.phases[firstPhase + p].size(); ++t)
-            {
-                const float* source = readers[t].at (j);
-                for (int r = 0; r < registers; ++r)
-                    sum[p][r] = sum[p][r] + Vector::fromRawArray (source + r * lanes) * g[p][t];
-            }
+            const float* source = readers[reach].at (j);
+            for (int r = 0; r < registers; ++r)
+                sum[0][r] = sum[0][r] + Vector::fromRawArray (source + r * lanes) * g[0][reach];
+        }
+        for (int p = 0; p < phaseCount; ++p)
             for (int r = 0; r < registers; ++r)
                 store (sum[p][r], out[p] + j + r * lanes);
-        }
     }
     for (; j < count; ++j)
         for (int p = 0; p < phaseCount; ++p)
