@@ -13,10 +13,25 @@ void sinesOf (const float* x, float* out, int count)
         out[i] = reproducible::sinQuarters (x[i], quarter);
 }
 
+/** reproducibleExp of each x, its two halves in loops of their own over a stretch at a time, for the
+    reason powsInHalves gives below. */
+__attribute__ ((always_inline)) inline void expsInHalves (const float* x, float* out, int count)
+{
+    constexpr int stretch = 64;
+    double r[stretch], k[stretch];
+    for (int start = 0; start < count; start += stretch)
+    {
+        const int n = std::min (stretch, count - start);
+        for (int i = 0; i < n; ++i)
+            r[i] = reproducible::reducedExp (x[start + i], k[i]);
+        for (int i = 0; i < n; ++i)
+            out[start + i] = reproducible::expFromReduced (r[i], k[i]);
+    }
+}
+
 void expsOf (const float* x, float* out, int count)
 {
-    for (int i = 0; i < count; ++i)
-        out[i] = reproducibleExp (x[i]);
+    expsInHalves (x, out, count);
 }
 
 /** reproduciblePow of each base, its two halves in loops of their own over a stretch at a time: each
@@ -58,8 +73,7 @@ __attribute__ ((target ("avx2"))) void sinesOfAvx2 (const float* x, float* out, 
 
 __attribute__ ((target ("avx2"))) void expsOfAvx2 (const float* x, float* out, int count)
 {
-    for (int i = 0; i < count; ++i)
-        out[i] = reproducibleExp (x[i]);
+    expsInHalves (x, out, count);
 }
 #endif
 } // namespace

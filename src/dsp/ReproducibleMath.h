@@ -88,19 +88,35 @@ inline float reproducibleCos (float x) { return reproducible::sinQuarters (x, 1)
 
 /** e^x for x from -104 to 88 (below, e^x is under half the smallest float: 0 is the caller's to
     give), correctly rounded, subnormal results included. */
-inline float reproducibleExp (float x)
+namespace reproducible
 {
-    // x = k ln2 + r, |r| <= ln2/2: ln2's first part of 32 bits makes k times it exact for |k| < 2^20.
+/** reproducibleExp's first half: x = k ln2 + r with |r| <= ln2/2; r, and k in k. */
+inline double reducedExp (float x, double& k)
+{
+    // ln2's first part of 32 bits makes k times it exact for |k| < 2^20.
     constexpr double ln2hi = 0.6931471806019545, ln2lo = -4.2009150726810846e-11;
     const double xd = x;
-    const double k = reproducible::nearestInteger (xd * 1.4426950408889634);
-    const double r = (xd - k * ln2hi) - k * ln2lo;
-    const double p = reproducible::expOfReduced (r);
+    k = nearestInteger (xd * 1.4426950408889634);
+    return (xd - k * ln2hi) - k * ln2lo;
+}
+
+/** reproducibleExp's second half, from reducedExp's r and k: e^r 2^k. */
+inline float expFromReduced (double r, double k)
+{
+    const double p = expOfReduced (r);
     // 2^k built in the exponent's bits: k is between -151 and 128 here, inside double's range.
-    const std::uint64_t scaleBits = (std::uint64_t) (reproducible::integerOf (k) + 1023) << 52;
+    const std::uint64_t scaleBits = (std::uint64_t) (integerOf (k) + 1023) << 52;
     double scale;
     std::memcpy (&scale, &scaleBits, sizeof scale);
     return (float) (p * scale);
+}
+} // namespace reproducible
+
+inline float reproducibleExp (float x)
+{
+    double k;
+    const double r = reproducible::reducedExp (x, k);
+    return reproducible::expFromReduced (r, k);
 }
 
 namespace reproducible
