@@ -86,8 +86,6 @@ inline float reproducibleSin (float x) { return reproducible::sinQuarters (x, 0)
 /** cos x for |x| <= 16, as reproducibleSin. */
 inline float reproducibleCos (float x) { return reproducible::sinQuarters (x, 1); }
 
-/** e^x for x from -104 to 88 (below, e^x is under half the smallest float: 0 is the caller's to
-    give), correctly rounded, subnormal results included. */
 namespace reproducible
 {
 /** reproducibleExp's first half: x = k ln2 + r with |r| <= ln2/2; r, and k in k. */
@@ -112,6 +110,8 @@ inline float expFromReduced (double r, double k)
 }
 } // namespace reproducible
 
+/** e^x for x from -104 to 88 (below, e^x is under half the smallest float: 0 is the caller's to
+    give), correctly rounded, subnormal results included. */
 inline float reproducibleExp (float x)
 {
     double k;
@@ -162,8 +162,6 @@ inline double expOf (double t)
 }
 } // namespace reproducible
 
-/** base^exponent for base from 0 to 1 and exponent from 0.01 to 16 (the curves of the envelopes),
-    within an ulp and nearly always the correctly rounded float. */
 namespace reproducible
 {
 /** reproduciblePow's first half: exponent ln base, from -200 up. A base of 0 is worked as 1 and its
@@ -179,6 +177,8 @@ inline double powExponentOf (float base, float exponent)
 inline float powFrom (float base, double t) { return (float) chooseByMask (base > 0.0f, expOf (t), 0.0); }
 } // namespace reproducible
 
+/** base^exponent for base from 0 to 1 and exponent from 0.01 to 16 (the curves of the envelopes),
+    within an ulp and nearly always the correctly rounded float. */
 inline float reproduciblePow (float base, float exponent)
 {
     return reproducible::powFrom (base, reproducible::powExponentOf (base, exponent));

@@ -49,8 +49,8 @@ struct ImpactSetup
         return power == 1.0 ? clamped : std::pow (clamped, power);
     }
 
-    /** f (curve), curve (x) being c (x); for a straight curve, juce::jlimit's clamp by mask and no
-        call of pow left in the loop, so that the loops curve is called in vectorise. */
+    /** f (curve), curve (x) being c (x). For a straight curve it is juce::jlimit's clamp by mask,
+        with no call of pow left in it, so that the loops calling it vectorise. */
     template <typename F>
     void withCurve (F&& f) const
     {
