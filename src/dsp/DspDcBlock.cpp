@@ -1,6 +1,7 @@
 // The finishing's zero-phase high-pass that takes DC and sub-sonic offset out of a take.
 #include "dsp/DspToolkit.h"
 #include "dsp/ChannelLanes.h"
+#include "dsp/Avx2.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -242,9 +243,113 @@ float runSideBySide (const BiquadLanes& filter, State* states, const int* at, in
     return peak;
 }
 
-template <bool write, typename Data>
-float runSideBySide (int count, const BiquadLanes& filter, State* states, const int* at, int length, const Data& data)
+// Blocks one thread runs side by side at most. More than four measured slower, also in AVX2 registers.
+constexpr int mostSideBySide = 4;
+
+#if TESSILO_AVX2_KERNELS
+/** runSideBySide for a stereo group, two states to an AVX2 register (left, right, left, right): the
+    same operations on each lane in the same order, so the same doubles. An odd count's last register
+    runs its last state twice, which writes the same values to the same places. */
+template <int pairs, bool write, typename Data>
+__attribute__ ((target ("avx2"))) float runPairsAvx2 (const double* coefficients, State* states, const int* at, int count,
+                                                      int length, const Data& data)
 {
+    const __m256d b0 = _mm256_set1_pd (coefficients[0]), b1 = _mm256_set1_pd (coefficients[1]),
+                  b2 = _mm256_set1_pd (coefficients[2]), a1 = _mm256_set1_pd (coefficients[3]),
+                  a2 = _mm256_set1_pd (coefficients[4]), zero = _mm256_setzero_pd();
+    int first[(size_t) pairs], second[(size_t) pairs];
+    __m256d s1[(size_t) pairs], s2[(size_t) pairs], largest[(size_t) pairs];
+    for (int p = 0; p < pairs; ++p)
+    {
+        first[p] = 2 * p;
+        second[p] = std::min (2 * p + 1, count - 1);
+        s1[p] = _mm256_set_m128d (states[second[p]].s1.value, states[first[p]].s1.value);
+        s2[p] = _mm256_set_m128d (states[second[p]].s2.value, states[first[p]].s2.value);
+        largest[p] = zero;
+    }
+    const float* left = data.source[0];
+    const float* right = data.source[1];
+    for (int i = 0; i < length; ++i)
+        for (int p = 0; p < pairs; ++p)
+        {
+            const int u = data.frameAt (at[first[p]] + i), v = data.frameAt (at[second[p]] + i);
+            __m256d x;
+            if constexpr (Data::isBackwards)
+                x = _mm256_set_m128d (_mm_load_pd (data.frames[v].lane), _mm_load_pd (data.frames[u].lane));
+            else
+            {
+                x = _mm256_cvtps_pd (_mm_setr_ps (left[u], right[u], left[v], right[v]));
+                if (data.scrub) // x - x is 0 only for a finite x; the rest become +0
+                    x = _mm256_and_pd (x, _mm256_cmp_pd (_mm256_sub_pd (x, x), zero, _CMP_EQ_OQ));
+            }
+            const __m256d y = _mm256_add_pd (_mm256_mul_pd (b0, x), s1[p]);
+            s1[p] = _mm256_add_pd (_mm256_sub_pd (_mm256_mul_pd (b1, x), _mm256_mul_pd (a1, y)), s2[p]);
+            s2[p] = _mm256_sub_pd (_mm256_mul_pd (b2, x), _mm256_mul_pd (a2, y));
+            if constexpr (write)
+            {
+                if constexpr (Data::isBackwards)
+                {
+                    const __m128 rounded = _mm256_cvtpd_ps (y);
+                    _mm_store_ss (data.sink[0] + u, rounded);
+                    _mm_store_ss (data.sink[1] + u, _mm_shuffle_ps (rounded, rounded, _MM_SHUFFLE (1, 1, 1, 1)));
+                    _mm_store_ss (data.sink[0] + v, _mm_shuffle_ps (rounded, rounded, _MM_SHUFFLE (2, 2, 2, 2)));
+                    _mm_store_ss (data.sink[1] + v, _mm_shuffle_ps (rounded, rounded, _MM_SHUFFLE (3, 3, 3, 3)));
+                }
+                else
+                {
+                    _mm_store_pd (data.frames[u].lane, _mm256_castpd256_pd128 (y));
+                    _mm_store_pd (data.frames[v].lane, _mm256_extractf128_pd (y, 1));
+                }
+                const __m256d w = Data::isBackwards ? y : x;
+                largest[p] = _mm256_max_pd (_mm256_max_pd (w, _mm256_sub_pd (zero, w)), largest[p]);
+            }
+        }
+    float peak = 0.0f;
+    for (int p = 0; p < pairs; ++p)
+    {
+        alignas (32) double lanes[2][4];
+        _mm256_store_pd (lanes[0], s1[p]);
+        _mm256_store_pd (lanes[1], s2[p]);
+        states[first[p]].s1 = Lanes::fromRawArray (lanes[0]);
+        states[first[p]].s2 = Lanes::fromRawArray (lanes[1]);
+        states[second[p]].s1 = Lanes::fromRawArray (lanes[0] + 2);
+        states[second[p]].s2 = Lanes::fromRawArray (lanes[1] + 2);
+        _mm256_store_pd (lanes[0], largest[p]);
+        for (double lane : lanes[0])
+            peak = std::max (peak, (float) lane);
+    }
+    return peak;
+}
+
+template <bool write, typename Data>
+float runPairsAvx2 (int pairs, const double* c, State* states, const int* at, int count, int length, const Data& data)
+{
+    return pairs == 1 ? runPairsAvx2<1, write> (c, states, at, count, length, data)
+                      : runPairsAvx2<2, write> (c, states, at, count, length, data);
+}
+
+/** Whether a pass over this group can take the AVX2 kernel: both lanes are channels of their own. */
+template <typename Data>
+bool pairsFit (const Data& data)
+{
+    if constexpr (laneCount == 2 && sizeof (Lanes::vSIMDType) == sizeof (__m128d))
+        return processorHasAvx2() && data.sink[0] != nullptr && data.sink[1] != nullptr;
+    return false;
+}
+#endif
+
+template <bool write, typename Data>
+float runSideBySide (int count, const BiquadLanes& filter, const Biquad& coefficients, State* states, const int* at,
+                     int length, const Data& data)
+{
+   #if TESSILO_AVX2_KERNELS
+    if constexpr (laneCount == 2 && sizeof (Lanes::vSIMDType) == sizeof (__m128d))
+        if (pairsFit (data))
+        {
+            const double c[] = { coefficients.b0, coefficients.b1, coefficients.b2, coefficients.a1, coefficients.a2 };
+            return runPairsAvx2<write> ((count + 1) / 2, c, states, at, count, length, data);
+        }
+   #endif
     switch (count)
     {
         case 1: return runSideBySide<1, write> (filter, states, at, length, data);
@@ -253,8 +358,6 @@ float runSideBySide (int count, const BiquadLanes& filter, State* states, const 
         default: return runSideBySide<4, write> (filter, states, at, length, data);
     }
 }
-
-constexpr int mostSideBySide = 4;
 
 /** How a pass is cut into blocks: a length that depends only on the take and its rate. A take of up to
     two blocks is one block, so that it runs the plain serial recurrence. */
@@ -279,7 +382,7 @@ struct Blocks
     frames before it. Returns the largest |x| written (backwards) or read (forwards). */
 template <typename Data>
 float filterBlocks (const Data& data, const Blocks& blocks, int first, int count, const BiquadLanes& filter,
-                    bool loops, int loopWarmUp, int settle)
+                    const Biquad& coefficients, bool loops, int loopWarmUp, int settle)
 {
     State states[mostSideBySide];
     int at[mostSideBySide], left[mostSideBySide], from[mostSideBySide];
@@ -293,7 +396,7 @@ float filterBlocks (const Data& data, const Blocks& blocks, int first, int count
     if (warmed == 1)
         startPass (states[0], filter, data, loops, loopWarmUp, settle);
     if (count > warmed)
-        runSideBySide<false> (count - warmed, filter, states + warmed, from + warmed, blocks.warmUp, data);
+        runSideBySide<false> (count - warmed, filter, coefficients, states + warmed, from + warmed, blocks.warmUp, data);
     // Side by side for as long as every block has frames left; only the take's last block is shorter.
     float peak = 0.0f;
     int done = 0;
@@ -302,7 +405,7 @@ float filterBlocks (const Data& data, const Blocks& blocks, int first, int count
         const int length = left[active - 1] - done;
         for (int k = 0; k < active; ++k)
             from[k] = at[k] + done;
-        peak = std::max (peak, runSideBySide<true> (active, filter, states, from, length, data));
+        peak = std::max (peak, runSideBySide<true> (active, filter, coefficients, states, from, length, data));
         done += length;
         while (active > 0 && left[active - 1] <= done)
             --active;
@@ -362,7 +465,7 @@ DcRemoval removeDcZeroPhase (Buffer& buffer, double sampleRate, bool loops, floa
             const int group = task / tasksPerGroup, first = (task % tasksPerGroup) * together;
             const Data data (channels, group, n, frames[(size_t) group]->get(), scrub);
             peaks[(size_t) task] = filterBlocks (data, blocks, first, std::min (together, blocks.count - first),
-                                                 filter, loops, loopWarmUp, settle);
+                                                 filter, coefficients, loops, loopWarmUp, settle);
         });
         return *std::max_element (peaks.begin(), peaks.end());
     };
