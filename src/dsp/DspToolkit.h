@@ -129,6 +129,17 @@ float truePeakLevel (const Buffer& buffer, bool loops, const Parallelism& parall
 /** truePeakLevel of a buffer whose sample peak (peakLevel) is already known. */
 float truePeakLevel (const Buffer& buffer, bool loops, float samplePeak, const Parallelism& parallelism);
 
+/** Samples of a channel the true peak works out as one span. */
+constexpr int truePeakSpan = 64;
+
+/** The largest |x| span b of the true peak reads in a channel of n samples: the span's own samples and
+    the reconstruction's reach either side, less than a span. */
+float truePeakReach (const float* x, int n, bool loops, int b);
+
+/** truePeakLevel given every span's truePeakReach, channel c's span b at reaches[c * spans + b]. */
+float truePeakLevel (const Buffer& buffer, bool loops, float samplePeak, const std::vector<float>& reaches,
+                     const Parallelism& parallelism);
+
 /** Magnitude-only STFT resynthesis with random phases per channel: a new stereo buffer of n samples,
     the same for every thread count.
     positionAt(p) gives the source centre for the output fraction p; framesToAverage analysis frames
