@@ -220,6 +220,55 @@ void normalisePeak (Buffer& buffer, float target, const Parallelism& parallelism
     });
 }
 
+void normalisePeakThenFade (Buffer& buffer, float target, int fadeIn, int fadeOut, const Parallelism& parallelism)
+{
+    const float peak = peakLevel (buffer, parallelism);
+    const float gain = target / peak;
+    // Where applyGain would leave the samples alone or clear them, the two passes as they are.
+    if (! (peak > 0.000001f) || gain == 1.0f || gain == 0.0f)
+    {
+        normalisePeak (buffer, target, parallelism);
+        applyFades (buffer, fadeIn, fadeOut, parallelism);
+        return;
+    }
+
+    // A region of every channel to a task: each sample times the gain, then the fade-in's gain, then
+    // the fade-out's, the products applyGain and applyFades make one after the other. Each fade gain
+    // is worked out once for every channel.
+    const int length = buffer.getNumSamples();
+    const int a = juce::jlimit (0, length, fadeIn), b = juce::jlimit (0, length, fadeOut);
+    const double halfPi = juce::MathConstants<double>::halfPi;
+    std::vector<float*> channels;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        channels.push_back (buffer.getWritePointer (ch));
+    parallelFor ((length + wholeTakeRegion - 1) / wholeTakeRegion, parallelism, [&] (int r)
+    {
+        const int from = r * wholeTakeRegion, to = std::min (length, from + wholeTakeRegion);
+        for (auto* data : channels)
+            juce::FloatVectorOperations::multiply (data + from, gain, to - from);
+        float gains[gainBlock];
+        // Fade-in gain j on sample j.
+        for (int block = from; block < std::min (to, a); block += gainBlock)
+        {
+            const int m = std::min (gainBlock, std::min (to, a) - block);
+            fadeGains (block, m, halfPi / a, gains);
+            for (auto* data : channels)
+                for (int i = 0; i < m; ++i)
+                    data[block + i] *= gains[i];
+        }
+        // Fade-out gain j on sample length - 1 - j, for the j whose samples lie in this region.
+        const int firstOut = std::max (0, length - to), endOut = std::min (b, length - from);
+        for (int block = firstOut; block < endOut; block += gainBlock)
+        {
+            const int m = std::min (gainBlock, endOut - block);
+            fadeGains (block, m, halfPi / b, gains);
+            for (auto* data : channels)
+                for (int i = 0, at = length - 1 - block; i < m; ++i)
+                    data[at - i] *= gains[i];
+        }
+    });
+}
+
 Buffer mixToMono (const Buffer& buffer)
 {
     const int length = buffer.getNumSamples();

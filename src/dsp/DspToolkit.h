@@ -59,6 +59,9 @@ float peakOf (const float* data, int count);
 /** Scales the buffer so that its peak becomes target, unless it is (nearly) silent. */
 void normalisePeak (Buffer& buffer, float target, const Parallelism& parallelism = {});
 
+/** normalisePeak, then applyFades, in one pass over the take: the same samples. */
+void normalisePeakThenFade (Buffer& buffer, float target, int fadeIn, int fadeOut, const Parallelism& parallelism = {});
+
 /** One channel holding half of channel 0 plus half of channel min(1, channels - 1). */
 Buffer mixToMono (const Buffer& buffer);
 

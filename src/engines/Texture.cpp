@@ -40,8 +40,7 @@ EngineFinish textureFinish (const RenderRequest& request, int n)
     finish.ringsOut = request.choice<SpaceTail> (ids::spaceTail) == SpaceTail::ringsOut;
     finish.shapeEnds = [fadeIn, fadeOut, parallelism = request.parallelism] (Buffer& audio)
     {
-        normalisePeak (audio, peak, parallelism);
-        applyFades (audio, fadeIn, fadeOut, parallelism);
+        normalisePeakThenFade (audio, peak, fadeIn, fadeOut, parallelism);
     };
     return finish;
 }
