@@ -173,6 +173,16 @@ float peakOf (const float* data, int count)
     int i = 0;
     for (; i < count && ! Vector::isSIMDAligned (data + i); ++i)
         peak = juce::jmax (peak, std::abs (data[i]));
+    // Four registers in turn, so that each max waits on the one four steps back; the largest is the
+    // same whichever register holds it.
+    Vector peaks[] = { zero, zero, zero, zero };
+    for (; i + 4 * lanes <= count; i += 4 * lanes)
+        for (int r = 0; r < 4; ++r)
+        {
+            const auto v = Vector::fromRawArray (data + i + r * lanes);
+            peaks[r] = Vector::max (Vector::max (v, zero - v), peaks[r]);
+        }
+    peakVector = Vector::max (Vector::max (peaks[0], peaks[1]), Vector::max (peaks[2], peaks[3]));
     for (; i + lanes <= count; i += lanes)
     {
         const auto v = Vector::fromRawArray (data + i);
