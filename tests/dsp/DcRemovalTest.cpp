@@ -90,3 +90,30 @@ TEST (DcRemoval, LongTakesMatchTheSerialFilterAtEveryThreadCount)
         }
     }
 }
+
+// Takes of one block, around the length of the stretch the backward pass works on at a time: each
+// stretch's start comes from the forward pass, so every edge between them must leave the one
+// recurrence's samples.
+TEST (DcRemoval, OneBlockTakesAroundAStretchEdgeMatchTheSerialFilter)
+{
+    struct Case { int length; bool loops; };
+    for (const auto c : { Case { 961, false }, Case { 2047, false }, Case { 2048, false }, Case { 2049, false },
+                          Case { 6145, false }, Case { 50001, true } })
+        for (const int channels : { 1, 2 })
+        {
+            Buffer take (channels, c.length);
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < c.length; ++i)
+                    take.setSample (ch, i, (float) (0.2 + 0.5 * std::sin (2.0 * pi * 97.0 * i / rate + ch)));
+            auto out = take;
+            removeDcZeroPhase (out, rate, c.loops);
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const auto reference = serialReference (take.getReadPointer (ch), c.length, c.loops);
+                double worst = 0.0;
+                for (int i = 0; i < c.length; ++i)
+                    worst = std::max (worst, std::abs ((double) out.getSample (ch, i) - reference[(size_t) i]));
+                EXPECT_LE (worst, 1.0e-7) << c.length << " frames, loops " << c.loops << ", " << channels << " channels";
+            }
+        }
+}
