@@ -4,6 +4,7 @@
 #include "dsp/Kaiser.h"
 #include "dsp/Tanh.h"
 #include "dsp/Avx2.h"
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -169,18 +170,17 @@ void interpolate (const Shifted& x, int origin, float* const* out, int count)
                 for (int r = 0; r < registers; ++r)
                     sum[p][r] = sum[p][r] + v[r] * g[p][t];
         }
-        for (int p = 0; p < phaseCount; ++p)
+        // Phase 0's last tap, k = crossings; the others end at reach. Named with constant indices, so
+        // that the sums stay in registers (a loop over the phases' sizes kept them in memory).
+        if (firstPhase == 0)
         {
-            // Phase 0's last tap, k = crossings.
-            for (int t = reach; t < (int) k.phases[firstPhase + p].size(); ++t)
-            {
-                const float* source = readers[t].at (j);
-                for (int r = 0; r < registers; ++r)
-                    sum[p][r] = sum[p][r] + Vector::fromRawArray (source + r * lanes) * g[p][t];
-            }
+            const float* source = readers[reach].at (j);
+            for (int r = 0; r < registers; ++r)
+                sum[0][r] = sum[0][r] + Vector::fromRawArray (source + r * lanes) * g[0][reach];
+        }
+        for (int p = 0; p < phaseCount; ++p)
             for (int r = 0; r < registers; ++r)
                 store (sum[p][r], out[p] + j + r * lanes);
-        }
     }
     for (; j < count; ++j)
         for (int p = 0; p < phaseCount; ++p)
@@ -266,17 +266,17 @@ __attribute__ ((target ("avx2"))) void interpolateAvx2 (const float* base, float
                     sum[p][r] = _mm256_add_ps (sum[p][r], _mm256_mul_ps (v[r], tap));
             }
         }
-        for (int p = 0; p < phaseCount; ++p)
+        // Phase 0's last tap, k = crossings; the others end at reach. Named with constant indices, so
+        // that the sums stay in registers (a loop over the phases' sizes kept them in memory).
+        if (firstPhase == 0)
         {
-            for (int t = reach; t < size[p]; ++t)
-            {
-                const __m256 tap = _mm256_broadcast_ss (g[p] + t);
-                for (int r = 0; r < registers; ++r)
-                    sum[p][r] = _mm256_add_ps (sum[p][r], _mm256_mul_ps (_mm256_loadu_ps (base + j - t + r * wide), tap));
-            }
+            const __m256 tap = _mm256_broadcast_ss (g[0] + reach);
+            for (int r = 0; r < registers; ++r)
+                sum[0][r] = _mm256_add_ps (sum[0][r], _mm256_mul_ps (_mm256_loadu_ps (base + j - reach + r * wide), tap));
+        }
+        for (int p = 0; p < phaseCount; ++p)
             for (int r = 0; r < registers; ++r)
                 _mm256_storeu_ps (out[p] + j + r * wide, sum[p][r]);
-        }
     }
     for (; j < count; ++j)
         for (int p = 0; p < phaseCount; ++p)
@@ -292,7 +292,8 @@ __attribute__ ((target ("avx2"))) void interpolateAvx2 (const float* base, float
     same order for every output. */
 __attribute__ ((target ("avx2"))) void decimateAvx2 (const float* const* streams, int origin, float* out, int count)
 {
-    constexpr int wide = 8, registers = 4, run = registers * wide;
+    // Eight sums side by side: fewer leave the adds waiting on each other's latency.
+    constexpr int wide = 8, registers = 8, run = registers * wide;
     const auto& k = kernel();
     const float* sources[width];
     for (int m = 0; m < width; ++m)
@@ -316,6 +317,13 @@ __attribute__ ((target ("avx2"))) void decimateAvx2 (const float* const* streams
         for (int r = 0; r < registers; ++r)
             _mm256_storeu_ps (out + i + r * wide, sum[r]);
     }
+    for (; i + wide <= count; i += wide)
+    {
+        __m256 sum = _mm256_setzero_ps();
+        for (int m = 0; m < width; ++m)
+            sum = _mm256_add_ps (sum, _mm256_mul_ps (_mm256_loadu_ps (sources[m] + i), _mm256_broadcast_ss (k.taps.data() + m)));
+        _mm256_storeu_ps (out + i, sum);
+    }
     for (; i < count; ++i)
     {
         float sum = 0.0f;
@@ -338,7 +346,17 @@ inline void saturate (float* x, int count, float gain, float normaliser)
 __attribute__ ((target ("avx2"))) void saturateAvx2 (float* x, int count, float gain, float normaliser)
 {
     const __m256 g = _mm256_set1_ps (gain), divisor = _mm256_set1_ps (normaliser);
+    constexpr int together = 3; // registers whose tanhs run interleaved
     int j = 0;
+    for (; j + 8 * together <= count; j += 8 * together)
+    {
+        __m256 v[together];
+        for (int r = 0; r < together; ++r)
+            v[r] = _mm256_mul_ps (g, _mm256_loadu_ps (x + j + 8 * r));
+        reproducibleTanh8s<together> (v, v);
+        for (int r = 0; r < together; ++r)
+            _mm256_storeu_ps (x + j + 8 * r, _mm256_div_ps (v[r], divisor));
+    }
     for (; j + 8 <= count; j += 8)
         _mm256_storeu_ps (x + j, _mm256_div_ps (reproducibleTanh8 (_mm256_mul_ps (g, _mm256_loadu_ps (x + j))), divisor));
     saturate (x + j, count - j, gain, normaliser);
@@ -389,9 +407,6 @@ struct DriveScratch
     alignas (Vector::SIMDRegisterSize) float stream[factor][stretch];
 };
 
-/** The dry samples a block of the drive reads: reach either side of its outputs. */
-constexpr int windowSize = block + 2 * reach;
-
 /** True when every one of count samples is +0 or -0. */
 bool allZero (const float* x, int count)
 {
@@ -425,6 +440,176 @@ void driveBlock (DriveScratch& scratch, const float* window, int begin, int coun
         saturateFastest (phase, b - a, gain, normaliser);
     decimateFastest (scratch.streams, phases, high - low, crossings, out, count);
 }
+
+#if TESSILO_AVX2_KERNELS
+// A wide block: eight stretches of laneBlock outputs side by side, stretch L in lane L of every
+// register, so that each tap of the reconstruction and of the decimation reads one aligned row of
+// eight samples (the unaligned reads of the kernels above split across cache lines). Every output
+// is the same sum in the same order as theirs.
+constexpr int laneBlock = 1024;                      // outputs of each lane
+constexpr int wideBlock = 8 * laneBlock;             // outputs of a wide block
+constexpr int dryRows = laneBlock + 2 * reach;       // dry samples each lane reads
+constexpr int streamRows = laneBlock + 2 * crossings; // 4x stream samples each lane reads, per phase
+
+/** What the wide blocks of one task work in: rows of eight lanes. */
+struct WideScratch
+{
+    alignas (32) float dry[dryRows * 8];
+    alignas (32) float streams[factor][streamRows * 8];
+    alignas (32) float lanes[streamRows * 8]; // a stream's lanes one after the other
+    alignas (32) float out[laneBlock * 8];
+};
+
+/** Transposes eight rows of eight. */
+__attribute__ ((target ("avx2"))) inline void transpose8 (__m256 (&r)[8])
+{
+    const __m256 t0 = _mm256_unpacklo_ps (r[0], r[1]), t1 = _mm256_unpackhi_ps (r[0], r[1]),
+                 t2 = _mm256_unpacklo_ps (r[2], r[3]), t3 = _mm256_unpackhi_ps (r[2], r[3]),
+                 t4 = _mm256_unpacklo_ps (r[4], r[5]), t5 = _mm256_unpackhi_ps (r[4], r[5]),
+                 t6 = _mm256_unpacklo_ps (r[6], r[7]), t7 = _mm256_unpackhi_ps (r[6], r[7]);
+    const __m256 u0 = _mm256_shuffle_ps (t0, t2, 0x44), u1 = _mm256_shuffle_ps (t0, t2, 0xee),
+                 u2 = _mm256_shuffle_ps (t1, t3, 0x44), u3 = _mm256_shuffle_ps (t1, t3, 0xee),
+                 u4 = _mm256_shuffle_ps (t4, t6, 0x44), u5 = _mm256_shuffle_ps (t4, t6, 0xee),
+                 u6 = _mm256_shuffle_ps (t5, t7, 0x44), u7 = _mm256_shuffle_ps (t5, t7, 0xee);
+    r[0] = _mm256_permute2f128_ps (u0, u4, 0x20);
+    r[1] = _mm256_permute2f128_ps (u1, u5, 0x20);
+    r[2] = _mm256_permute2f128_ps (u2, u6, 0x20);
+    r[3] = _mm256_permute2f128_ps (u3, u7, 0x20);
+    r[4] = _mm256_permute2f128_ps (u0, u4, 0x31);
+    r[5] = _mm256_permute2f128_ps (u1, u5, 0x31);
+    r[6] = _mm256_permute2f128_ps (u2, u6, 0x31);
+    r[7] = _mm256_permute2f128_ps (u3, u7, 0x31);
+}
+
+/** The four phases of the reconstruction in rows: stream[p][j] sums dry[j + reach - t] g_p[t] over
+    the phase's taps t in order, as interpolateAvx2<0> sums them. */
+__attribute__ ((target ("avx2"), noinline)) void interpolateRows (const float* dry, float (*stream)[streamRows * 8])
+{
+    constexpr int registers = 2;
+    const auto& k = kernel();
+    const float* g[factor] = { k.phases[0].data(), k.phases[1].data(), k.phases[2].data(), k.phases[3].data() };
+    for (int j = 0; j < streamRows; j += registers)
+    {
+        __m256 sum[factor][registers];
+        for (auto& phase : sum)
+            for (auto& v : phase)
+                v = _mm256_setzero_ps();
+        for (int t = 0; t < reach; ++t)
+        {
+            const float* source = dry + 8 * (j + reach - t);
+            __m256 v[registers];
+            for (int r = 0; r < registers; ++r)
+                v[r] = _mm256_load_ps (source + 8 * r);
+            for (int p = 0; p < factor; ++p)
+            {
+                const __m256 tap = _mm256_broadcast_ss (g[p] + t);
+                for (int r = 0; r < registers; ++r)
+                    sum[p][r] = _mm256_add_ps (sum[p][r], _mm256_mul_ps (v[r], tap));
+            }
+        }
+        const __m256 tap = _mm256_broadcast_ss (g[0] + reach); // phase 0's last tap
+        for (int r = 0; r < registers; ++r)
+            sum[0][r] = _mm256_add_ps (sum[0][r], _mm256_mul_ps (_mm256_load_ps (dry + 8 * (j + r)), tap));
+        for (int p = 0; p < factor; ++p)
+            for (int r = 0; r < registers; ++r)
+                _mm256_store_ps (stream[p] + 8 * (j + r), sum[p][r]);
+    }
+}
+
+/** The decimation in rows: out[i] sums stream q[i + crossings - r] h[m] over the taps m in order, as
+    decimateAvx2 sums them. */
+__attribute__ ((target ("avx2"), noinline)) void decimateRows (const float (*stream)[streamRows * 8], float* out)
+{
+    constexpr int registers = 8;
+    const auto& k = kernel();
+    const float* sources[width];
+    for (int m = 0; m < width; ++m)
+        sources[m] = stream[k.streamOf[m]] + 8 * (crossings - k.shiftOf[m]);
+    for (int i = 0; i < laneBlock; i += registers)
+    {
+        __m256 sum[registers];
+        for (auto& v : sum)
+            v = _mm256_setzero_ps();
+        for (int m = 0; m < width; ++m)
+        {
+            const float* source = sources[m] + 8 * i;
+            const __m256 tap = _mm256_broadcast_ss (k.taps.data() + m);
+            for (int r = 0; r < registers; ++r)
+                sum[r] = _mm256_add_ps (sum[r], _mm256_mul_ps (_mm256_load_ps (source + 8 * r), tap));
+        }
+        for (int r = 0; r < registers; ++r)
+            _mm256_store_ps (out + 8 * (i + r), sum[r]);
+    }
+}
+
+/** The drive of wideBlock outputs from begin, its dry samples in window (from begin - reach); as
+    driveBlock gives them. */
+__attribute__ ((target ("avx2"))) void driveWide (WideScratch& scratch, const float* window, int begin, int n, float gain, float normaliser, float* out)
+{
+    // Lane L reads window[L laneBlock ..], row t of it at dry[t]'s lane L.
+    for (int t = 0; t < dryRows; t += 8)
+    {
+        __m256 r[8];
+        for (int lane = 0; lane < 8; ++lane)
+            r[lane] = _mm256_loadu_ps (window + lane * laneBlock + t);
+        transpose8 (r);
+        for (int row = 0; row < 8; ++row)
+            _mm256_store_ps (scratch.dry + 8 * (t + row), r[row]);
+    }
+    interpolateRows (scratch.dry, scratch.streams);
+
+    // The curve runs along each lane's samples in order, as saturateAvx2 runs along a stream:
+    // neighbouring samples tend to take the same branch of the tanh, where eight far apart often
+    // need both.
+    for (auto& stream : scratch.streams)
+    {
+        for (int j = 0; j < streamRows; j += 8)
+        {
+            __m256 r[8];
+            for (int row = 0; row < 8; ++row)
+                r[row] = _mm256_load_ps (stream + 8 * (j + row));
+            transpose8 (r);
+            for (int lane = 0; lane < 8; ++lane)
+                _mm256_store_ps (scratch.lanes + lane * streamRows + j, r[lane]);
+        }
+        saturateFastest (scratch.lanes, 8 * streamRows, gain, normaliser);
+        for (int j = 0; j < streamRows; j += 8)
+        {
+            __m256 r[8];
+            for (int lane = 0; lane < 8; ++lane)
+                r[lane] = _mm256_load_ps (scratch.lanes + lane * streamRows + j);
+            transpose8 (r);
+            for (int row = 0; row < 8; ++row)
+                _mm256_store_ps (stream + 8 * (j + row), r[row]);
+        }
+    }
+
+    // Stream row j of lane L lies at begin + L laneBlock - crossings + j: silence beyond the take.
+    for (int lane = 0; lane < 8; ++lane)
+    {
+        const int first = begin + lane * laneBlock - crossings;
+        const int from = std::clamp (-first, 0, streamRows), to = std::clamp (n - first, from, streamRows);
+        for (auto& stream : scratch.streams)
+        {
+            for (int j = 0; j < from; ++j)
+                stream[8 * j + lane] = 0.0f;
+            for (int j = to; j < streamRows; ++j)
+                stream[8 * j + lane] = 0.0f;
+        }
+    }
+
+    decimateRows (scratch.streams, scratch.out);
+    for (int i = 0; i < laneBlock; i += 8)
+    {
+        __m256 r[8];
+        for (int row = 0; row < 8; ++row)
+            r[row] = _mm256_load_ps (scratch.out + 8 * (i + row));
+        transpose8 (r);
+        for (int lane = 0; lane < 8; ++lane)
+            _mm256_storeu_ps (out + lane * laneBlock + i, r[lane]);
+    }
+}
+#endif
 } // namespace
 
 void applyDrive (Buffer& buffer, float drive, const Parallelism& parallelism)
@@ -460,6 +645,14 @@ void applyDrive (Buffer& buffer, float drive, const Parallelism& parallelism)
     {
         const int from = task * region, to = std::min (n, from + region);
         auto scratch = std::make_unique<DriveScratch>();
+       #if TESSILO_AVX2_KERNELS
+        const bool wide = processorHasAvx2();
+        const auto wideScratch = wide ? std::make_unique<WideScratch>() : nullptr;
+        const int widest = wide ? wideBlock : block;
+       #else
+        const int widest = block;
+       #endif
+        const int windowSize = widest + 2 * reach;
         std::vector<float> windows ((size_t) (channels * windowSize));
 
         // Dry samples first .. first + count of a channel: silence beyond the take, the kept edges
@@ -489,7 +682,7 @@ void applyDrive (Buffer& buffer, float drive, const Parallelism& parallelism)
         int previous = 0;
         for (int begin = from; begin < to; begin += previous)
         {
-            const int count = std::min (block, to - begin);
+            const int count = to - begin >= widest ? widest : std::min (block, to - begin);
             const int used = count + 2 * reach;
             for (int ch = 0; ch < channels; ++ch)
             {
@@ -509,6 +702,10 @@ void applyDrive (Buffer& buffer, float drive, const Parallelism& parallelism)
                 // A channel whose dry samples are the first one's has its outputs too.
                 else if (ch > 0 && std::memcmp (window, windows.data(), sizeof (float) * (size_t) used) == 0)
                     std::copy (outputs[0] + begin, outputs[0] + begin + count, out);
+               #if TESSILO_AVX2_KERNELS
+                else if (count == wideBlock)
+                    driveWide (*wideScratch, window, begin, n, k, normaliser, out);
+               #endif
                 else
                     driveBlock (*scratch, window, begin, count, n, k, normaliser, out);
             }

@@ -1,5 +1,6 @@
 #include "dsp/ReproducibleMath.h"
 #include "dsp/Avx2.h"
+#include <algorithm>
 
 namespace tessilo
 {
@@ -12,23 +13,54 @@ void sinesOf (const float* x, float* out, int count)
         out[i] = reproducible::sinQuarters (x[i], quarter);
 }
 
+/** reproducibleExp of each x, its two halves in loops of their own over a stretch at a time, for the
+    reason powsInHalves gives below. */
+__attribute__ ((always_inline)) inline void expsInHalves (const float* x, float* out, int count)
+{
+    constexpr int stretch = 64;
+    double r[stretch], k[stretch];
+    for (int start = 0; start < count; start += stretch)
+    {
+        const int n = std::min (stretch, count - start);
+        for (int i = 0; i < n; ++i)
+            r[i] = reproducible::reducedExp (x[start + i], k[i]);
+        for (int i = 0; i < n; ++i)
+            out[start + i] = reproducible::expFromReduced (r[i], k[i]);
+    }
+}
+
 void expsOf (const float* x, float* out, int count)
 {
-    for (int i = 0; i < count; ++i)
-        out[i] = reproducibleExp (x[i]);
+    expsInHalves (x, out, count);
+}
+
+/** reproduciblePow of each base, its two halves in loops of their own over a stretch at a time: each
+    half's chain of steps is short enough that many frames' overlap, where the whole chain in one loop
+    left the processor waiting on it. Always inlined, so that the AVX2 kernel's copy takes its registers. */
+__attribute__ ((always_inline)) inline void powsInHalves (const float* base, float exponent, float* out, int count)
+{
+    constexpr int stretch = 64;
+    double t[stretch];
+    for (int start = 0; start < count; start += stretch)
+    {
+        const int n = std::min (stretch, count - start);
+        const float* b = base + start;
+        for (int i = 0; i < n; ++i)
+            t[i] = reproducible::powExponentOf (b[i], exponent);
+        for (int i = 0; i < n; ++i)
+            out[start + i] = reproducible::powFrom (b[i], t[i]);
+    }
 }
 
 void powsOf (const float* base, float exponent, float* out, int count)
 {
-    for (int i = 0; i < count; ++i)
-        out[i] = reproduciblePow (base[i], exponent);
+    powsInHalves (base, exponent, out, count);
 }
 
 #if TESSILO_AVX2_KERNELS
 __attribute__ ((target ("avx2"))) void powsOfAvx2 (const float* base, float exponent, float* out, int count)
 {
-    for (int i = 0; i < count; ++i)
-        out[i] = reproduciblePow (base[i], exponent);
+    powsInHalves (base, exponent, out, count);
 }
 
 // The same loops, the same operations lane by lane, on AVX2's four doubles a register.
@@ -41,8 +73,7 @@ __attribute__ ((target ("avx2"))) void sinesOfAvx2 (const float* x, float* out, 
 
 __attribute__ ((target ("avx2"))) void expsOfAvx2 (const float* x, float* out, int count)
 {
-    for (int i = 0; i < count; ++i)
-        out[i] = reproducibleExp (x[i]);
+    expsInHalves (x, out, count);
 }
 #endif
 } // namespace

@@ -86,21 +86,37 @@ inline float reproducibleSin (float x) { return reproducible::sinQuarters (x, 0)
 /** cos x for |x| <= 16, as reproducibleSin. */
 inline float reproducibleCos (float x) { return reproducible::sinQuarters (x, 1); }
 
+namespace reproducible
+{
+/** reproducibleExp's first half: x = k ln2 + r with |r| <= ln2/2; r, and k in k. */
+inline double reducedExp (float x, double& k)
+{
+    // ln2's first part of 32 bits makes k times it exact for |k| < 2^20.
+    constexpr double ln2hi = 0.6931471806019545, ln2lo = -4.2009150726810846e-11;
+    const double xd = x;
+    k = nearestInteger (xd * 1.4426950408889634);
+    return (xd - k * ln2hi) - k * ln2lo;
+}
+
+/** reproducibleExp's second half, from reducedExp's r and k: e^r 2^k. */
+inline float expFromReduced (double r, double k)
+{
+    const double p = expOfReduced (r);
+    // 2^k built in the exponent's bits: k is between -151 and 128 here, inside double's range.
+    const std::uint64_t scaleBits = (std::uint64_t) (integerOf (k) + 1023) << 52;
+    double scale;
+    std::memcpy (&scale, &scaleBits, sizeof scale);
+    return (float) (p * scale);
+}
+} // namespace reproducible
+
 /** e^x for x from -104 to 88 (below, e^x is under half the smallest float: 0 is the caller's to
     give), correctly rounded, subnormal results included. */
 inline float reproducibleExp (float x)
 {
-    // x = k ln2 + r, |r| <= ln2/2: ln2's first part of 32 bits makes k times it exact for |k| < 2^20.
-    constexpr double ln2hi = 0.6931471806019545, ln2lo = -4.2009150726810846e-11;
-    const double xd = x;
-    const double k = reproducible::nearestInteger (xd * 1.4426950408889634);
-    const double r = (xd - k * ln2hi) - k * ln2lo;
-    const double p = reproducible::expOfReduced (r);
-    // 2^k built in the exponent's bits: k is between -151 and 128 here, inside double's range.
-    const std::uint64_t scaleBits = (std::uint64_t) (reproducible::integerOf (k) + 1023) << 52;
-    double scale;
-    std::memcpy (&scale, &scaleBits, sizeof scale);
-    return (float) (p * scale);
+    double k;
+    const double r = reproducible::reducedExp (x, k);
+    return reproducible::expFromReduced (r, k);
 }
 
 namespace reproducible
@@ -146,15 +162,26 @@ inline double expOf (double t)
 }
 } // namespace reproducible
 
+namespace reproducible
+{
+/** reproduciblePow's first half: exponent ln base, from -200 up. A base of 0 is worked as 1 and its
+    answer chosen as 0 at the end (powFrom), so a loop of them keeps no branch. */
+inline double powExponentOf (float base, float exponent)
+{
+    const double b = chooseByMask (base > 0.0f, (double) base, 1.0);
+    const double t = (double) exponent * logOf (b);
+    return chooseByMask (t < -200.0, -200.0, t);
+}
+
+/** reproduciblePow's second half: e^t, t from powExponentOf (base, exponent). */
+inline float powFrom (float base, double t) { return (float) chooseByMask (base > 0.0f, expOf (t), 0.0); }
+} // namespace reproducible
+
 /** base^exponent for base from 0 to 1 and exponent from 0.01 to 16 (the curves of the envelopes),
     within an ulp and nearly always the correctly rounded float. */
 inline float reproduciblePow (float base, float exponent)
 {
-    // A base of 0 is worked as 1 and its answer chosen as 0 at the end, so the loop keeps no branch.
-    const double b = chooseByMask (base > 0.0f, (double) base, 1.0);
-    const double t = (double) exponent * reproducible::logOf (b);
-    const double clamped = chooseByMask (t < -200.0, -200.0, t);
-    return (float) chooseByMask (base > 0.0f, reproducible::expOf (clamped), 0.0);
+    return reproducible::powFrom (base, reproducible::powExponentOf (base, exponent));
 }
 
 /** reproducibleSin, reproducibleCos and reproducibleExp of count floats, several at a time where

@@ -7,6 +7,7 @@
 #include "dsp/Avx2.h"
 #include "dsp/ChooseByMask.h"
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -77,6 +78,38 @@ __attribute__ ((target ("avx2"))) inline __m256d large (__m256d a)
     return _mm256_div_pd (_mm256_sub_pd (e, c (1.0)), add (e, c (1.0)));
 }
 
+/** large () of count registers, each step taken for all of them before the next: the long chain of
+    one overlaps the others', where one after the other they wait on their own latency. */
+template <int count>
+__attribute__ ((target ("avx2"))) inline void largeOfEach (const __m256d* a, __m256d* out)
+{
+    constexpr auto size = (std::size_t) count;
+    __m256d y[size], y2[size], y4[size], y8[size], e[size];
+    for (int i = 0; i < count; ++i)
+        y[i] = mul (a[i], c (1.0 / 16.0));
+    for (int i = 0; i < count; ++i)
+        y2[i] = mul (y[i], y[i]);
+    for (int i = 0; i < count; ++i)
+        y4[i] = mul (y2[i], y2[i]);
+    for (int i = 0; i < count; ++i)
+        y8[i] = mul (y4[i], y4[i]);
+    for (int i = 0; i < count; ++i)
+    {
+        const __m256d p01 = add (c (1.0), y[i]), p23 = add (c (0.5), mul (y[i], c (1.0 / 6.0))),
+                      p45 = add (c (1.0 / 24.0), mul (y[i], c (1.0 / 120.0))), p67 = add (c (1.0 / 720.0), mul (y[i], c (1.0 / 5040.0))),
+                      p89 = add (c (1.0 / 40320.0), mul (y[i], c (1.0 / 362880.0))),
+                      p1011 = add (c (1.0 / 3628800.0), mul (y[i], c (1.0 / 39916800.0))),
+                      p1213 = add (c (1.0 / 479001600.0), mul (y[i], c (1.0 / 6227020800.0)));
+        const __m256d q0 = add (p01, mul (y2[i], p23)), q1 = add (p45, mul (y2[i], p67)), q2 = add (p89, mul (y2[i], p1011));
+        e[i] = add (add (q0, mul (y4[i], q1)), mul (y8[i], add (q2, mul (y4[i], p1213))));
+    }
+    for (int square = 0; square < 5; ++square)
+        for (int i = 0; i < count; ++i)
+            e[i] = mul (e[i], e[i]);
+    for (int i = 0; i < count; ++i)
+        out[i] = _mm256_div_pd (_mm256_sub_pd (e[i], c (1.0)), add (e[i], c (1.0)));
+}
+
 /** |x| clamped to 10, in double, as reproducibleTanh takes it. */
 __attribute__ ((target ("avx2"))) inline __m256d magnitudeOf (__m128 x)
 {
@@ -112,6 +145,44 @@ __attribute__ ((target ("avx2"))) inline __m256 reproducibleTanh8 (__m256 x)
     const __m256 magnitudes = _mm256_set_m128 (_mm256_cvtpd_ps (high), _mm256_cvtpd_ps (low));
     const __m256 sign = _mm256_set1_ps (-0.0f);
     return _mm256_or_ps (_mm256_andnot_ps (sign, magnitudes), _mm256_and_ps (sign, x));
+}
+
+/** reproducibleTanh8 of count registers at once, the steps of their tanhs interleaved; the same
+    operations lane by lane. */
+template <int count>
+__attribute__ ((target ("avx2"))) inline void reproducibleTanh8s (const __m256* x, __m256* y)
+{
+    static_assert (count >= 1 && count <= 3, "the lanes' small flags fit an int");
+    using namespace tanhLanes;
+    constexpr auto halves = (std::size_t) (2 * count);
+    __m256d a[halves], small[halves], result[halves];
+    int smallLanes = 0;
+    for (int i = 0; i < count; ++i)
+    {
+        a[2 * i] = magnitudeOf (_mm256_castps256_ps128 (x[i]));
+        a[2 * i + 1] = magnitudeOf (_mm256_extractf128_ps (x[i], 1));
+    }
+    for (int i = 0; i < 2 * count; ++i)
+    {
+        small[i] = _mm256_cmp_pd (a[i], c (0.0625), _CMP_LT_OQ);
+        smallLanes |= _mm256_movemask_pd (small[i]) << (4 * i);
+    }
+    if (smallLanes == (1 << (8 * count)) - 1)
+        for (int i = 0; i < 2 * count; ++i)
+            result[i] = tanhLanes::small (a[i]);
+    else
+    {
+        largeOfEach<2 * count> (a, result);
+        if (smallLanes != 0)
+            for (int i = 0; i < 2 * count; ++i)
+                result[i] = _mm256_blendv_pd (result[i], tanhLanes::small (a[i]), small[i]);
+    }
+    const __m256 sign = _mm256_set1_ps (-0.0f);
+    for (int i = 0; i < count; ++i)
+    {
+        const __m256 magnitudes = _mm256_set_m128 (_mm256_cvtpd_ps (result[2 * i + 1]), _mm256_cvtpd_ps (result[2 * i]));
+        y[i] = _mm256_or_ps (_mm256_andnot_ps (sign, magnitudes), _mm256_and_ps (sign, x[i]));
+    }
 }
 #endif
 } // namespace tessilo

@@ -48,6 +48,17 @@ struct ImpactSetup
         const double clamped = juce::jlimit (0.0, 1.0, x);
         return power == 1.0 ? clamped : std::pow (clamped, power);
     }
+
+    /** f (curve), curve (x) being c (x). For a straight curve it is juce::jlimit's clamp by mask,
+        with no call of pow left in it, so that the loops calling it vectorise. */
+    template <typename F>
+    void withCurve (F&& f) const
+    {
+        if (power == 1.0)
+            f ([] (double x) { return chooseByMask (x < 0.0, 0.0, chooseByMask (1.0 < x, 1.0, x)); });
+        else
+            f ([this] (double x) { return c (x); });
+    }
 };
 
 /** sum plus the squares of count samples, added in order. Kept out of line: inlined into a large
@@ -89,15 +100,13 @@ Buffer makeDownlifter (const ImpactSetup& s)
         double speeds[stretch];
         const double pitch = -s.pitch;
         if (s.power == 1.0) // frame / n lies in [0, 1): the curve's clamp would leave it as it is
-            for (int j = 0; j < count; ++j)
-                speeds[j] = pitch * ((double) (start + j) / s.n) / 12.0;
+            fillFrames (speeds, count, [&] (int j) { return pitch * ((double) (start + j) / s.n) / 12.0; });
         else
             for (int j = 0; j < count; ++j)
                 speeds[j] = pitch * s.c ((double) (start + j) / s.n) / 12.0;
         for (int j = 0; j < count; ++j)
             speeds[j] = std::exp2 (speeds[j]);
-        for (int j = 0; j < count; ++j)
-            steps[j] = s.root * speeds[j] / s.rate;
+        fillFrames (steps, count, [&] (int j) { return s.root * speeds[j] / s.rate; });
         for (int j = 0; j < count; ++j)
         {
             positions[j] = p;
@@ -172,10 +181,10 @@ Buffer makeReverseSwell (const ImpactSetup& s)
     {
         auto layer = s.sourceNoise();
         applySweepFilter (layer, FilterType::bandPass, s.rate, 1.2f, [&] (double x) { return 300.0 * std::exp2 (4.8 * s.c (x)); });
-        applyEnvelope (layer, [&] (double x) { return s.c (x) * s.c (x); });
+        s.withCurve ([&] (auto c) { applyEnvelope (layer, [&] (double x) { return c (x) * c (x); }); });
         mixMatched (body, layer, 0.6f * s.noise);
     }
-    applyEnvelope (body, [&] (double x) { return 0.25 + 0.75 * s.c (x); });
+    s.withCurve ([&] (auto c) { applyEnvelope (body, [&] (double x) { return 0.25 + 0.75 * c (x); }); });
     return body;
 }
 
@@ -198,7 +207,11 @@ Buffer makeBoom (const ImpactSetup& s)
             return b == 1.0 ? s.root : s.root * std::exp2 (s.pitch * (1.0 - b) / 12.0); // landed: 2^0 is 1
         }, 1);
         double squares[2];
-        applyExpEnvelopeMeasured (layer, [&] (double x) { return -x / decay; }, [&] (double e, double x) { return e * std::min (1.0, x * s.dur / 0.004); }, squares);
+        applyExpEnvelopeMeasured (layer, [&] (double x) { return -x / decay; }, [&] (double e, double x)
+        {
+            const double attack = x * s.dur / 0.004; // a 4 ms rise
+            return e * chooseByMask (attack < 1.0, attack, 1.0); // std::min (1.0, attack), by mask, which vectorises
+        }, squares);
         mixMatchedAt (body, bodyRms, layer, rmsFromSquares (squares[0], s.n), 1.2f * s.sub);
         bodyRms = rmsOf (body, 0, 0, s.n);
     }
@@ -238,7 +251,7 @@ Buffer makeWhoosh (const ImpactSetup& s, bool up)
     });
 
     if (up)
-        applyPowEnvelope (body, [&] (double x) { return s.c (x); }, 1.2, itself);
+        s.withCurve ([&] (auto c) { applyPowEnvelope (body, c, 1.2, itself); });
     else
     {
         const double exponent = (1.0 - s.tail) * 2.5 + 0.6;
@@ -253,11 +266,11 @@ Buffer makeWhoosh (const ImpactSetup& s, bool up)
     for (int start = 0; start < s.n; start += stretch)
     {
         const int count = std::min (stretch, s.n - start);
-        for (int j = 0; j < count; ++j)
+        fillFrames (angles, count, [&] (int j)
         {
             const int m = start + j;
-            angles[j] = (float) (((2.0 * m / s.n - 1.0) * 0.7 * (up ? 1.0 : -1.0) + 1.0) * juce::MathConstants<double>::pi / 4.0);
-        }
+            return (float) (((2.0 * m / s.n - 1.0) * 0.7 * (up ? 1.0 : -1.0) + 1.0) * juce::MathConstants<double>::pi / 4.0);
+        });
         reproducibleCosines (angles, cosines, count);
         reproducibleSines (angles, sines, count);
         for (int j = 0; j < count; ++j)
@@ -277,7 +290,8 @@ Buffer makeSubDrop (const ImpactSetup& s)
     double squares[2];
     applyPowEnvelope (body, falling, exponent, [&] (double power, double x)
     {
-        return power * std::min (1.0, x * s.dur / 0.003) * gain;
+        const double attack = x * s.dur / 0.003; // a 3 ms rise
+        return power * chooseByMask (attack < 1.0, attack, 1.0) * gain; // std::min (1.0, attack), by mask, which vectorises
     }, &squares);
     if (s.noise > 0.01f && s.source.getNumSamples() > 0)
     {
@@ -307,7 +321,7 @@ Buffer makeFilterSweep (const ImpactSetup& s, bool up)
     });
 
     if (up)
-        applyPowEnvelope (body, [&] (double x) { return s.c (x); }, 1.5, [] (double power, double) { return 0.12 + 0.88 * power; });
+        s.withCurve ([&] (auto c) { applyPowEnvelope (body, c, 1.5, [] (double power, double) { return 0.12 + 0.88 * power; }); });
     else
     {
         const double exponent = (1.0 - s.tail) * 1.5 + 0.3;

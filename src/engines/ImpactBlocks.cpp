@@ -170,8 +170,7 @@ void fadeOutTail (Buffer& buffer, float fraction)
     for (int start = 0; start < m; start += stretch)
     {
         const int count = std::min (stretch, m - start);
-        for (int j = 0; j < count; ++j)
-            angles[j] = (float) (juce::MathConstants<double>::pi * (start + j) / (2.0 * m));
+        fillFrames (angles, count, [&] (int j) { return (float) (juce::MathConstants<double>::pi * (start + j) / (2.0 * m)); });
         reproducibleCosines (angles, cosines, count);
         for (int j = 0; j < count; ++j)
         {

@@ -1,6 +1,8 @@
 #pragma once
 // Building blocks of the Impact engine: reading the sample, the noise and sine layers, level-matched
 // mixing and the envelopes and curves the recipes are shaped with.
+#include "dsp/Avx2.h"
+#include "dsp/ChooseByMask.h"
 #include "dsp/DspToolkit.h"
 #include "dsp/ReproducibleMath.h"
 #include <algorithm>
@@ -8,6 +10,68 @@
 
 namespace tessilo
 {
+#if TESSILO_AVX2_KERNELS
+template <typename T, typename ValueOf>
+__attribute__ ((target ("avx2"))) void fillFramesAvx2 (T* __restrict out, int count, const ValueOf& valueOf)
+{
+    for (int j = 0; j < count; ++j)
+        out[j] = valueOf (j);
+}
+#endif
+
+/** out[j] = valueOf (j) for j from 0 to count, in a loop of its own (out written there alone), compiled
+    for AVX2 too where the processor has it: the divisions of a frame's progress then run four to a
+    register rather than two. Plain products, sums and divisions round the same on either, so the
+    values are the same. */
+template <typename T, typename ValueOf>
+void fillFrames (T* __restrict out, int count, const ValueOf& valueOf)
+{
+   #if TESSILO_AVX2_KERNELS
+    if (processorHasAvx2())
+        return fillFramesAvx2 (out, count, valueOf);
+   #endif
+    for (int j = 0; j < count; ++j)
+        out[j] = valueOf (j);
+}
+
+/** Multiplies count frames of each channel, from start, by envelope[j]. */
+inline void multiplyFrames (float* const* channels, int channelCount, int start, const float* envelope, int count)
+{
+    for (int ch = 0; ch < channelCount; ++ch)
+    {
+        float* x = channels[ch] + start;
+        for (int j = 0; j < count; ++j)
+            x[j] *= envelope[j];
+    }
+}
+
+/** Adds the squares of count frames of the first two channels, from start, to sum[0] and sum[1],
+    frame by frame as rmsOf adds them; the two chains side by side. */
+inline void addSquaresOfFrames (const float* const* channels, int channelCount, int start, int count, double (&sum)[2])
+{
+    if (channelCount >= 2)
+    {
+        const float* x = channels[0] + start;
+        const float* y = channels[1] + start;
+        double a = sum[0], b = sum[1];
+        for (int j = 0; j < count; ++j)
+        {
+            a += (double) x[j] * (double) x[j];
+            b += (double) y[j] * (double) y[j];
+        }
+        sum[0] = a;
+        sum[1] = b;
+    }
+    else if (channelCount == 1)
+    {
+        const float* x = channels[0] + start;
+        double a = sum[0];
+        for (int j = 0; j < count; ++j)
+            a += (double) x[j] * (double) x[j];
+        sum[0] = a;
+    }
+}
+
 /** The bend of every sweep: 2^(1.6 curve), about 0.33 at -1 to about 3.03 at +1. */
 double curvePower (float curve);
 
@@ -75,16 +139,14 @@ Buffer sineSweepByFrame (int length, double sampleRate, FrequencyOfFrame&& frequ
     // The phases run on a stretch at a time; the float sines of a stretch are then worked out together.
     constexpr int stretch = 256;
     float angles[stretch], sines[stretch];
-    double steps[stretch];
+    double frequencies[stretch], steps[stretch];
     SweepPhase phase;
     for (int start = 0; start < length; start += stretch)
     {
         const int count = std::min (stretch, length - start);
         // The frequencies first, then the divisions in a loop of their own, which vectorises.
-        for (int j = 0; j < count; ++j)
-            steps[j] = frequencyOf (start + j);
-        for (int j = 0; j < count; ++j)
-            steps[j] /= sampleRate;
+        fillFrames (frequencies, count, [&] (int j) { return frequencyOf (start + j); });
+        fillFrames (steps, count, [&] (int j) { return frequencies[j] / sampleRate; });
         phase.advanceRun (steps, angles, count);
         reproducibleSines (angles, sines, count);
         for (int j = 0; j < count; ++j)
@@ -128,11 +190,14 @@ void applyEnvelope (Buffer& buffer, EnvelopeAt&& envelopeAt, int frames = -1)
     const int end = frames < 0 ? length : std::min (frames, length);
     float* const* channels = buffer.getArrayOfWritePointers();
     const int channelCount = buffer.getNumChannels();
-    for (int i = 0; i < end; ++i)
+    // A stretch of frames at a time: the envelope's values first, then the products.
+    constexpr int stretch = 256;
+    float envelope[stretch];
+    for (int start = 0; start < end; start += stretch)
     {
-        const auto e = (float) envelopeAt ((double) i / length);
-        for (int ch = 0; ch < channelCount; ++ch)
-            channels[ch][i] *= e;
+        const int count = std::min (stretch, end - start);
+        fillFrames (envelope, count, [&] (int j) { return (float) envelopeAt ((double) (start + j) / length); });
+        multiplyFrames (channels, channelCount, start, envelope, count);
     }
 }
 
@@ -167,27 +232,26 @@ void applyExpEnvelopeMeasured (Buffer& buffer, ExponentAt&& exponentAt, Shape&& 
     const int end = frames < 0 ? length : std::min (frames, length);
     float* const* channels = buffer.getArrayOfWritePointers();
     const int channelCount = buffer.getNumChannels();
+    // A stretch of frames at a time: the exponents, the exponentials, the envelope's values, the
+    // products and the squares each in a loop of their own.
     constexpr int stretch = 256;
     double exponents[stretch];
-    float arguments[stretch], exps[stretch];
+    float arguments[stretch], exps[stretch], envelope[stretch];
     double sum[2] = { 0.0, 0.0 };
     for (int start = 0; start < end; start += stretch)
     {
         const int count = std::min (stretch, end - start);
-        for (int j = 0; j < count; ++j)
-            exponents[j] = exponentAt ((double) (start + j) / length);
-        for (int j = 0; j < count; ++j)
-            arguments[j] = (float) std::max (exponents[j], -104.0); // below, the answer is 0 whatever exp gives
+        fillFrames (exponents, count, [&] (int j) { return exponentAt ((double) (start + j) / length); });
+        // Below -104, the answer is 0 whatever exp gives. The choices by mask: as branches, their
+        // loops would not vectorise.
+        fillFrames (arguments, count, [&] (int j) { return (float) chooseByMask (exponents[j] < -104.0, -104.0, exponents[j]); });
         reproducibleExps (arguments, exps, count);
-        for (int j = 0; j < count; ++j)
+        fillFrames (envelope, count, [&] (int j)
         {
-            const int i = start + j;
-            const auto e = (float) shape (exponents[j] < -104.0 ? 0.0 : (double) exps[j], (double) i / length);
-            for (int ch = 0; ch < channelCount; ++ch)
-                channels[ch][i] *= e;
-            for (int ch = 0; ch < std::min (channelCount, 2); ++ch)
-                sum[ch] += (double) channels[ch][i] * (double) channels[ch][i];
-        }
+            return (float) shape (chooseByMask (exponents[j] < -104.0, 0.0, (double) exps[j]), (double) (start + j) / length);
+        });
+        multiplyFrames (channels, channelCount, start, envelope, count);
+        addSquaresOfFrames (channels, channelCount, start, count, sum);
     }
     squares[0] = sum[0];
     squares[1] = sum[1];
@@ -203,24 +267,17 @@ void applyPowEnvelope (Buffer& buffer, BaseAt&& baseAt, double exponent, Shape&&
     float* const* channels = buffer.getArrayOfWritePointers();
     const int channelCount = buffer.getNumChannels();
     constexpr int stretch = 256;
-    float bases[stretch], powers[stretch];
+    float bases[stretch], powers[stretch], envelope[stretch];
     double sum[2] = { 0.0, 0.0 };
     for (int start = 0; start < length; start += stretch)
     {
         const int count = std::min (stretch, length - start);
-        for (int j = 0; j < count; ++j)
-            bases[j] = (float) baseAt ((double) (start + j) / length);
+        fillFrames (bases, count, [&] (int j) { return (float) baseAt ((double) (start + j) / length); });
         reproduciblePows (bases, (float) exponent, powers, count);
-        for (int j = 0; j < count; ++j)
-        {
-            const int i = start + j;
-            const auto e = (float) shape ((double) powers[j], (double) i / length);
-            for (int ch = 0; ch < channelCount; ++ch)
-                channels[ch][i] *= e;
-            if (squares != nullptr)
-                for (int ch = 0; ch < std::min (channelCount, 2); ++ch)
-                    sum[ch] += (double) channels[ch][i] * (double) channels[ch][i];
-        }
+        fillFrames (envelope, count, [&] (int j) { return (float) shape ((double) powers[j], (double) (start + j) / length); });
+        multiplyFrames (channels, channelCount, start, envelope, count);
+        if (squares != nullptr)
+            addSquaresOfFrames (channels, channelCount, start, count, sum);
     }
     if (squares != nullptr)
     {

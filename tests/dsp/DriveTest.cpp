@@ -21,9 +21,9 @@ TEST (ApplyDrive, EachOutputDependsOnlyOnTheSamplesAroundIt)
 
     const std::vector<float> responses[] = { responseTo (0.6f), responseTo (0.9f) };
 
-    // Impulses in silence, just either side of where the work is split up (every 1024 samples and
-    // every 65536) and at many distances from it; the second channel has the same impulse, a louder
-    // one, or none. Around each, the answer must be the lone impulse's, and silence elsewhere.
+    // Impulses in silence, just either side of where the work is split up (every 1024 samples, every
+    // 8192 and every 65536) and at many distances from it; the second channel has the same impulse,
+    // a louder one, or none. Around each, the answer must be the lone impulse's, and silence elsewhere.
     constexpr int n = 200000;
     const int offsets[] = { -49, -48, -47, -25, -24, -1, 0, 1, 23, 24, 47, 48, 49, 500 };
     for (int rotation : { 0, 5, 9 })
@@ -33,7 +33,7 @@ TEST (ApplyDrive, EachOutputDependsOnlyOnTheSamplesAroundIt)
             take.clear();
             std::vector<float> expected[2] = { std::vector<float> ((size_t) n, 0.0f), std::vector<float> ((size_t) n, 0.0f) };
             int i = rotation;
-            for (int boundary = 8192; boundary < n - 1024; boundary += 8192, ++i)
+            for (int boundary = 1024; boundary < n - 1024; boundary += 1024, ++i)
             {
                 const int position = boundary + offsets[i % 14];
                 const int right = i % 3 == 0 ? 0 : i % 3 == 1 ? 1 : -1; // the same, louder, none
