@@ -335,6 +335,8 @@ float runSideBySide (int count, const BiquadLanes& filter, const Biquad& coeffic
             const double c[] = { coefficients.b0, coefficients.b1, coefficients.b2, coefficients.a1, coefficients.a2 };
             return runPairsAvx2<write> ((count + 1) / 2, c, states, at, count, length, data);
         }
+   #else
+    (void) coefficients; // only the AVX2 kernel takes them unpacked
    #endif
     switch (count)
     {
