@@ -173,6 +173,16 @@ float peakOf (const float* data, int count)
     int i = 0;
     for (; i < count && ! Vector::isSIMDAligned (data + i); ++i)
         peak = juce::jmax (peak, std::abs (data[i]));
+    // Four registers in turn, so that each max waits on the one four steps back; the largest is the
+    // same whichever register holds it.
+    Vector peaks[] = { zero, zero, zero, zero };
+    for (; i + 4 * lanes <= count; i += 4 * lanes)
+        for (int r = 0; r < 4; ++r)
+        {
+            const auto v = Vector::fromRawArray (data + i + r * lanes);
+            peaks[r] = Vector::max (Vector::max (v, zero - v), peaks[r]);
+        }
+    peakVector = Vector::max (Vector::max (peaks[0], peaks[1]), Vector::max (peaks[2], peaks[3]));
     for (; i + lanes <= count; i += lanes)
     {
         const auto v = Vector::fromRawArray (data + i);
@@ -217,6 +227,61 @@ void normalisePeak (Buffer& buffer, float target, const Parallelism& parallelism
     {
         const int from = (task % regions) * peakRegion;
         buffer.applyGain (task / regions, from, std::min (n, from + peakRegion) - from, gain);
+    });
+}
+
+void normalisePeakThenFade (Buffer& buffer, float target, int fadeIn, int fadeOut, const Parallelism& parallelism)
+{
+    normaliseKnownPeakThenFade (buffer, target, peakLevel (buffer, parallelism), fadeIn, fadeOut, parallelism);
+}
+
+void normaliseKnownPeakThenFade (Buffer& buffer, float target, float peak, int fadeIn, int fadeOut, const Parallelism& parallelism)
+{
+    const float gain = target / peak;
+    // Where applyGain would leave the samples alone or clear them, the two passes as they are.
+    if (! (peak > 0.000001f) || gain == 1.0f || gain == 0.0f)
+    {
+        if (peak > 0.000001f)
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                buffer.applyGain (ch, 0, buffer.getNumSamples(), gain);
+        applyFades (buffer, fadeIn, fadeOut, parallelism);
+        return;
+    }
+
+    // A region of every channel to a task: each sample times the gain, then the fade-in's gain, then
+    // the fade-out's, the products applyGain and applyFades make one after the other. Each fade gain
+    // is worked out once for every channel.
+    const int length = buffer.getNumSamples();
+    const int a = juce::jlimit (0, length, fadeIn), b = juce::jlimit (0, length, fadeOut);
+    const double halfPi = juce::MathConstants<double>::halfPi;
+    std::vector<float*> channels;
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        channels.push_back (buffer.getWritePointer (ch));
+    parallelFor ((length + wholeTakeRegion - 1) / wholeTakeRegion, parallelism, [&] (int r)
+    {
+        const int from = r * wholeTakeRegion, to = std::min (length, from + wholeTakeRegion);
+        for (auto* data : channels)
+            juce::FloatVectorOperations::multiply (data + from, gain, to - from);
+        float gains[gainBlock];
+        // Fade-in gain j on sample j.
+        for (int block = from; block < std::min (to, a); block += gainBlock)
+        {
+            const int m = std::min (gainBlock, std::min (to, a) - block);
+            fadeGains (block, m, halfPi / a, gains);
+            for (auto* data : channels)
+                for (int i = 0; i < m; ++i)
+                    data[block + i] *= gains[i];
+        }
+        // Fade-out gain j on sample length - 1 - j, for the j whose samples lie in this region.
+        const int firstOut = std::max (0, length - to), endOut = std::min (b, length - from);
+        for (int block = firstOut; block < endOut; block += gainBlock)
+        {
+            const int m = std::min (gainBlock, endOut - block);
+            fadeGains (block, m, halfPi / b, gains);
+            for (auto* data : channels)
+                for (int i = 0, at = length - 1 - block; i < m; ++i)
+                    data[at - i] *= gains[i];
+        }
     });
 }
 

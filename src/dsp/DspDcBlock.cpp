@@ -1,16 +1,12 @@
 // The finishing's zero-phase high-pass that takes DC and sub-sonic offset out of a take.
 #include "dsp/DspToolkit.h"
 #include "dsp/ChannelLanes.h"
+#include "dsp/Avx2.h"
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <new>
-#include <type_traits>
 #include <memory>
+#include <type_traits>
 #include <vector>
-#if defined(__linux__)
- #include <sys/mman.h>
-#endif
 
 namespace tessilo
 {
@@ -55,45 +51,6 @@ struct State
     }
 };
 
-/** Uninitialised frames for a whole take, on huge pages where the system offers them: a long take
-    needs tens of megabytes, and fewer pages are fewer faults to map them and less work to unmap them. */
-class FrameStorage
-{
-public:
-    explicit FrameStorage (size_t count)
-    {
-       #if defined(__linux__)
-        constexpr size_t hugePage = size_t (1) << 21;
-        const size_t bytes = std::max<size_t> (1, count * sizeof (Frame));
-        if (bytes >= hugePage)
-        {
-            data = static_cast<Frame*> (std::aligned_alloc (hugePage, (bytes + hugePage - 1) / hugePage * hugePage));
-            if (data == nullptr)
-                throw std::bad_alloc();
-            madvise (data, bytes, MADV_HUGEPAGE);
-            return;
-        }
-       #endif
-        data = new Frame[std::max<size_t> (1, count)];
-        onHeap = true;
-    }
-    ~FrameStorage()
-    {
-        if (onHeap)
-            delete[] data;
-        else
-            std::free (data);
-    }
-    FrameStorage (const FrameStorage&) = delete;
-    FrameStorage& operator= (const FrameStorage&) = delete;
-
-    Frame* get() const { return data; }
-
-private:
-    Frame* data = nullptr;
-    bool onHeap = false;
-};
-
 /** Second-order Butterworth high-pass at cutoff (bilinear transform with prewarping). */
 Biquad butterworthHighPass (double cutoff, double sampleRate)
 {
@@ -115,20 +72,33 @@ int warmUpFrames (const Biquad& f)
     return (int) std::ceil (std::log (1.0e-20 * sine) / std::log (radius));
 }
 
-/** Where one pass reads and writes: pass position i is frame i forwards and n - 1 - i backwards. The
-    forward pass reads the take's floats (non-finite as 0 when scrubbing) and writes the frames; the
-    backward pass reads them and writes the floats, so no block ever reads what another one writes. */
-template <bool backwards>
+// Frames of the forward pass's output made again at a time, each from the state the forward pass kept
+// at its first frame: what the backward pass reads, without holding the whole take's doubles.
+constexpr int chunk = 2048;
+
+// Blocks one thread runs side by side at most. More than four measured slower, also in AVX2 registers.
+constexpr int mostSideBySide = 4;
+
+// Frames between the starts of two blocks' rows of remade output: a chunk and a little more, so that
+// rows side by side do not fall on the same cache sets.
+constexpr int scratchRow = chunk + 40;
+
+/** Where one run of side-by-side blocks reads and writes. Pass position i is frame i forwards and
+    n - 1 - i backwards. Forwards it reads the take's floats (non-finite as 0 when scrubbing) and, if it
+    stores, writes each block's doubles into rows[k] from frame base[k] on; backwards it reads those
+    rows and writes the floats. A block's rows never hold what another block writes. */
+template <bool backwards, bool stores>
 struct Pass
 {
     int n;
-    Frame* frames;
     bool scrub;
     const float* source[laneCount]; // lanes beyond the group's last channel filter a copy, never written
     float* sink[laneCount];         // null for those lanes
+    Frame* rows[mostSideBySide] {};
+    int base[mostSideBySide] {};
 
-    Pass (const std::vector<float*>& channels, int group, int frameCount, Frame* storage, bool scrubs)
-        : n (frameCount), frames (storage), scrub (scrubs)
+    Pass (const std::vector<float*>& channels, int group, int frameCount, bool scrubs)
+        : n (frameCount), scrub (scrubs)
     {
         for (int c = 0; c < laneCount; ++c)
         {
@@ -146,11 +116,12 @@ struct Pass
         return scrub && ! std::isfinite (v) ? 0.0f : v;
     }
 
-    Lanes in (int i) const
+    /** The input of block k at pass position i. */
+    Lanes in (int k, int i) const
     {
         const int at = frameAt (i);
         if constexpr (backwards)
-            return frames[at].load();
+            return rows[k][at - base[k]].load();
        #if defined(__SSE2__) || defined(_M_X64)
         if constexpr (laneCount == 2 && sizeof (Lanes::vSIMDType) == sizeof (__m128d))
         {
@@ -168,17 +139,20 @@ struct Pass
         return x.load();
     }
 
-    /** Stores y at pass position i. */
-    void out (int i, Lanes y) const
+    Lanes in (int i) const { return in (0, i); }
+
+    /** Stores block k's y at pass position i. */
+    void out (int k, int i, Lanes y) const
     {
         const int at = frameAt (i);
-        if constexpr (! backwards)
-            frames[at].store (y);
-        else
+        if constexpr (backwards)
             storeAsFloats (y, sink, at);
+        else if constexpr (stores)
+            rows[k][at - base[k]].store (y);
     }
 
     static constexpr bool isBackwards = backwards;
+    static constexpr bool isStoring = stores;
 };
 
 /** The state a pass starts from at position 0: on the mean of the first settle inputs held for ever
@@ -222,11 +196,11 @@ float runSideBySide (const BiquadLanes& filter, State* states, const int* at, in
     for (int i = 0; i < length; ++i)
         for (int k = 0; k < count; ++k)
         {
-            const Lanes x = data.in (at[k] + i);
+            const Lanes x = data.in (k, at[k] + i);
             const Lanes y = s[k].process (filter, x);
             if constexpr (write)
             {
-                data.out (at[k] + i, y);
+                data.out (k, at[k] + i, y);
                 // |v| as max (v, 0 - v); a NaN, as in the second place of max, never counts.
                 const Lanes v = Data::isBackwards ? y : x;
                 largest[k] = Lanes::max (Lanes::max (v, zero - v), largest[k]);
@@ -242,9 +216,128 @@ float runSideBySide (const BiquadLanes& filter, State* states, const int* at, in
     return peak;
 }
 
-template <bool write, typename Data>
-float runSideBySide (int count, const BiquadLanes& filter, State* states, const int* at, int length, const Data& data)
+#if TESSILO_AVX2_KERNELS
+/** runSideBySide for a stereo group, two states to an AVX2 register (left, right, left, right): the
+    same operations on each lane in the same order, so the same doubles. An odd count's last register
+    runs its last state twice, which writes the same values to the same places. */
+template <int pairs, bool write, typename Data>
+__attribute__ ((target ("avx2"))) float runPairsAvx2 (const double* coefficients, State* states, const int* at, int count,
+                                                      int length, const Data& data)
 {
+    const __m256d b0 = _mm256_set1_pd (coefficients[0]), b1 = _mm256_set1_pd (coefficients[1]),
+                  b2 = _mm256_set1_pd (coefficients[2]), a1 = _mm256_set1_pd (coefficients[3]),
+                  a2 = _mm256_set1_pd (coefficients[4]), zero = _mm256_setzero_pd();
+    int first[(size_t) pairs], second[(size_t) pairs];
+    __m256d s1[(size_t) pairs], s2[(size_t) pairs], largest[(size_t) pairs];
+    for (int p = 0; p < pairs; ++p)
+    {
+        first[p] = 2 * p;
+        second[p] = std::min (2 * p + 1, count - 1);
+        s1[p] = _mm256_set_m128d (states[second[p]].s1.value, states[first[p]].s1.value);
+        s2[p] = _mm256_set_m128d (states[second[p]].s2.value, states[first[p]].s2.value);
+        largest[p] = zero;
+    }
+    // Everything the loop reads of data in locals: its stores could otherwise alias it.
+    const float* const left = data.source[0];
+    const float* const right = data.source[1];
+    float* const sinkLeft = data.sink[0];
+    float* const sinkRight = data.sink[1];
+    const bool scrub = data.scrub;
+    const int n = data.n;
+    Frame* rowOf[2][(size_t) pairs];
+    int baseOf[2][(size_t) pairs], atOf[2][(size_t) pairs];
+    for (int p = 0; p < pairs; ++p)
+        for (int h = 0; h < 2; ++h)
+        {
+            const int k = h == 0 ? first[p] : second[p];
+            rowOf[h][p] = data.rows[k];
+            baseOf[h][p] = data.base[k];
+            atOf[h][p] = at[k];
+        }
+    for (int i = 0; i < length; ++i)
+        for (int p = 0; p < pairs; ++p)
+        {
+            const int u = Data::isBackwards ? n - 1 - (atOf[0][p] + i) : atOf[0][p] + i;
+            const int v = Data::isBackwards ? n - 1 - (atOf[1][p] + i) : atOf[1][p] + i;
+            __m256d x;
+            if constexpr (Data::isBackwards)
+                x = _mm256_set_m128d (_mm_load_pd (rowOf[1][p][v - baseOf[1][p]].lane), _mm_load_pd (rowOf[0][p][u - baseOf[0][p]].lane));
+            else
+            {
+                x = _mm256_cvtps_pd (_mm_setr_ps (left[u], right[u], left[v], right[v]));
+                if (scrub) // x - x is 0 only for a finite x; the rest become +0
+                    x = _mm256_and_pd (x, _mm256_cmp_pd (_mm256_sub_pd (x, x), zero, _CMP_EQ_OQ));
+            }
+            const __m256d y = _mm256_add_pd (_mm256_mul_pd (b0, x), s1[p]);
+            s1[p] = _mm256_add_pd (_mm256_sub_pd (_mm256_mul_pd (b1, x), _mm256_mul_pd (a1, y)), s2[p]);
+            s2[p] = _mm256_sub_pd (_mm256_mul_pd (b2, x), _mm256_mul_pd (a2, y));
+            if constexpr (write)
+            {
+                if constexpr (Data::isBackwards)
+                {
+                    const __m128 rounded = _mm256_cvtpd_ps (y);
+                    _mm_store_ss (sinkLeft + u, rounded);
+                    _mm_store_ss (sinkRight + u, _mm_shuffle_ps (rounded, rounded, _MM_SHUFFLE (1, 1, 1, 1)));
+                    _mm_store_ss (sinkLeft + v, _mm_shuffle_ps (rounded, rounded, _MM_SHUFFLE (2, 2, 2, 2)));
+                    _mm_store_ss (sinkRight + v, _mm_shuffle_ps (rounded, rounded, _MM_SHUFFLE (3, 3, 3, 3)));
+                }
+                else if constexpr (Data::isStoring)
+                {
+                    _mm_store_pd (rowOf[0][p][u - baseOf[0][p]].lane, _mm256_castpd256_pd128 (y));
+                    _mm_store_pd (rowOf[1][p][v - baseOf[1][p]].lane, _mm256_extractf128_pd (y, 1));
+                }
+                const __m256d w = Data::isBackwards ? y : x;
+                largest[p] = _mm256_max_pd (_mm256_max_pd (w, _mm256_sub_pd (zero, w)), largest[p]);
+            }
+        }
+    float peak = 0.0f;
+    for (int p = 0; p < pairs; ++p)
+    {
+        alignas (32) double lanes[2][4];
+        _mm256_store_pd (lanes[0], s1[p]);
+        _mm256_store_pd (lanes[1], s2[p]);
+        states[first[p]].s1 = Lanes::fromRawArray (lanes[0]);
+        states[first[p]].s2 = Lanes::fromRawArray (lanes[1]);
+        states[second[p]].s1 = Lanes::fromRawArray (lanes[0] + 2);
+        states[second[p]].s2 = Lanes::fromRawArray (lanes[1] + 2);
+        _mm256_store_pd (lanes[0], largest[p]);
+        for (double lane : lanes[0])
+            peak = std::max (peak, (float) lane);
+    }
+    return peak;
+}
+
+template <bool write, typename Data>
+float runPairsAvx2 (int pairs, const double* c, State* states, const int* at, int count, int length, const Data& data)
+{
+    return pairs == 1 ? runPairsAvx2<1, write> (c, states, at, count, length, data)
+                      : runPairsAvx2<2, write> (c, states, at, count, length, data);
+}
+
+/** Whether a pass over this group can take the AVX2 kernel: both lanes are channels of their own. */
+template <typename Data>
+bool pairsFit (const Data& data)
+{
+    if constexpr (laneCount == 2 && sizeof (Lanes::vSIMDType) == sizeof (__m128d))
+        return processorHasAvx2() && data.sink[0] != nullptr && data.sink[1] != nullptr;
+    return false;
+}
+#endif
+
+template <bool write, typename Data>
+float runSideBySide (int count, const BiquadLanes& filter, const Biquad& coefficients, State* states, const int* at,
+                     int length, const Data& data)
+{
+   #if TESSILO_AVX2_KERNELS
+    if constexpr (laneCount == 2 && sizeof (Lanes::vSIMDType) == sizeof (__m128d))
+        if (pairsFit (data))
+        {
+            const double c[] = { coefficients.b0, coefficients.b1, coefficients.b2, coefficients.a1, coefficients.a2 };
+            return runPairsAvx2<write> ((count + 1) / 2, c, states, at, count, length, data);
+        }
+   #else
+    (void) coefficients; // only the AVX2 kernel takes them unpacked
+   #endif
     switch (count)
     {
         case 1: return runSideBySide<1, write> (filter, states, at, length, data);
@@ -253,8 +346,6 @@ float runSideBySide (int count, const BiquadLanes& filter, State* states, const 
         default: return runSideBySide<4, write> (filter, states, at, length, data);
     }
 }
-
-constexpr int mostSideBySide = 4;
 
 /** How a pass is cut into blocks: a length that depends only on the take and its rate. A take of up to
     two blocks is one block, so that it runs the plain serial recurrence. */
@@ -274,27 +365,182 @@ struct Blocks
     }
 };
 
-/** Filters blocks first .. first + count - 1 of one pass (count up to mostSideBySide), each from its
-    own start: block 0 from the pass's start, every later one warmed up from zero state on the warm-up
-    frames before it. Returns the largest |x| written (backwards) or read (forwards). */
-template <typename Data>
-float filterBlocks (const Data& data, const Blocks& blocks, int first, int count, const BiquadLanes& filter,
-                    bool loops, int loopWarmUp, int settle)
+/** What the passes over one group of channels share: the take, the filter and its blocks, and what
+    one pass leaves for the next. */
+struct GroupPasses
 {
+    const std::vector<float*>& channels;
+    int group, n;
+    bool scrub;
+    const Blocks& blocks;
+    const BiquadLanes& filter;
+    const Biquad& coefficients;
+    bool loops;
+    int loopWarmUp, settle;
+    std::vector<State> atChunk;    // the forward state before frame m * chunk, for every m * chunk < n
+    std::vector<State> backStart;  // each backward block's state once warmed up
+    std::vector<Frame> bottoms;    // per block, the forward output over the chunk its lowest frame lies in
+
+    template <bool backwards, bool stores>
+    Pass<backwards, stores> pass() const { return Pass<backwards, stores> (channels, group, n, scrub); }
+
+    int lowestFrame (int block) const { return std::max (0, n - (block + 1) * blocks.length); }
+
+    /** Makes the forward output over frames [low, high) into out, a chunk at a time from the states the
+        forward pass kept; low is a chunk's first frame. One state, for the short stretches a pass starts on. */
+    void remake (int low, int high, Frame* out) const
+    {
+        auto data = pass<false, true>();
+        data.rows[0] = out;
+        data.base[0] = low;
+        for (int from = low; from < high; from += chunk)
+        {
+            State state = atChunk[(size_t) (from / chunk)];
+            runSideBySide<true> (1, filter, coefficients, &state, &from, std::min (chunk, high - from), data);
+        }
+    }
+};
+
+/** The forward pass over blocks first .. first + count - 1 (count up to mostSideBySide), each from its
+    own start: block 0 from the pass's start, every later one warmed up from zero state on the warm-up
+    frames before it. It writes nothing: it keeps the state at the start of every chunk, and returns the
+    largest |x| it read. */
+float forwardBlocks (GroupPasses& g, int first, int count)
+{
+    const auto& blocks = g.blocks;
     State states[mostSideBySide];
     int at[mostSideBySide], left[mostSideBySide], from[mostSideBySide];
     for (int k = 0; k < count; ++k)
     {
         at[k] = (first + k) * blocks.length;
-        left[k] = std::min (blocks.length, data.n - at[k]);
+        left[k] = std::min (blocks.length, g.n - at[k]);
         from[k] = at[k] - blocks.warmUp;
+    }
+    const auto data = g.pass<false, false>();
+    const int warmed = first == 0 ? 1 : 0;
+    if (warmed == 1)
+        startPass (states[0], g.filter, data, g.loops, g.loopWarmUp, g.settle);
+    if (count > warmed)
+        runSideBySide<false> (count - warmed, g.filter, g.coefficients, states + warmed, from + warmed, blocks.warmUp, data);
+    // Side by side a chunk at a time for as long as every block has frames left; only the take's last
+    // block is shorter. Blocks start on chunks, so every block reaches a chunk's start at once.
+    float peak = 0.0f;
+    int done = 0;
+    for (int active = count; active > 0;)
+    {
+        const int length = std::min (left[active - 1] - done, chunk - done % chunk);
+        for (int k = 0; k < active; ++k)
+        {
+            from[k] = at[k] + done;
+            if (from[k] % chunk == 0)
+                g.atChunk[(size_t) (from[k] / chunk)] = states[k];
+        }
+        peak = std::max (peak, runSideBySide<true> (active, g.filter, g.coefficients, states, from, length, data));
+        done += length;
+        while (active > 0 && left[active - 1] <= done)
+            --active;
+    }
+    return peak;
+}
+
+/** Runs count backward blocks side by side over pass positions from[k] .. from[k] + length - 1, a chunk
+    of frames at a time: the forward output a step reads is made again first, side by side, except over
+    the chunk below a block's lowest frame, whose frames under it the block beneath may have overwritten:
+    that one was kept in bottoms. Returns the largest |y| written. */
+template <bool write>
+float runBackward (const GroupPasses& g, const int* blockOf, int count, State* states, const int* from, int length,
+                   Frame* scratch)
+{
+    auto data = g.pass<true, true>();
+    float peak = 0.0f;
+    for (int done = 0; done < length;)
+    {
+        // Every block's frames lie alike within chunks: the step ends where the first one's chunk does.
+        const int top0 = g.n - (from[0] + done);
+        const int step = std::min (length - done, top0 - (top0 - 1) / chunk * chunk);
+        auto remade = g.pass<false, true>();
+        State remadeStates[mostSideBySide];
+        int remadeFrom[mostSideBySide], remadeCount = 0, remadeLength = 0;
+        int at[mostSideBySide];
+        for (int k = 0; k < count; ++k)
+        {
+            at[k] = from[k] + done;
+            const int top = g.n - at[k], low = (top - 1) / chunk * chunk;
+            data.base[k] = low;
+            if (write && low < g.lowestFrame (blockOf[k]))
+            {
+                data.rows[k] = const_cast<Frame*> (g.bottoms.data()) + (size_t) blockOf[k] * chunk;
+                continue;
+            }
+            data.rows[k] = scratch + (size_t) k * scratchRow;
+            remade.rows[remadeCount] = data.rows[k];
+            remade.base[remadeCount] = low;
+            remadeStates[remadeCount] = g.atChunk[(size_t) (low / chunk)];
+            remadeFrom[remadeCount] = low;
+            remadeLength = top - low;
+            ++remadeCount;
+        }
+        if (remadeCount > 0)
+            runSideBySide<true> (remadeCount, g.filter, g.coefficients, remadeStates, remadeFrom, remadeLength, remade);
+        peak = std::max (peak, runSideBySide<write> (count, g.filter, g.coefficients, states, at, step, data));
+        done += step;
+    }
+    return peak;
+}
+
+/** The backward pass's starts for blocks first .. first + count - 1, made before any block writes: block
+    0 from the pass's start, every later one warmed up on the frames before it; and the forward output
+    over each block's lowest chunk, which reaches below it. */
+void backwardStarts (GroupPasses& g, int first, int count)
+{
+    const auto& blocks = g.blocks;
+    std::unique_ptr<Frame[]> scratch (new Frame[(size_t) (mostSideBySide * scratchRow)]);
+    State states[mostSideBySide];
+    int blockOf[mostSideBySide], from[mostSideBySide];
+    for (int k = 0; k < count; ++k)
+    {
+        blockOf[k] = first + k;
+        from[k] = (first + k) * blocks.length - blocks.warmUp;
     }
     const int warmed = first == 0 ? 1 : 0;
     if (warmed == 1)
-        startPass (states[0], filter, data, loops, loopWarmUp, settle);
+    {
+        // A one-shot settles on its last frames, a loop warms up on its first ones.
+        const int low = g.loops ? 0 : (g.n - std::max (1, std::min (g.settle, g.n))) / chunk * chunk;
+        const int high = g.loops ? std::min (g.n, g.loopWarmUp) : g.n;
+        std::vector<Frame> start ((size_t) (high - low));
+        g.remake (low, high, start.data());
+        auto data = g.pass<true, true>();
+        data.rows[0] = start.data();
+        data.base[0] = low;
+        startPass (states[0], g.filter, data, g.loops, g.loopWarmUp, g.settle);
+    }
     if (count > warmed)
-        runSideBySide<false> (count - warmed, filter, states + warmed, from + warmed, blocks.warmUp, data);
-    // Side by side for as long as every block has frames left; only the take's last block is shorter.
+        runBackward<false> (g, blockOf + warmed, count - warmed, states + warmed, from + warmed, blocks.warmUp, scratch.get());
+    for (int k = 0; k < count; ++k)
+    {
+        g.backStart[(size_t) (first + k)] = states[k];
+        const int lowest = g.lowestFrame (first + k), low = lowest / chunk * chunk;
+        if (low < lowest)
+            g.remake (low, low + chunk, g.bottoms.data() + (size_t) (first + k) * chunk);
+    }
+}
+
+/** The backward pass over blocks first .. first + count - 1 from their starts, writing the floats.
+    Returns the largest |y| written. */
+float backwardBlocks (const GroupPasses& g, int first, int count)
+{
+    const auto& blocks = g.blocks;
+    std::unique_ptr<Frame[]> scratch (new Frame[(size_t) (mostSideBySide * scratchRow)]);
+    State states[mostSideBySide];
+    int blockOf[mostSideBySide], at[mostSideBySide], left[mostSideBySide], from[mostSideBySide];
+    for (int k = 0; k < count; ++k)
+    {
+        blockOf[k] = first + k;
+        at[k] = (first + k) * blocks.length;
+        left[k] = std::min (blocks.length, g.n - at[k]);
+        states[k] = g.backStart[(size_t) (first + k)];
+    }
     float peak = 0.0f;
     int done = 0;
     for (int active = count; active > 0;)
@@ -302,7 +548,7 @@ float filterBlocks (const Data& data, const Blocks& blocks, int first, int count
         const int length = left[active - 1] - done;
         for (int k = 0; k < active; ++k)
             from[k] = at[k] + done;
-        peak = std::max (peak, runSideBySide<true> (active, filter, states, from, length, data));
+        peak = std::max (peak, runBackward<true> (g, blockOf, active, states, from, length, scratch.get()));
         done += length;
         while (active > 0 && left[active - 1] <= done)
             --active;
@@ -350,27 +596,32 @@ DcRemoval removeDcZeroPhase (Buffer& buffer, double sampleRate, bool loops, floa
     const int threads = std::max (1, parallelism.threads);
     const int together = juce::jlimit (1, mostSideBySide, (groups * blocks.count + threads - 1) / threads);
     const int tasksPerGroup = (blocks.count + together - 1) / together;
-    std::vector<std::unique_ptr<FrameStorage>> frames; // written whole by the forward pass
+    std::vector<std::unique_ptr<GroupPasses>> passes;
     for (int g = 0; g < groups; ++g)
-        frames.push_back (std::make_unique<FrameStorage> ((size_t) n));
-    std::vector<float> peaks ((size_t) (groups * tasksPerGroup));
-    auto pass = [&] (auto direction)
     {
-        using Data = Pass<decltype (direction)::value>;
+        passes.push_back (std::make_unique<GroupPasses> (GroupPasses { channels, g, n, scrub, blocks, filter, coefficients, loops,
+                                                                       loopWarmUp, settle, {}, {}, {} }));
+        passes.back()->atChunk.resize ((size_t) ((n + chunk - 1) / chunk));
+        passes.back()->backStart.resize ((size_t) blocks.count);
+        passes.back()->bottoms.resize ((size_t) blocks.count * chunk);
+    }
+    std::vector<float> peaks ((size_t) (groups * tasksPerGroup));
+    auto eachTask = [&] (auto&& run)
+    {
         parallelFor (groups * tasksPerGroup, parallelism, [&] (int task)
         {
-            const int group = task / tasksPerGroup, first = (task % tasksPerGroup) * together;
-            const Data data (channels, group, n, frames[(size_t) group]->get(), scrub);
-            peaks[(size_t) task] = filterBlocks (data, blocks, first, std::min (together, blocks.count - first),
-                                                 filter, loops, loopWarmUp, settle);
+            const int first = (task % tasksPerGroup) * together;
+            peaks[(size_t) task] = run (*passes[(size_t) (task / tasksPerGroup)], first, std::min (together, blocks.count - first));
         });
         return *std::max_element (peaks.begin(), peaks.end());
     };
-    // A take too quiet to be kept is only scrubbed, as it reads.
-    const float inputPeak = pass (std::false_type());
+    // A take too quiet to be kept is only scrubbed, as it reads: the forward pass writes nothing.
+    const float inputPeak = eachTask ([] (GroupPasses& g, int first, int count) { return forwardBlocks (g, first, count); });
     if (! (inputPeak >= minimumPeak))
         return unfiltered();
-    return { inputPeak, pass (std::true_type()) };
+    // Every block's start first, as they read frames other blocks then overwrite.
+    eachTask ([] (GroupPasses& g, int first, int count) { backwardStarts (g, first, count); return 0.0f; });
+    return { inputPeak, eachTask ([] (GroupPasses& g, int first, int count) { return backwardBlocks (g, first, count); }) };
 }
 
 void removeDcZeroPhase (Buffer& buffer, double sampleRate, bool loops, const Parallelism& parallelism)

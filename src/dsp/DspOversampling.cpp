@@ -714,6 +714,42 @@ void applyDrive (Buffer& buffer, float drive, const Parallelism& parallelism)
     });
 }
 
+namespace
+{
+// Phase 0 lies close to the samples themselves, which the sample peak already covers; the three
+// phases between them are read a span at a time, so no 4x copy of the take is kept. Spans are
+// short, so that the quiet stretches between a take's loud moments are skipped.
+constexpr int span = truePeakSpan;
+
+/** Sample j of a take of n: silence beyond the ends, or the take repeated when it loops. */
+float sampleAt (const float* x, int n, bool loops, int j)
+{
+    return j >= 0 && j < n ? x[j] : loops ? x[((j % n) + n) % n] : 0.0f;
+}
+
+/** Copies what span b's outputs read, x[b span - pad, (b + 1) span + pad), into window. */
+int readsOf (const float* x, int n, bool loops, int b, float* window)
+{
+    const int begin = b * span - pad, end = std::min (n, (b + 1) * span) + pad;
+    if (begin >= 0 && end <= n)
+        std::copy (x + begin, x + end, window);
+    else
+        for (int j = begin; j < end; ++j)
+            window[j - begin] = sampleAt (x, n, loops, j);
+    return end - begin;
+}
+} // namespace
+
+float truePeakReach (const float* x, int n, bool loops, int b)
+{
+    // Span b's outputs read x[b span - crossings, (b + 1) span + crossings).
+    const int begin = b * span - crossings, end = std::min (n, (b + 1) * span) + crossings;
+    if (begin >= 0 && end <= n)
+        return peakOf (x + begin, end - begin);
+    alignas (Vector::SIMDRegisterSize) float window[span + 2 * pad];
+    return peakOf (window + pad - crossings, readsOf (x, n, loops, b, window) - 2 * (pad - crossings));
+}
+
 float truePeakLevel (const Buffer& buffer, bool loops, const Parallelism& parallelism)
 {
     return truePeakLevel (buffer, loops, peakLevel (buffer, parallelism), parallelism);
@@ -721,53 +757,38 @@ float truePeakLevel (const Buffer& buffer, bool loops, const Parallelism& parall
 
 float truePeakLevel (const Buffer& buffer, bool loops, float samplePeak, const Parallelism& parallelism)
 {
-    // Phase 0 lies close to the samples themselves, which the sample peak already covers; the three
-    // phases between them are read a span at a time, so no 4x copy of the take is kept. Spans are
-    // short, so that the quiet stretches between a take's loud moments are skipped (below).
-    constexpr int span = 64;
+    const int n = buffer.getNumSamples(), channels = buffer.getNumChannels();
+    if (n == 0 || channels == 0)
+        return samplePeak;
+    const int spans = (n + span - 1) / span, regions = (n + region - 1) / region, spansPerRegion = region / span;
+    std::vector<float> reaches ((size_t) (channels * spans));
+    parallelFor (channels * regions, parallelism, [&] (int task)
+    {
+        const int channel = task / regions;
+        const float* x = buffer.getReadPointer (channel);
+        for (int b = (task % regions) * spansPerRegion; b < std::min (spans, (task % regions + 1) * spansPerRegion); ++b)
+            reaches[(size_t) (channel * spans + b)] = truePeakReach (x, n, loops, b);
+    });
+    return truePeakLevel (buffer, loops, samplePeak, reaches, parallelism);
+}
+
+float truePeakLevel (const Buffer& buffer, bool loops, float samplePeak, const std::vector<float>& reaches,
+                     const Parallelism& parallelism)
+{
     float peak = samplePeak;
     const int n = buffer.getNumSamples(), channels = buffer.getNumChannels();
     if (n == 0 || channels == 0)
         return peak;
-
-    // Span b's outputs read x[b span - crossings, (b + 1) span + crossings), silence beyond the
-    // ends, or the take repeated when it loops.
-    auto sampleAt = [&] (const float* x, int j) { return j >= 0 && j < n ? x[j] : loops ? x[((j % n) + n) % n] : 0.0f; };
     const int spans = (n + span - 1) / span;
-    auto readsOf = [&] (const float* x, int b, float* window)
-    {
-        const int begin = b * span - pad, end = std::min (n, (b + 1) * span) + pad;
-        if (begin >= 0 && end <= n)
-            std::copy (x + begin, x + end, window);
-        else
-            for (int j = begin; j < end; ++j)
-                window[j - begin] = sampleAt (x, j);
-        return end - begin;
-    };
 
     // A span whose loudest input, times the most a phase can gain, stays below the sample peak cannot
     // raise the peak: skipping it leaves the result exactly the same. The margin covers the float
     // sums' rounding, far below a part in a thousand. The spans that are left are then shared out
     // evenly, so that a loud stretch of the take does not fall to one thread.
     const float gainBound = kernel().largestGain * 1.001f;
-    const int regions = (n + region - 1) / region, spansPerRegion = region / span;
-    std::vector<char> loud ((size_t) (channels * spans), 0);
-    parallelFor (channels * regions, parallelism, [&] (int task)
-    {
-        const int channel = task / regions;
-        const float* x = buffer.getReadPointer (channel);
-        alignas (Vector::SIMDRegisterSize) float window[span + 2 * pad];
-        for (int b = (task % regions) * spansPerRegion; b < std::min (spans, (task % regions + 1) * spansPerRegion); ++b)
-        {
-            const int begin = b * span - crossings, end = std::min (n, (b + 1) * span) + crossings;
-            const float largest = begin >= 0 && end <= n ? peakOf (x + begin, end - begin)
-                                                         : peakOf (window + pad - crossings, readsOf (x, b, window) - 2 * (pad - crossings));
-            loud[(size_t) (channel * spans + b)] = largest * gainBound < peak ? 0 : 1;
-        }
-    });
     std::vector<int> work;
     for (int i = 0; i < channels * spans; ++i)
-        if (loud[(size_t) i] != 0)
+        if (! (reaches[(size_t) i] * gainBound < peak))
             work.push_back (i);
 
     constexpr int spansPerTask = 128;
@@ -786,7 +807,7 @@ float truePeakLevel (const Buffer& buffer, bool loops, float samplePeak, const P
         {
             const int channel = work[(size_t) w] / spans, b = work[(size_t) w] % spans;
             const int count = std::min (span, n - b * span);
-            readsOf (buffer.getReadPointer (channel), b, window);
+            readsOf (buffer.getReadPointer (channel), n, loops, b, window);
             // Output j of the span takes x[b span + j + crossings - t] at tap t.
             const int first = pad + crossings - reach;
             interpolateFastest<1> (*input, window, first, count + reach, first + reach, out, count);

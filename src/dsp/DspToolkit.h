@@ -68,6 +68,13 @@ float peakOf (const float* data, int count);
 /** Scales the buffer so that its peak becomes target, unless it is (nearly) silent. */
 void normalisePeak (Buffer& buffer, float target, const Parallelism& parallelism = {});
 
+/** normalisePeak, then applyFades, in one pass over the take: the same samples. */
+void normalisePeakThenFade (Buffer& buffer, float target, int fadeIn, int fadeOut, const Parallelism& parallelism = {});
+
+/** normalisePeakThenFade for a buffer whose peak (peakLevel) is already known. */
+void normaliseKnownPeakThenFade (Buffer& buffer, float target, float peak, int fadeIn, int fadeOut,
+                                 const Parallelism& parallelism = {});
+
 /** One channel holding half of channel 0 plus half of channel min(1, channels - 1). */
 Buffer mixToMono (const Buffer& buffer);
 
@@ -138,6 +145,17 @@ float truePeakLevel (const Buffer& buffer, bool loops, const Parallelism& parall
 
 /** truePeakLevel of a buffer whose sample peak (peakLevel) is already known. */
 float truePeakLevel (const Buffer& buffer, bool loops, float samplePeak, const Parallelism& parallelism);
+
+/** Samples of a channel the true peak works out as one span. */
+constexpr int truePeakSpan = 64;
+
+/** The largest |x| span b of the true peak reads in a channel of n samples: the span's own samples and
+    the reconstruction's reach either side, less than a span. */
+float truePeakReach (const float* x, int n, bool loops, int b);
+
+/** truePeakLevel given every span's truePeakReach, channel c's span b at reaches[c * spans + b]. */
+float truePeakLevel (const Buffer& buffer, bool loops, float samplePeak, const std::vector<float>& reaches,
+                     const Parallelism& parallelism);
 
 /** Magnitude-only STFT resynthesis with random phases per channel: a new stereo buffer of n samples,
     the same for every thread count.

@@ -2,7 +2,6 @@
 #include "engines/EngineFinish.h"
 #include "engines/Engines.h"
 #include "engines/Sources.h"
-#include "dsp/ParallelFor.h"
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -29,21 +28,6 @@ std::function<double (double)> movementCutoff (const RenderRequest& request, int
     };
 }
 
-/** normalisePeak for a buffer whose peak (peakLevel) is already known: the same gain on every sample. */
-void normaliseKnownPeak (Buffer& audio, float target, float peak, const Parallelism& parallelism)
-{
-    if (! (peak > 0.000001f))
-        return;
-    const float gain = target / peak;
-    constexpr int region = 1 << 16;
-    const int n = audio.getNumSamples(), regions = (n + region - 1) / region;
-    parallelFor (audio.getNumChannels() * regions, parallelism, [&] (int task)
-    {
-        const int from = (task % regions) * region;
-        audio.applyGain (task / regions, from, std::min (n, from + region) - from, gain);
-    });
-}
-
 /** Tone, space, and the attack and release fades over the take's peak-normalised sound; knownPeak,
     when given, holds the peak by the time the ends are shaped. */
 EngineFinish textureFinish (const RenderRequest& request, int n, const float* knownPeak = nullptr)
@@ -60,10 +44,9 @@ EngineFinish textureFinish (const RenderRequest& request, int n, const float* kn
     finish.shapeEnds = [fadeIn, fadeOut, knownPeak, parallelism = request.parallelism] (Buffer& audio)
     {
         if (knownPeak != nullptr)
-            normaliseKnownPeak (audio, peak, *knownPeak, parallelism);
+            normaliseKnownPeakThenFade (audio, peak, *knownPeak, fadeIn, fadeOut, parallelism);
         else
-            normalisePeak (audio, peak, parallelism);
-        applyFades (audio, fadeIn, fadeOut, parallelism);
+            normalisePeakThenFade (audio, peak, fadeIn, fadeOut, parallelism);
     };
     return finish;
 }

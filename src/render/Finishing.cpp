@@ -59,15 +59,26 @@ void finishRender (RenderResult& result, const RenderRequest& request)
     for (int c = 0; c < audio.getNumChannels(); ++c)
         channels.push_back (audio.getWritePointer (c));
     const int regions = (frames + region - 1) / region;
-    std::vector<float> peaks ((size_t) channels.size() * (size_t) regions, 0.0f);
+    static_assert (region % truePeakSpan == 0, "a region holds whole spans");
+    const int spans = (frames + truePeakSpan - 1) / truePeakSpan, spansPerRegion = region / truePeakSpan;
+    std::vector<float> reaches ((size_t) channels.size() * (size_t) spans);
 
     // One pass: divide first, in double, so that the peak sample becomes exactly 0.891f rather than
     // one step off; then the 2 ms edge fades (the fade-out multiplying what the fade-in left where they
-    // meet); then the sample peak the true peak starts from.
+    // meet); then, while the region is in cache, the loudest sample each true-peak span reads. Those
+    // spans reach less than a span into their neighbours: the ones next to a region's ends, which read
+    // the regions either side (or, for a loop, the take's other end), follow once every region is done.
     constexpr double target = 0.891;
     const double peakD = (double) dc.outputPeak;
     const int fade = result.loopable ? 0 : std::min (frames, (int) (request.sampleRate * 0.002));
     const double halfPi = juce::MathConstants<double>::halfPi;
+    auto spansOf = [&] (int task, auto&& each)
+    {
+        const int from = (task % regions) * region, to = std::min (frames, from + region);
+        const int first = (task % regions) * spansPerRegion, end = std::min (spans, first + spansPerRegion);
+        for (int b = first; b < end; ++b)
+            each (b, b > first && (b + 2) * truePeakSpan <= to);
+    };
     parallelFor ((int) channels.size() * regions, request.parallelism, [&] (int task)
     {
         auto* data = channels[(size_t) (task / regions)];
@@ -77,13 +88,28 @@ void finishRender (RenderResult& result, const RenderRequest& request)
             data[j] *= (float) std::sin (j * (halfPi / fade));
         for (int i = std::max (from, frames - fade); i < to; ++i)
             data[i] *= (float) std::sin ((frames - 1 - i) * (halfPi / fade));
-        peaks[(size_t) task] = peakOf (data + from, to - from);
+        float* reach = reaches.data() + (size_t) (task / regions) * (size_t) spans;
+        spansOf (task, [&] (int b, bool inside)
+        {
+            if (inside)
+                reach[b] = truePeakReach (data, frames, result.loopable, b);
+        });
     });
-    const float samplePeak = *std::max_element (peaks.begin(), peaks.end());
+    for (int task = 0; task < (int) channels.size() * regions; ++task)
+        spansOf (task, [&] (int b, bool inside)
+        {
+            if (! inside)
+                reaches[(size_t) (task / regions) * (size_t) spans + (size_t) b]
+                    = truePeakReach (channels[(size_t) (task / regions)], frames, result.loopable, b);
+        });
+    // The spans' reads cover every sample, so the loudest of them is the sample peak.
+    float samplePeak = 0.0f;
+    for (float r : reaches)
+        samplePeak = std::max (samplePeak, r);
 
     // Drum transients can still overshoot between samples: then the true peak, not the sample
     // peak, is brought to 0 dBTP, and the peak sample sits a little below 0.891.
-    const double truePeak = (double) truePeakLevel (audio, result.loopable, samplePeak, request.parallelism);
+    const double truePeak = (double) truePeakLevel (audio, result.loopable, samplePeak, reaches, request.parallelism);
     if (truePeak > 1.0)
         parallelFor ((int) channels.size() * regions, request.parallelism, [&] (int task)
         {

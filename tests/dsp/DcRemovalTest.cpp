@@ -53,36 +53,67 @@ std::vector<double> serialReference (const float* x, int n, bool loops)
 
 // 30 s of an offset, a 3 Hz drift and a 55 Hz tone: many blocks, each of whose filters starts
 // from a short history; the take must come out as the one recurrence over all of it would leave it,
-// and the same at any thread count.
+// and the same at any thread count. Mono and three channels leave a lane of a register without a
+// channel of its own, which filters a copy and must write nothing.
 TEST (DcRemoval, LongTakesMatchTheSerialFilterAtEveryThreadCount)
 {
     const int n = (int) (30.0 * rate) + 12345;
-    Buffer take (2, n);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < n; ++i)
-        {
-            const double t = i / rate;
-            take.setSample (c, i, (float) (0.3 - 0.1 * c + 0.2 * std::sin (2.0 * pi * 3.0 * t) + 0.4 * std::sin (2.0 * pi * 55.0 * t + c)));
-        }
-    for (const bool loops : { false, true })
+    for (const int channels : { 1, 2, 3 })
     {
-        std::vector<Buffer> outs;
-        for (const int threads : { 1, 3, 8 })
-        {
-            outs.push_back (take);
-            removeDcZeroPhase (outs.back(), rate, loops, { threads });
-        }
-        for (int c = 0; c < 2; ++c)
-        {
-            const auto reference = serialReference (take.getReadPointer (c), n, loops);
-            double worst = 0.0;
+        Buffer take (channels, n);
+        for (int c = 0; c < channels; ++c)
             for (int i = 0; i < n; ++i)
-                worst = std::max (worst, std::abs ((double) outs[0].getSample (c, i) - reference[(size_t) i]));
-            // Half a float step at the tone's level is 1.5e-8; the blocks' starts may add a step.
-            EXPECT_LE (worst, 1.0e-7) << "loops " << loops << " channel " << c;
-            for (size_t t = 1; t < outs.size(); ++t)
-                EXPECT_EQ (0, std::memcmp (outs[0].getReadPointer (c), outs[t].getReadPointer (c), sizeof (float) * (size_t) n))
-                    << "loops " << loops << " channel " << c << " run " << t;
+            {
+                const double t = i / rate;
+                take.setSample (c, i, (float) (0.3 - 0.1 * c + 0.2 * std::sin (2.0 * pi * 3.0 * t) + 0.4 * std::sin (2.0 * pi * 55.0 * t + c)));
+            }
+        for (const bool loops : { false, true })
+        {
+            std::vector<Buffer> outs;
+            for (const int threads : { 1, 3, 8 })
+            {
+                outs.push_back (take);
+                removeDcZeroPhase (outs.back(), rate, loops, { threads });
+            }
+            for (int c = 0; c < channels; ++c)
+            {
+                const auto reference = serialReference (take.getReadPointer (c), n, loops);
+                double worst = 0.0;
+                for (int i = 0; i < n; ++i)
+                    worst = std::max (worst, std::abs ((double) outs[0].getSample (c, i) - reference[(size_t) i]));
+                // Half a float step at the tone's level is 1.5e-8; the blocks' starts may add a step.
+                EXPECT_LE (worst, 1.0e-7) << channels << " channels, loops " << loops << " channel " << c;
+                for (size_t t = 1; t < outs.size(); ++t)
+                    EXPECT_EQ (0, std::memcmp (outs[0].getReadPointer (c), outs[t].getReadPointer (c), sizeof (float) * (size_t) n))
+                        << channels << " channels, loops " << loops << " channel " << c << " run " << t;
+            }
         }
     }
+}
+
+// Takes of one block, around the length of the stretch the backward pass works on at a time: each
+// stretch's start comes from the forward pass, so every edge between them must leave the one
+// recurrence's samples.
+TEST (DcRemoval, OneBlockTakesAroundAStretchEdgeMatchTheSerialFilter)
+{
+    struct Case { int length; bool loops; };
+    for (const auto c : { Case { 961, false }, Case { 2047, false }, Case { 2048, false }, Case { 2049, false },
+                          Case { 6145, false }, Case { 50001, true } })
+        for (const int channels : { 1, 2 })
+        {
+            Buffer take (channels, c.length);
+            for (int ch = 0; ch < channels; ++ch)
+                for (int i = 0; i < c.length; ++i)
+                    take.setSample (ch, i, (float) (0.2 + 0.5 * std::sin (2.0 * pi * 97.0 * i / rate + ch)));
+            auto out = take;
+            removeDcZeroPhase (out, rate, c.loops);
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                const auto reference = serialReference (take.getReadPointer (ch), c.length, c.loops);
+                double worst = 0.0;
+                for (int i = 0; i < c.length; ++i)
+                    worst = std::max (worst, std::abs ((double) out.getSample (ch, i) - reference[(size_t) i]));
+                EXPECT_LE (worst, 1.0e-7) << c.length << " frames, loops " << c.loops << ", " << channels << " channels";
+            }
+        }
 }

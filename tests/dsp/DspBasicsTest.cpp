@@ -3,6 +3,7 @@
 #include "support/TestHelpers.h"
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstring>
 
 using namespace tessilo;
 
@@ -149,6 +150,30 @@ TEST (ApplyFades, GainsAreTheFloatOfTheDoubleSineAtEverySample)
         EXPECT_EQ (wrong, 0) << "fade of " << length;
         EXPECT_EQ (b.getSample (0, length + 1), 1.0f);
     }
+}
+
+TEST (ApplyFades, AfterNormalisingInOnePassGivesTheTwoPassesSamples)
+{
+    // Noise past several regions, with fades that meet, overlap, cover everything or stay short, at
+    // one thread and at several: the one pass must multiply each sample as the two passes do.
+    struct Case { int length, fadeIn, fadeOut; };
+    for (const auto c : { Case { 200003, 70000, 140000 }, Case { 200003, 150000, 150000 }, Case { 131072, 131072, 0 },
+                          Case { 1000, 0, 999 }, Case { 5, 7, 7 } })
+        for (const int threads : { 1, 3 })
+        {
+            juce::Random random (c.length);
+            Buffer take (2, c.length);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < c.length; ++i)
+                    take.setSample (ch, i, 2.0f * random.nextFloat() - 1.0f);
+            auto twoPasses = take;
+            normalisePeak (twoPasses, 0.891f);
+            applyFades (twoPasses, c.fadeIn, c.fadeOut);
+            normalisePeakThenFade (take, 0.891f, c.fadeIn, c.fadeOut, { threads });
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_EQ (0, std::memcmp (take.getReadPointer (ch), twoPasses.getReadPointer (ch), sizeof (float) * (size_t) c.length))
+                    << c.length << " " << c.fadeIn << " " << c.fadeOut << " threads " << threads;
+        }
 }
 
 TEST (Levels, PeakNormaliseAndRms)
