@@ -320,10 +320,10 @@ inline void cosSinOfTurns (float turns, float& c, float& s)
     s = (quadrant & 2) != 0 ? -b : b;
 }
 
-/** Bins 1 to half - 1 of amplitudes at the angles of phases (in turns, one per bin from bin 1). */
-__attribute__ ((always_inline)) inline void placeAtPhases (const float* amplitudes, const float* phases, float* bins, int half)
+/** Bins from to half - 1 of amplitudes at the angles of phases (in turns, one per bin from bin 1). */
+__attribute__ ((always_inline)) inline void placeAtPhases (const float* amplitudes, const float* phases, float* bins, int from, int half)
 {
-    for (int j = 1; j < half; ++j)
+    for (int j = from; j < half; ++j)
     {
         float c, s;
         cosSinOfTurns (phases[j - 1], c, s);
@@ -334,25 +334,82 @@ __attribute__ ((always_inline)) inline void placeAtPhases (const float* amplitud
 
 void placeAtPhasesPortably (const float* amplitudes, const float* phases, float* bins, int half)
 {
-    placeAtPhases (amplitudes, phases, bins, half);
+    placeAtPhases (amplitudes, phases, bins, 1, half);
 }
 
 #if TESSILO_AVX2_KERNELS
-// The same operations eight at a time, in the portable loop's order.
+__attribute__ ((target ("avx2"))) inline __m256 splat (float v)
+{
+    return _mm256_set1_ps (v);
+}
+
+/** Bins j to j + count - 1 (count a multiple of 8, at most placeBlock) of amplitudes at the angles of
+    their phases: cosSinOfTurns's operations in its order, its choices masks and its negations sign
+    flips. Each stage runs over the whole block before the next: one bin's chain of dependent
+    operations is long, and shorter loops let the processor overlap more bins. */
+constexpr int placeBlock = 64;
+__attribute__ ((target ("avx2"))) inline void placeBlockAvx2 (const float* amplitudes, const float* phases, float* bins, int j, int count)
+{
+    alignas (32) float ys[placeBlock], y2s[placeBlock], sines[placeBlock], cosines[placeBlock];
+    alignas (32) int quadrants[placeBlock];
+    for (int v = 0; v < count; v += 8)
+    {
+        const __m256 turns = _mm256_loadu_ps (phases + j - 1 + v);
+        const __m256i quadrant = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (turns, splat (4.0f)), splat (0.5f)));
+        const __m256 y = _mm256_mul_ps (_mm256_sub_ps (turns, _mm256_mul_ps (_mm256_cvtepi32_ps (quadrant), splat (0.25f))),
+                                        splat (juce::MathConstants<float>::twoPi));
+        _mm256_store_si256 (reinterpret_cast<__m256i*> (quadrants + v), quadrant);
+        _mm256_store_ps (ys + v, y);
+        _mm256_store_ps (y2s + v, _mm256_mul_ps (y, y));
+    }
+    for (int v = 0; v < count; v += 8)
+    {
+        const __m256 y = _mm256_load_ps (ys + v), y2 = _mm256_load_ps (y2s + v);
+        __m256 sinY = _mm256_add_ps (splat (-1.0f / 5040.0f), _mm256_mul_ps (y2, splat (1.0f / 362880.0f)));
+        sinY = _mm256_add_ps (splat (1.0f / 120.0f), _mm256_mul_ps (y2, sinY));
+        sinY = _mm256_add_ps (splat (-1.0f / 6.0f), _mm256_mul_ps (y2, sinY));
+        sinY = _mm256_mul_ps (y, _mm256_add_ps (splat (1.0f), _mm256_mul_ps (y2, sinY)));
+        __m256 cosY = _mm256_add_ps (splat (1.0f / 40320.0f), _mm256_mul_ps (y2, splat (-1.0f / 3628800.0f)));
+        cosY = _mm256_add_ps (splat (-1.0f / 720.0f), _mm256_mul_ps (y2, cosY));
+        cosY = _mm256_add_ps (splat (1.0f / 24.0f), _mm256_mul_ps (y2, cosY));
+        cosY = _mm256_add_ps (splat (-0.5f), _mm256_mul_ps (y2, cosY));
+        cosY = _mm256_add_ps (splat (1.0f), _mm256_mul_ps (y2, cosY));
+        _mm256_store_ps (sines + v, sinY);
+        _mm256_store_ps (cosines + v, cosY);
+    }
+    const __m256i signBit = _mm256_set1_epi32 ((int) 0x80000000u);
+    for (int v = 0; v < count; v += 8)
+    {
+        // blendv reads each lane's top bit: bit 0 of the quadrant shifted there picks the odd lanes;
+        // bit 1 of quadrant + 1 (for cos) and of quadrant (for sin) shifted there is the sign to flip.
+        const __m256i quadrant = _mm256_load_si256 (reinterpret_cast<const __m256i*> (quadrants + v));
+        const __m256 sinY = _mm256_load_ps (sines + v), cosY = _mm256_load_ps (cosines + v);
+        const __m256 odd = _mm256_castsi256_ps (_mm256_slli_epi32 (quadrant, 31));
+        const __m256i cosSign = _mm256_and_si256 (_mm256_slli_epi32 (_mm256_add_epi32 (quadrant, _mm256_set1_epi32 (1)), 30), signBit);
+        const __m256i sinSign = _mm256_and_si256 (_mm256_slli_epi32 (quadrant, 30), signBit);
+        const __m256 c = _mm256_xor_ps (_mm256_blendv_ps (cosY, sinY, odd), _mm256_castsi256_ps (cosSign));
+        const __m256 s = _mm256_xor_ps (_mm256_blendv_ps (sinY, cosY, odd), _mm256_castsi256_ps (sinSign));
+        const __m256 amplitude = _mm256_loadu_ps (amplitudes + j + v);
+        const __m256 re = _mm256_mul_ps (amplitude, c), im = _mm256_mul_ps (amplitude, s);
+        // unpack pairs lanes 0-1, 4-5 (low) and 2-3, 6-7 (high); the permutes put the halves in order.
+        const __m256 low = _mm256_unpacklo_ps (re, im), high = _mm256_unpackhi_ps (re, im);
+        float* at = bins + 2 * (j + v);
+        _mm256_storeu_ps (at, _mm256_permute2f128_ps (low, high, 0x20));
+        _mm256_storeu_ps (at + 8, _mm256_permute2f128_ps (low, high, 0x31));
+    }
+}
+
+/** Bins 1 to half - 1 of amplitudes at the angles of phases: whole eights in blocks, the rest one by one. */
 __attribute__ ((target ("avx2"))) void placeAtPhasesAvx2 (const float* amplitudes, const float* phases, float* bins, int half)
 {
-    placeAtPhases (amplitudes, phases, bins, half);
+    int j = 1;
+    for (; j + placeBlock <= half; j += placeBlock)
+        placeBlockAvx2 (amplitudes, phases, bins, j, placeBlock);
+    const int eights = (half - j) / 8 * 8;
+    placeBlockAvx2 (amplitudes, phases, bins, j, eights);
+    placeAtPhases (amplitudes, phases, bins, j + eights, half);
 }
 #endif
-
-void placeAtPhasesFastest (const float* amplitudes, const float* phases, float* bins, int half)
-{
-   #if TESSILO_AVX2_KERNELS
-    if (processorHasAvx2())
-        return placeAtPhasesAvx2 (amplitudes, phases, bins, half);
-   #endif
-    placeAtPhasesPortably (amplitudes, phases, bins, half);
-}
 
 /** Gives every bin 1 to half - 1 its amplitude at a random phase and inverse-transforms into out:
     N times the N real samples. */
@@ -367,7 +424,12 @@ void synthesiseRandomPhases (SpectralFrame& frame, const std::vector<float>& amp
     // Bins 0 and half stay 0.
     bins[0] = bins[1] = 0.0f;
     bins[2 * half] = bins[2 * half + 1] = 0.0f;
-    placeAtPhasesFastest (amplitudes.data(), phases.data(), bins, half);
+   #if TESSILO_AVX2_KERNELS
+    if (processorHasAvx2())
+        placeAtPhasesAvx2 (amplitudes.data(), phases.data(), bins, half);
+    else
+   #endif
+        placeAtPhasesPortably (amplitudes.data(), phases.data(), bins, half);
 
     frame.fft.inverseUnscaled (bins, out);
 }
