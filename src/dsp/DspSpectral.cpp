@@ -35,18 +35,20 @@ void composedStep (int steps, juce::uint64& multiplier, juce::uint64& increment)
 }
 
 #if TESSILO_AVX2_KERNELS
-/** a * s + c modulo 2^48 in each 64-bit lane (s, c below 2^48; a split into 32-bit halves), from
-    32-bit products: the cross terms only matter in their low 16 bits. */
-__attribute__ ((target ("avx2"))) inline __m256i lcgStepAvx2 (__m256i s, __m256i aLow, __m256i aHigh, __m256i c)
+/** a * s + c modulo 2^48 in each 64-bit lane, bits 48 and up left as they fall: nothing reads them.
+    The low 32 bits of s by those of a, plus the cross terms, which only matter in their low 16 bits:
+    s's bits 32-47 by a's 0-15 plus s's 0-15 by a's 32-47, formed as one multiply-add of 16-bit
+    words (signed, but their low 16 bits are the same) by aWords, whose words 2 and 3 hold a's
+    words 0 and 2, with s's words 2 and 0 moved beside them by pick. */
+__attribute__ ((target ("avx2"))) inline __m256i lcgStepAvx2 (__m256i s, __m256i aLow, __m256i aWords, __m256i pick, __m256i c)
 {
-    const __m256i low = _mm256_mul_epu32 (s, aLow);
-    const __m256i cross = _mm256_add_epi64 (_mm256_mul_epu32 (_mm256_srli_epi64 (s, 32), aLow), _mm256_mul_epu32 (s, aHigh));
-    const __m256i sum = _mm256_add_epi64 (_mm256_add_epi64 (low, _mm256_slli_epi64 (cross, 32)), c);
-    return _mm256_and_si256 (sum, _mm256_set1_epi64x ((long long) lcgMask));
+    const __m256i cross = _mm256_madd_epi16 (_mm256_shuffle_epi8 (s, pick), aWords);
+    return _mm256_add_epi64 (_mm256_add_epi64 (_mm256_mul_epu32 (s, aLow), cross), c);
 }
 
-/** unitFloatOf for eight states, draws 0-3 in first and 4-7 in second. (float) of a 32-bit value is
-    its 16-bit halves' exact floats summed with one rounding, the same as one conversion. */
+/** unitFloatOf for eight states (only their bits 16-47 are read), draws 0-3 in first and 4-7 in
+    second. (float) of a 32-bit value is its 16-bit halves' exact floats summed with one rounding,
+    the same as one conversion. */
 __attribute__ ((target ("avx2"))) inline __m256 unitFloatsAvx2 (__m256i first, __m256i second)
 {
     const __m256 packed = _mm256_shuffle_ps (_mm256_castsi256_ps (_mm256_srli_epi64 (first, 16)),
@@ -73,7 +75,9 @@ __attribute__ ((target ("avx2"))) juce::uint64 drawSixteensAvx2 (juce::uint64 st
     for (int r = 0; r < 4; ++r)
         streams[r] = _mm256_load_si256 (reinterpret_cast<const __m256i*> (lanes + 4 * r));
     const __m256i aLow = _mm256_set1_epi64x ((long long) (a16 & 0xffffffffULL));
-    const __m256i aHigh = _mm256_set1_epi64x ((long long) (a16 >> 32));
+    const __m256i aWords = _mm256_set1_epi64x ((long long) (((a16 & 0xffffULL) << 32) | (((a16 >> 32) & 0xffffULL) << 48)));
+    const __m256i pick = _mm256_setr_epi8 (-1, -1, -1, -1, 4, 5, 0, 1, -1, -1, -1, -1, 12, 13, 8, 9,
+                                           -1, -1, -1, -1, 4, 5, 0, 1, -1, -1, -1, -1, 12, 13, 8, 9);
     const __m256i c = _mm256_set1_epi64x ((long long) c16);
     __m256i last = streams[3];
     for (int i = 0; i + 16 <= count; i += 16)
@@ -82,9 +86,9 @@ __attribute__ ((target ("avx2"))) juce::uint64 drawSixteensAvx2 (juce::uint64 st
         _mm256_storeu_ps (out + i + 8, unitFloatsAvx2 (streams[2], streams[3]));
         last = streams[3];
         for (auto& stream : streams)
-            stream = lcgStepAvx2 (stream, aLow, aHigh, c);
+            stream = lcgStepAvx2 (stream, aLow, aWords, pick, c);
     }
-    return (juce::uint64) _mm256_extract_epi64 (last, 3);
+    return (juce::uint64) _mm256_extract_epi64 (last, 3) & lcgMask;
 }
 #endif
 } // namespace
