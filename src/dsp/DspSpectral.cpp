@@ -179,19 +179,34 @@ void addMagnitudesPortably (const float* bins, float* mag, int count, float fram
 }
 
 #if TESSILO_AVX2_KERNELS
+/** sqrt(re^2 + im^2) of the eight interleaved bins from bin j. */
+__attribute__ ((target ("avx2"))) inline __m256 magnitudesAvx2 (const float* bins, int j)
+{
+    const __m256 a = _mm256_loadu_ps (bins + 2 * j), b = _mm256_loadu_ps (bins + 2 * j + 8);
+    const __m256 re = _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (_mm256_shuffle_ps (a, b, 0x88)), 0xd8));
+    const __m256 im = _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (_mm256_shuffle_ps (a, b, 0xdd)), 0xd8));
+    return _mm256_sqrt_ps (_mm256_add_ps (_mm256_mul_ps (re, re), _mm256_mul_ps (im, im)));
+}
+
 // Eight bins a register: the same correctly rounded products, sum, root and quotient as one at a time.
 __attribute__ ((target ("avx2"))) void addMagnitudesAvx2 (const float* bins, float* mag, int count, float frames, bool first)
 {
-    const __m256 divisor = _mm256_set1_ps (frames);
     int j = 0;
-    for (; j + 8 <= count; j += 8)
+    if (first && frames == 1.0f)
     {
-        const __m256 a = _mm256_loadu_ps (bins + 2 * j), b = _mm256_loadu_ps (bins + 2 * j + 8);
-        const __m256 re = _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (_mm256_shuffle_ps (a, b, 0x88)), 0xd8));
-        const __m256 im = _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (_mm256_shuffle_ps (a, b, 0xdd)), 0xd8));
-        const __m256 magnitude = _mm256_sqrt_ps (_mm256_add_ps (_mm256_mul_ps (re, re), _mm256_mul_ps (im, im)));
-        const __m256 before = first ? _mm256_setzero_ps() : _mm256_loadu_ps (mag + j);
-        _mm256_storeu_ps (mag + j, _mm256_add_ps (before, _mm256_div_ps (magnitude, divisor)));
+        // A lone frame's share is its magnitude: x / 1 is x, and so is 0 + x for x not -0 (a root
+        // of a sum of squares never is).
+        for (; j + 8 <= count; j += 8)
+            _mm256_storeu_ps (mag + j, magnitudesAvx2 (bins, j));
+    }
+    else
+    {
+        const __m256 divisor = _mm256_set1_ps (frames);
+        for (; j + 8 <= count; j += 8)
+        {
+            const __m256 before = first ? _mm256_setzero_ps() : _mm256_loadu_ps (mag + j);
+            _mm256_storeu_ps (mag + j, _mm256_add_ps (before, _mm256_div_ps (magnitudesAvx2 (bins, j), divisor)));
+        }
     }
     addMagnitudesFrom (bins, mag, j, count, frames, first);
 }
