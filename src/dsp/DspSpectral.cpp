@@ -295,15 +295,61 @@ __attribute__ ((target ("avx2"))) void addVoicePowersAvx2 (const float* mag, con
     else
         addVoicePowers (mag, lower, fraction, out, count, gainSquared);
 }
+
+/** addVoicePowers for a voice whose reads are contiguous, eight at a time in the portable loop's order;
+    with set, out is all zeros and each power is stored as it is (a power is never -0, so 0 + p is p);
+    with root, no voice follows and each sum's square root is stored, the amplitude it becomes. */
+template <bool set, bool root>
+__attribute__ ((target ("avx2"))) void contiguousVoicePowersAvx2 (const float* mag, const float* fraction, float* out,
+                                                                  size_t count, float gainSquared)
+{
+    const __m256 gain = _mm256_set1_ps (gainSquared);
+    size_t b = 0;
+    for (; b + 8 <= count; b += 8)
+    {
+        const __m256 below = _mm256_loadu_ps (mag + b), above = _mm256_loadu_ps (mag + b + 1);
+        const __m256 m = _mm256_add_ps (below, _mm256_mul_ps (_mm256_sub_ps (above, below), _mm256_loadu_ps (fraction + b)));
+        const __m256 power = _mm256_mul_ps (_mm256_mul_ps (m, m), gain);
+        const __m256 sum = set ? power : _mm256_add_ps (_mm256_loadu_ps (out + b), power);
+        _mm256_storeu_ps (out + b, root ? _mm256_sqrt_ps (sum) : sum);
+    }
+    for (; b < count; ++b)
+    {
+        const float m = mag[b] + (mag[b + 1] - mag[b]) * fraction[b];
+        const float power = m * m * gainSquared;
+        const float sum = set ? power : out[b] + power;
+        out[b] = root ? std::sqrt (sum) : sum;
+    }
+}
+
+/** The contiguous voice's kernel for its place among the voices: the first sets, the last takes roots. */
+__attribute__ ((target ("avx2"))) void contiguousVoicePowersAvx2 (bool first, bool last, const float* mag, const float* fraction,
+                                                                  float* out, size_t count, float gainSquared)
+{
+    if (first && last)
+        contiguousVoicePowersAvx2<true, true> (mag, fraction, out, count, gainSquared);
+    else if (first)
+        contiguousVoicePowersAvx2<true, false> (mag, fraction, out, count, gainSquared);
+    else if (last)
+        contiguousVoicePowersAvx2<false, true> (mag, fraction, out, count, gainSquared);
+    else
+        contiguousVoicePowersAvx2<false, false> (mag, fraction, out, count, gainSquared);
+}
 #endif
 
-/** Sums every voice's shifted magnitude spectrum as powers into pow (bins 1 to half - 1). */
-void accumulateVoicePowers (const std::vector<float>& mag, const std::vector<VoiceReadout>& readouts,
-                            std::vector<float>& pow)
+/** Every voice's shifted magnitude spectrum summed as powers (bins 1 to half - 1, the rest 0) and
+    made amplitudes again by their square roots, into amplitudes. */
+void voiceAmplitudes (const std::vector<float>& mag, const std::vector<VoiceReadout>& readouts, std::vector<float>& amplitudes)
 {
-    std::fill (pow.begin(), pow.end(), 0.0f);
-    for (const auto& readout : readouts)
+    std::fill (amplitudes.begin(), amplitudes.end(), 0.0f);
+    size_t lastUsed = readouts.size(), rooted = 0;
+    for (size_t r = 0; r < readouts.size(); ++r)
+        if (! readouts[r].lower.empty())
+            lastUsed = r;
+    bool first = true;
+    for (size_t r = 0; r < readouts.size(); ++r)
     {
+        const auto& readout = readouts[r];
         const auto count = readout.lower.size();
         if (count == 0)
             continue;
@@ -313,12 +359,27 @@ void accumulateVoicePowers (const std::vector<float>& mag, const std::vector<Voi
        #if TESSILO_AVX2_KERNELS
         if (processorHasAvx2())
         {
-            addVoicePowersAvx2 (from, lower, readout.fraction.data(), pow.data() + 1, count, readout.gainSquared);
+            if (lower == nullptr)
+            {
+                contiguousVoicePowersAvx2 (first, r == lastUsed, from, readout.fraction.data(), amplitudes.data() + 1, count,
+                                           readout.gainSquared);
+                rooted = r == lastUsed ? count : 0;
+            }
+            else
+                addVoicePowersAvx2 (from, lower, readout.fraction.data(), amplitudes.data() + 1, count, readout.gainSquared);
+            first = false;
             continue;
         }
        #endif
-        addVoicePowersPortably (from, lower, readout.fraction.data(), pow.data() + 1, count, readout.gainSquared);
+        addVoicePowersPortably (from, lower, readout.fraction.data(), amplitudes.data() + 1, count, readout.gainSquared);
+        first = false;
     }
+
+    // The roots of bins 1 to rooted are taken; the rest's now.
+    if (rooted == 0)
+        return sqrtInPlace (amplitudes.data(), (int) amplitudes.size());
+    sqrtInPlace (amplitudes.data(), 1);
+    sqrtInPlace (amplitudes.data() + 1 + rooted, (int) (amplitudes.size() - 1 - rooted));
 }
 
 /** cos and sin of 2 pi turns for turns in [0, 1): quadrant reduction and Taylor polynomials on
@@ -525,8 +586,7 @@ struct SpectralResynthesis::State
                 addAnalysisFrame (worker.frame, source, sourceLength, start, (float) frames, worker.mag, a == 0);
             }
 
-        accumulateVoicePowers (worker.mag, readouts, worker.pow);
-        sqrtInPlace (worker.pow.data(), half + 1); // both channels share these amplitudes
+        voiceAmplitudes (worker.mag, readouts, worker.pow); // both channels share these amplitudes
     }
 
     void synthesise (int f, ResynthesisWorker& worker)
