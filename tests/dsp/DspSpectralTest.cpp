@@ -175,6 +175,29 @@ TEST (SpectralResynth, LevelFollowsTheSourceAndVoicesAddAsPowers)
     }
 }
 
+TEST (SpectralResynth, TwoVoicesGiveTheSameSamplesInEitherOrder)
+{
+    // Two voices' powers sum the same either way round (0 + a + b against 0 + b + a), so any
+    // difference means one order lost a voice's powers or a bin's square root. The unit-ratio voice
+    // reads its magnitudes in one run; the others read between bins and reach fewer or more bins.
+    const auto source = mixToMono (testing_support::noise (48000, 0.5f, 4));
+    const std::vector<Voice> pairs[] = {
+        { Voice { 1.0, 1.0f }, Voice { 0.5, 0.7f } },
+        { Voice { 1.0, 0.8f }, Voice { 2.0, 1.3f } },
+        { Voice { 1.5, 1.0f }, Voice { 0.75, 0.5f } },
+    };
+    for (const auto& voices : pairs)
+    {
+        juce::Random a (5), b (5);
+        const auto forward = spectralResynth (source, 20000, 11, constantPosition (24000), voices, 1, a);
+        const auto backward = spectralResynth (source, 20000, 11, constantPosition (24000), { voices[1], voices[0] }, 1, b);
+        ASSERT_GT (peakLevel (forward), 0.0f) << voices[0].ratio << ", " << voices[1].ratio;
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (std::memcmp (forward.getReadPointer (ch), backward.getReadPointer (ch), sizeof (float) * 20000), 0)
+                << voices[0].ratio << ", " << voices[1].ratio << ", channel " << ch;
+    }
+}
+
 TEST (SpectralResynth, ChannelsAreDecorrelatedAndVoicesShiftPitch)
 {
     // Broadband noise: independent phases per channel leave the two sides uncorrelated.
