@@ -342,12 +342,16 @@ __attribute__ ((target ("avx2"))) void contiguousVoicePowersAvx2 (bool first, bo
 void voiceAmplitudes (const std::vector<float>& mag, const std::vector<VoiceReadout>& readouts, std::vector<float>& amplitudes)
 {
     std::fill (amplitudes.begin(), amplitudes.end(), 0.0f);
-    size_t lastUsed = readouts.size(), rooted = 0;
-    for (size_t r = 0; r < readouts.size(); ++r)
+    size_t rooted = 0; // bins 1 to rooted already hold their roots
+    // The voices that reach any bin are firstUsed to lastUsed, with some between that may not.
+    size_t firstUsed = readouts.size(), lastUsed = 0;
+    for (size_t r = readouts.size(); r-- > 0;)
         if (! readouts[r].lower.empty())
-            lastUsed = r;
-    bool first = true;
-    for (size_t r = 0; r < readouts.size(); ++r)
+        {
+            firstUsed = r;
+            lastUsed = juce::jmax (lastUsed, r);
+        }
+    for (size_t r = firstUsed; r <= lastUsed && r < readouts.size(); ++r)
     {
         const auto& readout = readouts[r];
         const auto count = readout.lower.size();
@@ -361,21 +365,19 @@ void voiceAmplitudes (const std::vector<float>& mag, const std::vector<VoiceRead
         {
             if (lower == nullptr)
             {
-                contiguousVoicePowersAvx2 (first, r == lastUsed, from, readout.fraction.data(), amplitudes.data() + 1, count,
+                // Before the first voice the bins hold only zeros; after the last they become amplitudes.
+                contiguousVoicePowersAvx2 (r == firstUsed, r == lastUsed, from, readout.fraction.data(), amplitudes.data() + 1, count,
                                            readout.gainSquared);
                 rooted = r == lastUsed ? count : 0;
             }
             else
                 addVoicePowersAvx2 (from, lower, readout.fraction.data(), amplitudes.data() + 1, count, readout.gainSquared);
-            first = false;
             continue;
         }
        #endif
         addVoicePowersPortably (from, lower, readout.fraction.data(), amplitudes.data() + 1, count, readout.gainSquared);
-        first = false;
     }
 
-    // The roots of bins 1 to rooted are taken; the rest's now.
     if (rooted == 0)
         return sqrtInPlace (amplitudes.data(), (int) amplitudes.size());
     sqrtInPlace (amplitudes.data(), 1);
