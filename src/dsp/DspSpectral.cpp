@@ -614,13 +614,12 @@ struct SpectralResynthesis::State
         const juce::int64 end = juce::jmin ((juce::int64) length, ((juce::int64) h + 1) * hop);
         if (begin >= end)
             return;
+        const float* reaching[2][4];
         for (int c = 0; c < 2; ++c)
-        {
-            const float* reaching[4];
             for (int k = h - 3; k <= h; ++k)
-                reaching[k - (h - 3)] = frameData (k, c);
-            overlapFourFrames (reaching, window.data(), size, channels[c] + begin, (int) (end - begin), gain);
-        }
+                reaching[c][k - (h - 3)] = frameData (k, c);
+        overlapFourFramesStereo (reaching[0], reaching[1], window.data(), size, channels[0] + begin, channels[1] + begin,
+                                 (int) (end - begin), gain);
     }
 
     /** Moves firstUnset past every hop set from it on. Whoever sets a hop calls this after marking

@@ -66,10 +66,31 @@ void fourPortably (const float* const* frames, const float* window, int quarter,
 }
 
 #if TESSILO_AVX2_KERNELS
-__attribute__ ((target ("avx2"))) void fourAvx2 (const float* const* frames, const float* window, int quarter, float* out,
-                                                 int count, float gain)
+/** fourInto for two channels at once, eight samples a register, each window value loaded once for both. */
+__attribute__ ((target ("avx2"))) void fourStereoAvx2 (const float* const* left, const float* const* right, const float* window,
+                                                       int quarter, float* outLeft, float* outRight, int count, float gain)
 {
-    fourInto (frames[0] + 3 * quarter, frames[1] + 2 * quarter, frames[2] + quarter, frames[3], window, quarter, out, count, gain);
+    const float* wa = window + 3 * quarter;
+    const float* wb = window + 2 * quarter;
+    const float* wc = window + quarter;
+    const float* l[4] = { left[0] + 3 * quarter, left[1] + 2 * quarter, left[2] + quarter, left[3] };
+    const float* r[4] = { right[0] + 3 * quarter, right[1] + 2 * quarter, right[2] + quarter, right[3] };
+    const __m256 g = _mm256_set1_ps (gain);
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m256 w[4] = { _mm256_loadu_ps (wa + i), _mm256_loadu_ps (wb + i), _mm256_loadu_ps (wc + i), _mm256_loadu_ps (window + i) };
+        __m256 sumLeft = _mm256_setzero_ps(), sumRight = _mm256_setzero_ps();
+        for (int k = 0; k < 4; ++k)
+        {
+            sumLeft = _mm256_add_ps (sumLeft, _mm256_mul_ps (_mm256_mul_ps (w[k], _mm256_loadu_ps (l[k] + i)), g));
+            sumRight = _mm256_add_ps (sumRight, _mm256_mul_ps (_mm256_mul_ps (w[k], _mm256_loadu_ps (r[k] + i)), g));
+        }
+        _mm256_storeu_ps (outLeft + i, sumLeft);
+        _mm256_storeu_ps (outRight + i, sumRight);
+    }
+    fourInto (l[0] + i, l[1] + i, l[2] + i, l[3] + i, window + i, quarter, outLeft + i, count - i, gain);
+    fourInto (r[0] + i, r[1] + i, r[2] + i, r[3] + i, window + i, quarter, outRight + i, count - i, gain);
 }
 #endif
 
@@ -160,13 +181,15 @@ void overlapAddFrame (const float* frame, const float* window, int size, float* 
     overlap (frame, window, size, out, length, start, gain);
 }
 
-void overlapFourFrames (const float* const* frames, const float* window, int size, float* out, int count, float gain)
+void overlapFourFramesStereo (const float* const* left, const float* const* right, const float* window, int size,
+                              float* outLeft, float* outRight, int count, float gain)
 {
    #if TESSILO_AVX2_KERNELS
     if (processorHasAvx2())
-        return fourAvx2 (frames, window, size / 4, out, count, gain);
+        return fourStereoAvx2 (left, right, window, size / 4, outLeft, outRight, count, gain);
    #endif
-    fourPortably (frames, window, size / 4, out, count, gain);
+    fourPortably (left, window, size / 4, outLeft, count, gain);
+    fourPortably (right, window, size / 4, outRight, count, gain);
 }
 
 #if TESSILO_AVX2_KERNELS

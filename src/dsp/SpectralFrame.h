@@ -57,9 +57,11 @@ void overlapAddFrame (const float* frame, const float* window, int size, float* 
                       juce::int64 start, float gain);
 
 /** The first count samples (at most a quarter frame) of the stretch where four frames a quarter apart
-    overlap, set in one pass: 0 plus each frame's window * frame * gain, the earliest frame first, as adding
-    them one by one to a cleared out gives them. frames[j] is read from (3 - j) quarters in. */
-void overlapFourFrames (const float* const* frames, const float* window, int size, float* out, int count, float gain);
+    overlap, set in one pass for a left and a right channel, which share the window's reads: 0 plus each
+    frame's window * frame * gain, the earliest frame first, as adding them one by one to a cleared out
+    gives them. left[j] and right[j] are read from (3 - j) quarters in. */
+void overlapFourFramesStereo (const float* const* left, const float* const* right, const float* window, int size,
+                              float* outLeft, float* outRight, int count, float gain);
 
 /** Square roots of count values in place, each correctly rounded. */
 void sqrtInPlace (float* data, int count);
