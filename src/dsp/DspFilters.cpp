@@ -1,12 +1,14 @@
 // The tone control and the swept filter: trapezoidal (zero-delay feedback) state-variable stages.
 #include "dsp/DspToolkit.h"
 #include "dsp/ChannelLanes.h"
+#include "dsp/Avx2.h"
 #include <algorithm>
 #include <array>
 #include <memory>
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <type_traits>
 
 namespace tessilo
 {
@@ -218,6 +220,129 @@ struct ChannelAccess
     void storeAsFloat (int i, Lanes v) const { store (i, v); }
 };
 
+#if TESSILO_AVX2_KERNELS
+/** The second tone stage runs this many samples behind the first in the four-lane loop. */
+constexpr int toneSkew = 4;
+/** Where the sweep runs first, the tone starts this many samples behind it, so that the sweep's
+    output, rounded to float in the buffer, has long been stored when the tone reads it. */
+constexpr int sweepLead = 8;
+/** The ring of the first tone stage's outputs holds the last ringMask + 1 of them. */
+constexpr int ringMask = 7;
+static_assert (toneSkew <= ringMask);
+
+/** The tone's coefficients in four lanes, as SvfLaneCoefficients holds them in two. */
+struct FourLaneCoefficients
+{
+    __m256d k, a1, a2, a3, twoA1, twoA2, twoA3;
+};
+
+__attribute__ ((target ("avx2"))) inline FourLaneCoefficients fourLanesOf (const SvfCoefficients& c)
+{
+    return { _mm256_set1_pd (c.k),         _mm256_set1_pd (c.a1),        _mm256_set1_pd (c.a2),       _mm256_set1_pd (c.a3),
+             _mm256_set1_pd (2.0 * c.a1), _mm256_set1_pd (2.0 * c.a2), _mm256_set1_pd (2.0 * c.a3) };
+}
+
+/** SvfState::tickShortChain in four lanes: the same operations in the same order, so the same bits. */
+__attribute__ ((target ("avx2"), always_inline)) inline void tickFourLanes (const FourLaneCoefficients& c, __m256d x, __m256d& s1,
+                                                                           __m256d& s2, __m256d& band, __m256d& low)
+{
+    const __m256d e = _mm256_sub_pd (x, s2);
+    band = _mm256_add_pd (_mm256_mul_pd (c.a1, s1), _mm256_mul_pd (c.a2, e));
+    low = _mm256_add_pd (_mm256_add_pd (s2, _mm256_mul_pd (c.a2, s1)), _mm256_mul_pd (c.a3, e));
+    const __m256d nextS1 = _mm256_sub_pd (_mm256_add_pd (_mm256_mul_pd (c.twoA1, s1), _mm256_mul_pd (c.twoA2, e)), s1);
+    s2 = _mm256_sub_pd (_mm256_add_pd (_mm256_add_pd (_mm256_add_pd (s2, s2), _mm256_mul_pd (c.twoA2, s1)), _mm256_mul_pd (c.twoA3, e)), s2);
+    s1 = nextS1;
+}
+
+/** The tone's first stage at sample j and its second at j - toneSkew, in the four lanes of s1 and s2;
+    ring holds the first stage's outputs, sample j in entry j & ringMask. */
+template <bool highPass>
+__attribute__ ((target ("avx2"), always_inline)) inline void pairedToneAt (const FourLaneCoefficients& four, const ChannelAccess& access,
+                                                                          double (*ring)[2], int j, __m256d& s1, __m256d& s2)
+{
+    const __m256d x = _mm256_insertf128_pd (_mm256_castpd128_pd256 (access.load (j).value), _mm_load_pd (ring[(j - toneSkew) & ringMask]), 1);
+    __m256d band, low;
+    tickFourLanes (four, x, s1, s2, band, low);
+    const __m256d y = highPass ? _mm256_sub_pd (_mm256_sub_pd (x, _mm256_mul_pd (four.k, band)), low) : low;
+    _mm_store_pd (ring[j & ringMask], _mm256_castpd256_pd128 (y));
+    access.store (j - toneSkew, Lanes::fromNative (_mm256_extractf128_pd (y, 1)));
+}
+
+/** stageProcess's sweep (when given) and tone over two channels read and written in place. The tone's
+    stages share one register, lanes [first L, first R, second L, second R]: the second stage works
+    toneSkew samples behind the first, on the outputs the first made then, so that both stages' chains
+    are one chain of four-lane operations. Every lane does what its stage's own loop does. */
+template <bool highPass, typename SweepOutput>
+__attribute__ ((target ("avx2"))) void sweepThenPairedTone (const SvfCoefficients* sweep, const SweepOutput& output,
+                                                           const SvfCoefficients& toneCoefficients, const ChannelAccess& access,
+                                                           int start, int count, SvfState& sweepState, SvfState& first, SvfState& second)
+{
+    const SvfLaneCoefficients toneLanes (toneCoefficients);
+    const FourLaneCoefficients four = fourLanesOf (toneCoefficients);
+    const int lead = sweep != nullptr ? sweepLead : 0;
+    // The first stage's outputs, kept until the second stage reads them toneSkew samples on.
+    alignas (16) double ring[ringMask + 1][2];
+
+    const auto toneOutput = [] (const SvfLaneCoefficients& c, Lanes x, Lanes band, Lanes low) { return highPass ? x - c.k * band - low : low; };
+    const auto sweepAt = [&] (const SvfLaneCoefficients& c, int i)
+    {
+        const auto x = access.load (i);
+        Lanes band, low;
+        sweepState.tick (c, x, band, low);
+        access.storeAsFloat (i, output (c, x, band, low));
+    };
+    const auto firstAt = [&] (int j)
+    {
+        const auto x = access.load (j);
+        Lanes band, low;
+        first.tick (toneLanes, x, band, low);
+        _mm_store_pd (ring[j & ringMask], toneOutput (toneLanes, x, band, low).value);
+    };
+    const auto secondAt = [&] (int j)
+    {
+        const auto y = Lanes::fromNative (_mm_load_pd (ring[j & ringMask]));
+        Lanes band, low;
+        second.tick (toneLanes, y, band, low);
+        access.store (j, toneOutput (toneLanes, y, band, low));
+    };
+
+    int i = 0;
+    for (; i < lead + toneSkew; ++i)
+    {
+        if (sweep != nullptr)
+            sweepAt (SvfLaneCoefficients (sweep[(size_t) (start + i) / sweepUpdateInterval]), i);
+        if (i >= lead)
+            firstAt (i - lead);
+    }
+
+    __m256d s1 = _mm256_insertf128_pd (_mm256_castpd128_pd256 (first.s1.value), second.s1.value, 1);
+    __m256d s2 = _mm256_insertf128_pd (_mm256_castpd128_pd256 (first.s2.value), second.s2.value, 1);
+    if (sweep != nullptr)
+    {
+        while (i < count)
+        {
+            const int index = start + i;
+            const int end = std::min (count, i + sweepUpdateInterval - index % sweepUpdateInterval);
+            const SvfLaneCoefficients c (sweep[(size_t) index / sweepUpdateInterval]);
+            for (; i < end; ++i)
+            {
+                sweepAt (c, i);
+                pairedToneAt<highPass> (four, access, ring, i - lead, s1, s2);
+            }
+        }
+    }
+    for (int j = i - lead; j < count; ++j)
+        pairedToneAt<highPass> (four, access, ring, j, s1, s2);
+    first.s1 = Lanes::fromNative (_mm256_castpd256_pd128 (s1));
+    first.s2 = Lanes::fromNative (_mm256_castpd256_pd128 (s2));
+    second.s1 = Lanes::fromNative (_mm256_extractf128_pd (s1, 1));
+    second.s2 = Lanes::fromNative (_mm256_extractf128_pd (s2, 1));
+
+    for (int j = count - toneSkew; j < count; ++j)
+        secondAt (j);
+}
+#endif
+
 /** What runs over consecutive chunks of one group of channels: the swept stage (when sweep is given)
     and then the tone (when it is active), each as its own pass would, the swept output rounded to
     float between them; called as process (access, start, count) with samples 0 .. count - 1 of
@@ -230,6 +355,18 @@ auto stageProcess (const SvfCoefficients* sweep, SweepOutput output, const ToneS
     {
         // Held in locals over the chunk, so that the recurrences stay in registers.
         auto sweepState = states[0], first = states[1], second = states[2];
+       #if TESSILO_AVX2_KERNELS
+        if constexpr (laneCount == 2 && std::is_same_v<std::decay_t<decltype (access)>, ChannelAccess>)
+            if (tone.active && count >= sweepLead + toneSkew && processorHasAvx2())
+            {
+                if (tone.highPass)
+                    sweepThenPairedTone<true> (sweep, output, tone.coefficients, access, start, count, sweepState, first, second);
+                else
+                    sweepThenPairedTone<false> (sweep, output, tone.coefficients, access, start, count, sweepState, first, second);
+                states = { sweepState, first, second };
+                return;
+            }
+       #endif
         if (sweep == nullptr)
         {
             for (int i = 0; i < count; ++i)
