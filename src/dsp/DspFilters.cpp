@@ -226,9 +226,13 @@ constexpr int toneSkew = 4;
 /** Where the sweep runs first, the tone starts this many samples behind it, so that the sweep's
     output, rounded to float in the buffer, has long been stored when the tone reads it. */
 constexpr int sweepLead = 8;
-/** The ring of the first tone stage's outputs holds the last ringMask + 1 of them. */
-constexpr int ringMask = 7;
-static_assert (toneSkew <= ringMask);
+/** The ring of the stages' outputs between them holds the last ringMask + 1 samples. */
+constexpr int ringMask = 15;
+static_assert (toneSkew <= ringMask && sweepLead <= ringMask);
+
+/** Between the stages, per sample: the sweep's output rounded to float (the tone's input) in [0, 2),
+    the first tone stage's output in [2, 4). */
+using StageRing = double[ringMask + 1][4];
 
 /** The tone's coefficients in four lanes, as SvfLaneCoefficients holds them in two. */
 struct FourLaneCoefficients
@@ -255,16 +259,17 @@ __attribute__ ((target ("avx2"), always_inline)) inline void tickFourLanes (cons
 }
 
 /** The tone's first stage at sample j and its second at j - toneSkew, in the four lanes of s1 and s2;
-    ring holds the first stage's outputs, sample j in entry j & ringMask. */
-template <bool highPass>
+    ring holds sample j in entry j & ringMask, the tone's input there when fromRing. */
+template <bool highPass, bool fromRing>
 __attribute__ ((target ("avx2"), always_inline)) inline void pairedToneAt (const FourLaneCoefficients& four, const ChannelAccess& access,
-                                                                          double (*ring)[2], int j, __m256d& s1, __m256d& s2)
+                                                                          StageRing& ring, int j, __m256d& s1, __m256d& s2)
 {
-    const __m256d x = _mm256_insertf128_pd (_mm256_castpd128_pd256 (access.load (j).value), _mm_load_pd (ring[(j - toneSkew) & ringMask]), 1);
+    const __m128d in = fromRing ? _mm_load_pd (ring[j & ringMask]) : access.load (j).value;
+    const __m256d x = _mm256_insertf128_pd (_mm256_castpd128_pd256 (in), _mm_load_pd (ring[(j - toneSkew) & ringMask] + 2), 1);
     __m256d band, low;
     tickFourLanes (four, x, s1, s2, band, low);
     const __m256d y = highPass ? _mm256_sub_pd (_mm256_sub_pd (x, _mm256_mul_pd (four.k, band)), low) : low;
-    _mm_store_pd (ring[j & ringMask], _mm256_castpd256_pd128 (y));
+    _mm_store_pd (ring[j & ringMask] + 2, _mm256_castpd256_pd128 (y));
     access.store (j - toneSkew, Lanes::fromNative (_mm256_extractf128_pd (y, 1)));
 }
 
@@ -275,32 +280,35 @@ __attribute__ ((target ("avx2"), always_inline)) inline void pairedToneAt (const
 template <bool highPass, typename SweepOutput>
 __attribute__ ((target ("avx2"))) void sweepThenPairedTone (const SvfCoefficients* sweep, const SweepOutput& output,
                                                            const SvfCoefficients& toneCoefficients, const ChannelAccess& access,
-                                                           int start, int count, SvfState& sweepState, SvfState& first, SvfState& second)
+                                                           int start, int count, std::array<SvfState, 3>& states)
 {
+    // Held in locals, whose addresses go nowhere, so that the recurrences stay in registers.
+    auto sweepState = states[0], first = states[1], second = states[2];
     const SvfLaneCoefficients toneLanes (toneCoefficients);
     const FourLaneCoefficients four = fourLanesOf (toneCoefficients);
     const int lead = sweep != nullptr ? sweepLead : 0;
     // The first stage's outputs, kept until the second stage reads them toneSkew samples on.
-    alignas (16) double ring[ringMask + 1][2];
+    alignas (32) StageRing ring;
 
     const auto toneOutput = [] (const SvfLaneCoefficients& c, Lanes x, Lanes band, Lanes low) { return highPass ? x - c.k * band - low : low; };
     const auto sweepAt = [&] (const SvfLaneCoefficients& c, int i)
     {
         const auto x = access.load (i);
         Lanes band, low;
-        sweepState.tick (c, x, band, low);
-        access.storeAsFloat (i, output (c, x, band, low));
+        sweepState.tickShortChain (c, x, band, low);
+        // Rounded as a float buffer between two passes would hold it; only the tone reads it.
+        _mm_store_pd (ring[i & ringMask], roundedToFloat (output (c, x, band, low)).value);
     };
     const auto firstAt = [&] (int j)
     {
-        const auto x = access.load (j);
+        const auto x = sweep != nullptr ? Lanes::fromNative (_mm_load_pd (ring[j & ringMask])) : access.load (j);
         Lanes band, low;
         first.tick (toneLanes, x, band, low);
-        _mm_store_pd (ring[j & ringMask], toneOutput (toneLanes, x, band, low).value);
+        _mm_store_pd (ring[j & ringMask] + 2, toneOutput (toneLanes, x, band, low).value);
     };
     const auto secondAt = [&] (int j)
     {
-        const auto y = Lanes::fromNative (_mm_load_pd (ring[j & ringMask]));
+        const auto y = Lanes::fromNative (_mm_load_pd (ring[j & ringMask] + 2));
         Lanes band, low;
         second.tick (toneLanes, y, band, low);
         access.store (j, toneOutput (toneLanes, y, band, low));
@@ -327,12 +335,15 @@ __attribute__ ((target ("avx2"))) void sweepThenPairedTone (const SvfCoefficient
             for (; i < end; ++i)
             {
                 sweepAt (c, i);
-                pairedToneAt<highPass> (four, access, ring, i - lead, s1, s2);
+                pairedToneAt<highPass, true> (four, access, ring, i - lead, s1, s2);
             }
         }
     }
     for (int j = i - lead; j < count; ++j)
-        pairedToneAt<highPass> (four, access, ring, j, s1, s2);
+        if (sweep != nullptr)
+            pairedToneAt<highPass, true> (four, access, ring, j, s1, s2);
+        else
+            pairedToneAt<highPass, false> (four, access, ring, j, s1, s2);
     first.s1 = Lanes::fromNative (_mm256_castpd256_pd128 (s1));
     first.s2 = Lanes::fromNative (_mm256_castpd256_pd128 (s2));
     second.s1 = Lanes::fromNative (_mm256_extractf128_pd (s1, 1));
@@ -340,6 +351,7 @@ __attribute__ ((target ("avx2"))) void sweepThenPairedTone (const SvfCoefficient
 
     for (int j = count - toneSkew; j < count; ++j)
         secondAt (j);
+    states = { sweepState, first, second };
 }
 #endif
 
@@ -353,20 +365,14 @@ auto stageProcess (const SvfCoefficients* sweep, SweepOutput output, const ToneS
     return [sweep, output, tone, toneLanes = SvfLaneCoefficients (tone.coefficients),
             states = std::array<SvfState, 3>()] (const auto& access, int start, int count) mutable
     {
-        // Held in locals over the chunk, so that the recurrences stay in registers.
-        auto sweepState = states[0], first = states[1], second = states[2];
        #if TESSILO_AVX2_KERNELS
         if constexpr (laneCount == 2 && std::is_same_v<std::decay_t<decltype (access)>, ChannelAccess>)
             if (tone.active && count >= sweepLead + toneSkew && processorHasAvx2())
-            {
-                if (tone.highPass)
-                    sweepThenPairedTone<true> (sweep, output, tone.coefficients, access, start, count, sweepState, first, second);
-                else
-                    sweepThenPairedTone<false> (sweep, output, tone.coefficients, access, start, count, sweepState, first, second);
-                states = { sweepState, first, second };
-                return;
-            }
+                return tone.highPass ? sweepThenPairedTone<true> (sweep, output, tone.coefficients, access, start, count, states)
+                                     : sweepThenPairedTone<false> (sweep, output, tone.coefficients, access, start, count, states);
        #endif
+        // Held in locals over the chunk, so that the recurrences stay in registers.
+        auto sweepState = states[0], first = states[1], second = states[2];
         if (sweep == nullptr)
         {
             for (int i = 0; i < count; ++i)
