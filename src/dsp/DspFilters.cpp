@@ -544,6 +544,20 @@ void applySweepFilter (Buffer& buffer, FilterType type, double sampleRate, float
     applySweepThenTone (buffer, type, sampleRate, q, cutoffAt, 0.0f);
 }
 
+void applyFixedFilter (Buffer& buffer, FilterType type, double sampleRate, float q, double cutoff)
+{
+    const int length = buffer.getNumSamples();
+    if (length == 0 || buffer.getNumChannels() == 0 || ! (sampleRate > 0.0))
+        return;
+    // Every entry of a sweep's table is the same function of its cutoff, rate and q; with the cutoff
+    // the same for every entry, the first entry copied is each of them, bit for bit.
+    const SweepEntries entries (length, sampleRate, q, [cutoff] (double) { return cutoff; });
+    std::vector<SvfCoefficients> sweep ((size_t) sweepEntryCount (length));
+    entries.fill (sweep.data(), 0, 1);
+    std::fill (sweep.begin() + 1, sweep.end(), sweep.front());
+    withSweepOutput (type, [&] (auto output) { runStages (buffer, sweep.data(), output, ToneStages (0.0f, sampleRate), {}); });
+}
+
 void applySweepThenTone (Buffer& buffer, FilterType type, double sampleRate, float q,
                          const std::function<double (double)>& cutoffAt, float tone, const Parallelism& parallelism)
 {
