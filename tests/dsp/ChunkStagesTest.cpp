@@ -2,6 +2,7 @@
 // is ready, the same result at every thread count, and failures and nested loops handled.
 #include "dsp/ChunkStages.h"
 #include "dsp/WorkerPool.h"
+#include "support/TestHelpers.h"
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 #include <atomic>
@@ -10,6 +11,7 @@
 #include <vector>
 
 using namespace tessilo;
+using testing_support::StoppingThread;
 
 namespace
 {
@@ -120,17 +122,6 @@ struct ThreeStages
     bool early = false, outOfOrder = false;
 };
 
-/** Runs job on a juce::Thread that has been asked to stop before it starts. */
-struct StoppingThread : juce::Thread
-{
-    explicit StoppingThread (std::function<void()> j) : juce::Thread ("stopping"), job (std::move (j)) {}
-    void run() override
-    {
-        signalThreadShouldExit();
-        job();
-    }
-    std::function<void()> job;
-};
 } // namespace
 
 TEST (ChunkStages, EveryChunkRunsOnceInOrderAfterWhatItReadsAtEveryThreadCount)

@@ -9,6 +9,7 @@
 #include <utility>
 
 using namespace tessilo;
+using testing_support::StoppingThread;
 using testing_support::identical;
 
 namespace
@@ -23,18 +24,6 @@ Buffer impulse (int length)
     b.setSample (1, 0, 1.0f);
     return b;
 }
-
-/** Runs a job on a thread that has already been asked to stop, as in an abandoned render. */
-struct StoppingThread : juce::Thread
-{
-    explicit StoppingThread (std::function<void()> j) : juce::Thread ("stopping"), job (std::move (j)) {}
-    void run() override
-    {
-        signalThreadShouldExit();
-        job();
-    }
-    std::function<void()> job;
-};
 
 void runOnStoppingThread (std::function<void()> job)
 {

@@ -7,6 +7,7 @@
 #include <thread>
 
 using namespace tessilo;
+using testing_support::StoppingThread;
 
 namespace
 {
@@ -31,16 +32,6 @@ std::function<double (double)> constantPosition (double position)
     return [position] (double) { return position; };
 }
 
-struct StoppingThread : juce::Thread
-{
-    explicit StoppingThread (std::function<void()> j) : juce::Thread ("stopping"), job (std::move (j)) {}
-    void run() override
-    {
-        signalThreadShouldExit();
-        job();
-    }
-    std::function<void()> job;
-};
 } // namespace
 
 TEST (SpectralFrame, HoldsAPeriodicHannWindowAndZeroedBuffers)

@@ -42,6 +42,19 @@ struct Fnv1a
     void add (const juce::String& text) { add (text.toRawUTF8(), text.getNumBytesAsUTF8()); }
 };
 
+/** Runs a job on a juce::Thread that has been asked to stop before the job starts, as an abandoned
+    render's thread is. */
+struct StoppingThread : juce::Thread
+{
+    explicit StoppingThread (std::function<void()> j) : juce::Thread ("stopping"), job (std::move (j)) {}
+    void run() override
+    {
+        signalThreadShouldExit();
+        job();
+    }
+    std::function<void()> job;
+};
+
 /** True in AddressSanitizer and ThreadSanitizer builds, which reserve more address space than a
     lowered limit allows. */
 inline bool sanitizerBuild()
