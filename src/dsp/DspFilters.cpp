@@ -221,10 +221,11 @@ struct ChannelAccess
 };
 
 #if TESSILO_AVX2_KERNELS
-/** The second tone stage runs this many samples behind the first in the four-lane loop. */
+/** The second tone stage runs this many samples behind the first in the four-lane loop: far enough
+    that the first's output has come back through memory before the second needs it. */
 constexpr int toneSkew = 4;
 /** Where the sweep runs first, the tone starts this many samples behind it, so that the sweep's
-    output, rounded to float in the buffer, has long been stored when the tone reads it. */
+    rounded output has long been stored in the ring when the tone reads it. */
 constexpr int sweepLead = 8;
 /** The ring of the stages' outputs between them holds the last ringMask + 1 samples. */
 constexpr int ringMask = 15;
@@ -240,6 +241,7 @@ struct FourLaneCoefficients
     __m256d k, a1, a2, a3, twoA1, twoA2, twoA3;
 };
 
+/** The coefficients in every lane, each of a1 .. a3 doubled as SvfLaneCoefficients doubles them. */
 __attribute__ ((target ("avx2"))) inline FourLaneCoefficients fourLanesOf (const SvfCoefficients& c)
 {
     return { _mm256_set1_pd (c.k),         _mm256_set1_pd (c.a1),        _mm256_set1_pd (c.a2),       _mm256_set1_pd (c.a3),
@@ -287,7 +289,7 @@ __attribute__ ((target ("avx2"))) void sweepThenPairedTone (const SvfCoefficient
     const SvfLaneCoefficients toneLanes (toneCoefficients);
     const FourLaneCoefficients four = fourLanesOf (toneCoefficients);
     const int lead = sweep != nullptr ? sweepLead : 0;
-    // The first stage's outputs, kept until the second stage reads them toneSkew samples on.
+    // The sweep's rounded outputs and the first tone stage's, kept until the stage after reads them.
     alignas (32) StageRing ring;
 
     const auto toneOutput = [] (const SvfLaneCoefficients& c, Lanes x, Lanes band, Lanes low) { return highPass ? x - c.k * band - low : low; };
