@@ -134,13 +134,25 @@ struct SweepEntries
     {
     }
 
-    /** Entries from to end - 1 of the table, each on its own. */
+    /** Entries from to end - 1 of the table, each what makeCoefficients makes of its progress point. */
     void fill (SvfCoefficients* table, int from, int end) const
     {
+        // In passes over the entries, each step of an entry a short chain of its own, so that the
+        // divisions and calls of neighbouring entries overlap instead of one entry's waiting on the
+        // last; every value is made by the same operations in the same order as makeCoefficients.
+        for (int b = from; b < end; ++b)
+            new (table + b) SvfCoefficients { k, (double) ((size_t) b * sweepUpdateInterval) / divisor, 0.0, 0.0 };
+        for (int b = from; b < end; ++b)
+            table[b].a1 = juce::MathConstants<double>::pi * clampCutoff (cutoffAt (table[b].a1), sampleRate) / sampleRate;
+        for (int b = from; b < end; ++b)
+            table[b].a1 = std::tan (table[b].a1);
         for (int b = from; b < end; ++b)
         {
-            const double p = (double) ((size_t) b * sweepUpdateInterval) / divisor;
-            new (table + b) SvfCoefficients (makeCoefficients (clampCutoff (cutoffAt (p), sampleRate), sampleRate, k));
+            auto& c = table[b];
+            const double g = c.a1;
+            c.a1 = 1.0 / (1.0 + g * (g + k));
+            c.a2 = g * c.a1;
+            c.a3 = g * c.a2;
         }
     }
 };
