@@ -173,6 +173,20 @@ void BM_ApplyTone60s (benchmark::State& state)
 }
 BENCHMARK (BM_ApplyTone60s)->Unit (benchmark::kMillisecond);
 
+/** The tone's high-pass side, whose stages' output also needs the band. */
+void BM_ApplyToneHighPass60s (benchmark::State& state)
+{
+    const auto input = noiseBuffer (2, (int) (60 * rate));
+    auto b = input;
+    for (auto _ : state)
+    {
+        applyTone (b, 0.6f, rate);
+        benchmark::DoNotOptimize (b.getReadPointer (0));
+    }
+    reportPerSample (state, input.getNumSamples());
+}
+BENCHMARK (BM_ApplyToneHighPass60s)->Unit (benchmark::kMillisecond);
+
 void BM_ApplySweepFilter60s (benchmark::State& state)
 {
     const auto input = noiseBuffer (2, (int) (60 * rate));

@@ -1,12 +1,14 @@
 // The tone control and the swept filter: trapezoidal (zero-delay feedback) state-variable stages.
 #include "dsp/DspToolkit.h"
 #include "dsp/ChannelLanes.h"
+#include "dsp/Avx2.h"
 #include <algorithm>
 #include <array>
 #include <memory>
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <type_traits>
 
 namespace tessilo
 {
@@ -132,13 +134,25 @@ struct SweepEntries
     {
     }
 
-    /** Entries from to end - 1 of the table, each on its own. */
+    /** Entries from to end - 1 of the table, each what makeCoefficients makes of its progress point. */
     void fill (SvfCoefficients* table, int from, int end) const
     {
+        // In passes over the entries, each step of an entry a short chain of its own, so that the
+        // divisions and calls of neighbouring entries overlap instead of one entry's waiting on the
+        // last; every value is made by the same operations in the same order as makeCoefficients.
+        for (int b = from; b < end; ++b)
+            new (table + b) SvfCoefficients { k, (double) ((size_t) b * sweepUpdateInterval) / divisor, 0.0, 0.0 };
+        for (int b = from; b < end; ++b)
+            table[b].a1 = juce::MathConstants<double>::pi * clampCutoff (cutoffAt (table[b].a1), sampleRate) / sampleRate;
+        for (int b = from; b < end; ++b)
+            table[b].a1 = std::tan (table[b].a1);
         for (int b = from; b < end; ++b)
         {
-            const double p = (double) ((size_t) b * sweepUpdateInterval) / divisor;
-            new (table + b) SvfCoefficients (makeCoefficients (clampCutoff (cutoffAt (p), sampleRate), sampleRate, k));
+            auto& c = table[b];
+            const double g = c.a1;
+            c.a1 = 1.0 / (1.0 + g * (g + k));
+            c.a2 = g * c.a1;
+            c.a3 = g * c.a2;
         }
     }
 };
@@ -218,6 +232,143 @@ struct ChannelAccess
     void storeAsFloat (int i, Lanes v) const { store (i, v); }
 };
 
+#if TESSILO_AVX2_KERNELS
+/** The second tone stage runs this many samples behind the first in the four-lane loop: far enough
+    that the first's output has come back through memory before the second needs it. */
+constexpr int toneSkew = 4;
+/** Where the sweep runs first, the tone starts this many samples behind it, so that the sweep's
+    rounded output has long been stored in the ring when the tone reads it. */
+constexpr int sweepLead = 8;
+/** The ring of the stages' outputs between them holds the last ringMask + 1 samples. */
+constexpr int ringMask = 15;
+static_assert (toneSkew <= ringMask && sweepLead <= ringMask);
+
+/** Between the stages, per sample: the sweep's output rounded to float (the tone's input) in [0, 2),
+    the first tone stage's output in [2, 4). */
+using StageRing = double[ringMask + 1][4];
+
+/** The tone's coefficients in four lanes, as SvfLaneCoefficients holds them in two. */
+struct FourLaneCoefficients
+{
+    __m256d k, a1, a2, a3, twoA1, twoA2, twoA3;
+};
+
+/** The coefficients in every lane, each of a1 .. a3 doubled as SvfLaneCoefficients doubles them. */
+__attribute__ ((target ("avx2"))) inline FourLaneCoefficients fourLanesOf (const SvfCoefficients& c)
+{
+    return { _mm256_set1_pd (c.k),         _mm256_set1_pd (c.a1),        _mm256_set1_pd (c.a2),       _mm256_set1_pd (c.a3),
+             _mm256_set1_pd (2.0 * c.a1), _mm256_set1_pd (2.0 * c.a2), _mm256_set1_pd (2.0 * c.a3) };
+}
+
+/** SvfState::tickShortChain in four lanes: the same operations in the same order, so the same bits. */
+__attribute__ ((target ("avx2"), always_inline)) inline void tickFourLanes (const FourLaneCoefficients& c, __m256d x, __m256d& s1,
+                                                                           __m256d& s2, __m256d& band, __m256d& low)
+{
+    const __m256d e = _mm256_sub_pd (x, s2);
+    band = _mm256_add_pd (_mm256_mul_pd (c.a1, s1), _mm256_mul_pd (c.a2, e));
+    low = _mm256_add_pd (_mm256_add_pd (s2, _mm256_mul_pd (c.a2, s1)), _mm256_mul_pd (c.a3, e));
+    const __m256d nextS1 = _mm256_sub_pd (_mm256_add_pd (_mm256_mul_pd (c.twoA1, s1), _mm256_mul_pd (c.twoA2, e)), s1);
+    s2 = _mm256_sub_pd (_mm256_add_pd (_mm256_add_pd (_mm256_add_pd (s2, s2), _mm256_mul_pd (c.twoA2, s1)), _mm256_mul_pd (c.twoA3, e)), s2);
+    s1 = nextS1;
+}
+
+/** The tone's first stage at sample j and its second at j - toneSkew, in the four lanes of s1 and s2;
+    ring holds sample j in entry j & ringMask, the tone's input there when fromRing. */
+template <bool highPass, bool fromRing>
+__attribute__ ((target ("avx2"), always_inline)) inline void pairedToneAt (const FourLaneCoefficients& four, const ChannelAccess& access,
+                                                                          StageRing& ring, int j, __m256d& s1, __m256d& s2)
+{
+    const __m128d in = fromRing ? _mm_load_pd (ring[j & ringMask]) : access.load (j).value;
+    const __m256d x = _mm256_insertf128_pd (_mm256_castpd128_pd256 (in), _mm_load_pd (ring[(j - toneSkew) & ringMask] + 2), 1);
+    __m256d band, low;
+    tickFourLanes (four, x, s1, s2, band, low);
+    const __m256d y = highPass ? _mm256_sub_pd (_mm256_sub_pd (x, _mm256_mul_pd (four.k, band)), low) : low;
+    _mm_store_pd (ring[j & ringMask] + 2, _mm256_castpd256_pd128 (y));
+    access.store (j - toneSkew, Lanes::fromNative (_mm256_extractf128_pd (y, 1)));
+}
+
+/** stageProcess's sweep (when given) and tone over two channels read and written in place. The tone's
+    stages share one register, lanes [first L, first R, second L, second R]: the second stage works
+    toneSkew samples behind the first, on the outputs the first made then, so that both stages' chains
+    are one chain of four-lane operations. Every lane does what its stage's own loop does. */
+template <bool highPass, typename SweepOutput>
+__attribute__ ((target ("avx2"))) void sweepThenPairedTone (const SvfCoefficients* sweep, const SweepOutput& output,
+                                                           const SvfCoefficients& toneCoefficients, const ChannelAccess& access,
+                                                           int start, int count, std::array<SvfState, 3>& states)
+{
+    // Held in locals, whose addresses go nowhere, so that the recurrences stay in registers.
+    auto sweepState = states[0], first = states[1], second = states[2];
+    const SvfLaneCoefficients toneLanes (toneCoefficients);
+    const FourLaneCoefficients four = fourLanesOf (toneCoefficients);
+    const int lead = sweep != nullptr ? sweepLead : 0;
+    // The sweep's rounded outputs and the first tone stage's, kept until the stage after reads them.
+    alignas (32) StageRing ring;
+
+    const auto toneOutput = [] (const SvfLaneCoefficients& c, Lanes x, Lanes band, Lanes low) { return highPass ? x - c.k * band - low : low; };
+    const auto sweepAt = [&] (const SvfLaneCoefficients& c, int i)
+    {
+        const auto x = access.load (i);
+        Lanes band, low;
+        sweepState.tickShortChain (c, x, band, low);
+        // Rounded as a float buffer between two passes would hold it; only the tone reads it.
+        _mm_store_pd (ring[i & ringMask], roundedToFloat (output (c, x, band, low)).value);
+    };
+    const auto firstAt = [&] (int j)
+    {
+        const auto x = sweep != nullptr ? Lanes::fromNative (_mm_load_pd (ring[j & ringMask])) : access.load (j);
+        Lanes band, low;
+        first.tick (toneLanes, x, band, low);
+        _mm_store_pd (ring[j & ringMask] + 2, toneOutput (toneLanes, x, band, low).value);
+    };
+    const auto secondAt = [&] (int j)
+    {
+        const auto y = Lanes::fromNative (_mm_load_pd (ring[j & ringMask] + 2));
+        Lanes band, low;
+        second.tick (toneLanes, y, band, low);
+        access.store (j, toneOutput (toneLanes, y, band, low));
+    };
+
+    int i = 0;
+    for (; i < lead + toneSkew; ++i)
+    {
+        if (sweep != nullptr)
+            sweepAt (SvfLaneCoefficients (sweep[(size_t) (start + i) / sweepUpdateInterval]), i);
+        if (i >= lead)
+            firstAt (i - lead);
+    }
+
+    __m256d s1 = _mm256_insertf128_pd (_mm256_castpd128_pd256 (first.s1.value), second.s1.value, 1);
+    __m256d s2 = _mm256_insertf128_pd (_mm256_castpd128_pd256 (first.s2.value), second.s2.value, 1);
+    if (sweep != nullptr)
+    {
+        while (i < count)
+        {
+            const int index = start + i;
+            const int end = std::min (count, i + sweepUpdateInterval - index % sweepUpdateInterval);
+            const SvfLaneCoefficients c (sweep[(size_t) index / sweepUpdateInterval]);
+            for (; i < end; ++i)
+            {
+                sweepAt (c, i);
+                pairedToneAt<highPass, true> (four, access, ring, i - lead, s1, s2);
+            }
+        }
+    }
+    for (int j = i - lead; j < count; ++j)
+        if (sweep != nullptr)
+            pairedToneAt<highPass, true> (four, access, ring, j, s1, s2);
+        else
+            pairedToneAt<highPass, false> (four, access, ring, j, s1, s2);
+    first.s1 = Lanes::fromNative (_mm256_castpd256_pd128 (s1));
+    first.s2 = Lanes::fromNative (_mm256_castpd256_pd128 (s2));
+    second.s1 = Lanes::fromNative (_mm256_extractf128_pd (s1, 1));
+    second.s2 = Lanes::fromNative (_mm256_extractf128_pd (s2, 1));
+
+    for (int j = count - toneSkew; j < count; ++j)
+        secondAt (j);
+    states = { sweepState, first, second };
+}
+#endif
+
 /** What runs over consecutive chunks of one group of channels: the swept stage (when sweep is given)
     and then the tone (when it is active), each as its own pass would, the swept output rounded to
     float between them; called as process (access, start, count) with samples 0 .. count - 1 of
@@ -228,6 +379,12 @@ auto stageProcess (const SvfCoefficients* sweep, SweepOutput output, const ToneS
     return [sweep, output, tone, toneLanes = SvfLaneCoefficients (tone.coefficients),
             states = std::array<SvfState, 3>()] (const auto& access, int start, int count) mutable
     {
+       #if TESSILO_AVX2_KERNELS
+        if constexpr (laneCount == 2 && std::is_same_v<std::decay_t<decltype (access)>, ChannelAccess>)
+            if (tone.active && count >= sweepLead + toneSkew && processorHasAvx2())
+                return tone.highPass ? sweepThenPairedTone<true> (sweep, output, tone.coefficients, access, start, count, states)
+                                     : sweepThenPairedTone<false> (sweep, output, tone.coefficients, access, start, count, states);
+       #endif
         // Held in locals over the chunk, so that the recurrences stay in registers.
         auto sweepState = states[0], first = states[1], second = states[2];
         if (sweep == nullptr)
@@ -399,6 +556,20 @@ void applySweepFilter (Buffer& buffer, FilterType type, double sampleRate, float
                        const std::function<double (double)>& cutoffAt)
 {
     applySweepThenTone (buffer, type, sampleRate, q, cutoffAt, 0.0f);
+}
+
+void applyFixedFilter (Buffer& buffer, FilterType type, double sampleRate, float q, double cutoff)
+{
+    const int length = buffer.getNumSamples();
+    if (length == 0 || buffer.getNumChannels() == 0 || ! (sampleRate > 0.0))
+        return;
+    // Every entry of a sweep's table is the same function of its cutoff, rate and q; with the cutoff
+    // the same for every entry, the first entry copied is each of them, bit for bit.
+    const SweepEntries entries (length, sampleRate, q, [cutoff] (double) { return cutoff; });
+    std::vector<SvfCoefficients> sweep ((size_t) sweepEntryCount (length));
+    entries.fill (sweep.data(), 0, 1);
+    std::fill (sweep.begin() + 1, sweep.end(), sweep.front());
+    withSweepOutput (type, [&] (auto output) { runStages (buffer, sweep.data(), output, ToneStages (0.0f, sampleRate), {}); });
 }
 
 void applySweepThenTone (Buffer& buffer, FilterType type, double sampleRate, float q,

@@ -89,6 +89,9 @@ enum class FilterType { lowPass, highPass, bandPass };
 void applySweepFilter (Buffer& buffer, FilterType type, double sampleRate, float q,
                        const std::function<double (double)>& cutoffAt);
 
+/** applySweepFilter with a cutoff that never moves: the same samples, its coefficients computed once. */
+void applyFixedFilter (Buffer& buffer, FilterType type, double sampleRate, float q, double cutoff);
+
 /** applySweepThenTone a chunk at a time: called for consecutive chunks from sample 0 to the end, the
     returned filter leaves the buffer with the same samples; cutoffAt is read before it returns. On
     the render's threads the sweep and the tone are two stages, so that they can run side by side. */

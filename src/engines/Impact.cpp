@@ -218,7 +218,7 @@ Buffer makeBoom (const ImpactSetup& s)
     if (s.noise > 0.01f)
     {
         auto layer = s.sourceNoise();
-        applySweepFilter (layer, FilterType::highPass, s.rate, 0.7f, [] (double) { return 900.0; });
+        applyFixedFilter (layer, FilterType::highPass, s.rate, 0.7f, 900.0);
         const double decay = 0.06 + 0.3 * s.tail;
         double squares[2];
         applyExpEnvelopeMeasured (layer, [&] (double x) { return -x * s.dur / decay; }, [] (double e, double) { return e; }, squares);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 using namespace tessilo;
 
@@ -145,5 +146,83 @@ TEST (ApplySweepThenTone, GivesTheSweepAndThenTheToneBitForBit)
                 for (int c = 0; c < channels; ++c)
                     EXPECT_EQ (std::memcmp (expected.getReadPointer (c), actual.getReadPointer (c), sizeof (float) * 3000), 0)
                         << channels << " channels, type " << (int) type << ", tone " << tone;
+            }
+}
+
+TEST (ApplyFixedFilter, GivesTheSweepOfAConstantCutoffBitForBit)
+{
+    // Lengths either side of the coefficients' 32-sample blocks, mono and stereo, and cutoffs the
+    // sweep would clamp (below 10 Hz, above 0.45 of the rate, not a number).
+    juce::Random random (11);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int length : { 1, 31, 32, 33, 4100 })
+        for (int channels : { 1, 2 })
+            for (auto type : { FilterType::lowPass, FilterType::highPass, FilterType::bandPass })
+                for (double cutoff : { 900.0, 3.0, 30000.0, nan })
+                {
+                    Buffer expected (channels, length);
+                    for (int c = 0; c < channels; ++c)
+                        for (int i = 0; i < length; ++i)
+                            expected.setSample (c, i, 2.0f * random.nextFloat() - 1.0f);
+                    auto actual = expected;
+                    applySweepFilter (expected, type, 44100.0, 0.7f, [cutoff] (double) { return cutoff; });
+                    applyFixedFilter (actual, type, 44100.0, 0.7f, cutoff);
+                    for (int c = 0; c < channels; ++c)
+                        EXPECT_EQ (std::memcmp (expected.getReadPointer (c), actual.getReadPointer (c), sizeof (float) * (size_t) length), 0)
+                            << length << " samples, " << channels << " channels, type " << (int) type << ", cutoff " << cutoff;
+                }
+}
+
+TEST (SweepThenToneInChunks, UnevenChunksGiveTheWholePassBitForBit)
+{
+    // Chunks from one sample to thousands, shorter and longer than any run-in the stages need, so
+    // that the states carry from chunk to chunk whichever loop a chunk takes; with and without the
+    // sweep, for both signs of tone.
+    juce::Random random (17);
+    const std::vector<int> lengths { 1, 3, 11, 12, 13, 31, 64, 1000, 5, 2500 };
+    int total = 0;
+    for (int n : lengths)
+        total += n;
+    const std::function<double (double)> sweep = [] (double p) { return 16000.0 * std::exp2 (-5.0 * p); };
+    for (const auto& cutoff : { sweep, std::function<double (double)>() })
+        for (float tone : { -0.6f, 0.5f })
+        {
+            Buffer expected (2, total);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < total; ++i)
+                    expected.setSample (c, i, 2.0f * random.nextFloat() - 1.0f);
+            auto actual = expected;
+            applySweepThenTone (expected, FilterType::lowPass, 48000.0, 0.9f, cutoff, tone);
+            const auto filter = sweepThenToneInChunks (actual, FilterType::lowPass, 48000.0, 0.9f, cutoff, tone, {});
+            int from = 0;
+            for (int n : lengths)
+            {
+                filter (from, n);
+                from += n;
+            }
+            for (int c = 0; c < 2; ++c)
+                EXPECT_EQ (std::memcmp (expected.getReadPointer (c), actual.getReadPointer (c), sizeof (float) * (size_t) total), 0)
+                    << (cutoff ? "sweep" : "no sweep") << ", tone " << tone << ", channel " << c;
+        }
+}
+
+TEST (ApplySweepThenTone, AChannelAloneGetsTheSamplesItGetsInAPair)
+{
+    // A third channel, a copy of the first, is filtered in a group of its own (another loop from
+    // the pair's), and must come out as the first does.
+    juce::Random random (23);
+    const std::function<double (double)> sweep = [] (double p) { return 300.0 * std::exp2 (5.5 * p); };
+    for (const auto& cutoff : { sweep, std::function<double (double)>() })
+        for (auto type : { FilterType::lowPass, FilterType::highPass, FilterType::bandPass })
+            for (float tone : { -0.8f, 0.0f, 0.7f })
+            {
+                Buffer b (3, 5000);
+                for (int c = 0; c < 2; ++c)
+                    for (int i = 0; i < b.getNumSamples(); ++i)
+                        b.setSample (c, i, 2.0f * random.nextFloat() - 1.0f);
+                b.copyFrom (2, 0, b, 0, 0, b.getNumSamples());
+                applySweepThenTone (b, type, 48000.0, 1.1f, cutoff, tone);
+                EXPECT_EQ (std::memcmp (b.getReadPointer (0), b.getReadPointer (2), sizeof (float) * 5000), 0)
+                    << (cutoff ? "sweep" : "no sweep") << ", type " << (int) type << ", tone " << tone;
             }
 }
