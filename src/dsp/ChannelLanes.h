@@ -1,11 +1,9 @@
 #pragma once
 // A buffer's channels side by side in the lanes of a register of doubles, so that one recurrence runs
 // over all of them at once: each lane does what the channel's own loop in double would do.
-#include "dsp/ParallelFor.h"
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 #include <algorithm>
-#include <memory>
 #include <vector>
 
 namespace tessilo
@@ -71,50 +69,12 @@ inline void storeAsFloats (Lanes v, float* const* channel, int at)
             channel[c][at] = (float) f.lane[c];
 }
 
+/** The buffer's channels' write pointers, in order. */
 inline std::vector<float*> channelPointers (juce::AudioBuffer<float>& buffer)
 {
     std::vector<float*> channels;
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         channels.push_back (buffer.getWritePointer (ch));
     return channels;
-}
-
-/** Calls process (frames, n) for the buffer's channels laneCount at a time, frame i holding sample i
-    of each in double, and writes the lanes back as floats; the groups run on the render's threads. */
-template <typename Process>
-void processInLanes (juce::AudioBuffer<float>& buffer, const Parallelism& parallelism, Process&& process)
-{
-    const int n = buffer.getNumSamples();
-    const auto channels = channelPointers (buffer);
-    parallelFor (((int) channels.size() + laneCount - 1) / laneCount, parallelism, [&] (int group)
-    {
-        // Left uninitialised: every lane of every frame is written once.
-        std::unique_ptr<Frame[]> frames (new Frame[(size_t) n]);
-        packFrames (channels, group, 0, n, frames.get());
-        process (frames.get(), n);
-        unpackFrames (frames.get(), group, 0, n, channels);
-    });
-}
-
-/** As processInLanes for a process that runs straight through: each group gets its own
-    makeProcess(), called as process (frames, start, count) for one chunk after another. */
-template <typename MakeProcess>
-void streamInLanes (juce::AudioBuffer<float>& buffer, const Parallelism& parallelism, MakeProcess&& makeProcess)
-{
-    constexpr int chunk = 1024;
-    const int n = buffer.getNumSamples();
-    const auto channels = channelPointers (buffer);
-    parallelFor (((int) channels.size() + laneCount - 1) / laneCount, parallelism, [&] (int group)
-    {
-        auto process = makeProcess();
-        Frame frames[chunk];
-        for (int start = 0; start < n; start += chunk)
-        {
-            const int count = std::min (chunk, n - start);
-            packFrames (channels, group, start, count, frames);
-            process (frames, start, count);
-            unpackFrames (frames, group, start, count, channels);
-        }
-    });
 }
 } // namespace tessilo

@@ -323,22 +323,6 @@ void applyWidth (Buffer& buffer, float width, const Parallelism& parallelism)
     });
 }
 
-void clearOnThreads (Buffer& buffer, const Parallelism& parallelism)
-{
-    const int n = buffer.getNumSamples(), channels = buffer.getNumChannels();
-    const int regions = (n + wholeTakeRegion - 1) / wholeTakeRegion;
-    std::vector<float*> data;
-    for (int c = 0; c < channels; ++c)
-        data.push_back (buffer.getWritePointer (c));
-    // Each region is first written by the thread that clears it.
-    parallelFor (channels * regions, parallelism, [&] (int task)
-    {
-        const int from = (task % regions) * wholeTakeRegion;
-        auto* channel = data[(size_t) (task / regions)];
-        std::fill (channel + from, channel + std::min (n, from + wholeTakeRegion), 0.0f);
-    });
-}
-
 Buffer tileToLength (const Buffer& source, int n)
 {
     const int length = juce::jmax (0, n);
