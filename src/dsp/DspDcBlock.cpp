@@ -155,6 +155,18 @@ struct Pass
     static constexpr bool isStoring = stores;
 };
 
+/** Forward output to be made again: count blocks, block k from frame from[k] on, length frames each,
+    from states[k] into the rows of data. */
+struct Remake
+{
+    Pass<false, true> data;
+    State states[mostSideBySide];
+    int from[mostSideBySide] {};
+    int count = 0, length = 0;
+
+    explicit Remake (const Pass<false, true>& into) : data (into) {}
+};
+
 /** The state a pass starts from at position 0: on the mean of the first settle inputs held for ever
     (an offset the take starts with, or none), or, for a loop, warmed up on the warmUp inputs that
     precede the start when the loop repeats. */
@@ -199,9 +211,11 @@ float runSideBySide (const BiquadLanes& filter, State* states, const int* at, in
             const Lanes x = data.in (k, at[k] + i);
             const Lanes y = s[k].process (filter, x);
             if constexpr (write)
-            {
                 data.out (k, at[k] + i, y);
-                // |v| as max (v, 0 - v); a NaN, as in the second place of max, never counts.
+            // |v| as max (v, 0 - v); a NaN, as in the second place of max, never counts. Made again
+            // forward output keeps no peak: nothing reads it.
+            if constexpr (write && (Data::isBackwards || ! Data::isStoring))
+            {
                 const Lanes v = Data::isBackwards ? y : x;
                 largest[k] = Lanes::max (Lanes::max (v, zero - v), largest[k]);
             }
@@ -217,94 +231,254 @@ float runSideBySide (const BiquadLanes& filter, State* states, const int* at, in
 }
 
 #if TESSILO_AVX2_KERNELS
-/** runSideBySide for a stereo group, two states to an AVX2 register (left, right, left, right): the
-    same operations on each lane in the same order, so the same doubles. An odd count's last register
-    runs its last state twice, which writes the same values to the same places. */
+/** States of the filter side by side over one pass for a stereo group, two to an AVX2 register (left,
+    right, left, right): the same operations on each lane in the same order as runSideBySide, so the same
+    doubles. An odd count's last register runs its last state twice, which writes the same values to the
+    same places. Made again forward output, which is stored, keeps no peak: nothing reads it. */
+template <int pairs, bool write, typename Data>
+struct PairsAvx2
+{
+    static constexpr bool peaks = write && (Data::isBackwards || ! Data::isStoring);
+
+    // b2 is b0 in this high-pass (see butterworthHighPass): one product serves both, the same doubles.
+    __m256d b0, b1, a1, a2;
+    __m256d s1[(size_t) pairs], s2[(size_t) pairs];
+    __m256d largest = _mm256_setzero_pd(); // over every pair: only the largest lane is kept
+    int first[(size_t) pairs], second[(size_t) pairs];
+    // Everything the loop reads of data in locals: its stores could otherwise alias it.
+    const float* left;
+    const float* right;
+    float* sinkLeft;
+    float* sinkRight;
+    bool scrub;
+    int n;
+    Frame* rowOf[2][(size_t) pairs];
+    int baseOf[2][(size_t) pairs], atOf[2][(size_t) pairs];
+
+    __attribute__ ((target ("avx2"), always_inline)) PairsAvx2 (const double* c, const State* states, const int* at, int count,
+                                                                 const Data& data)
+        : b0 (_mm256_set1_pd (c[0])), b1 (_mm256_set1_pd (c[1])), a1 (_mm256_set1_pd (c[3])), a2 (_mm256_set1_pd (c[4])), left (data.source[0]), right (data.source[1]),
+          sinkLeft (data.sink[0]), sinkRight (data.sink[1]), scrub (data.scrub), n (data.n)
+    {
+        for (int p = 0; p < pairs; ++p)
+        {
+            first[p] = 2 * p;
+            second[p] = std::min (2 * p + 1, count - 1);
+            s1[p] = _mm256_set_m128d (states[second[p]].s1.value, states[first[p]].s1.value);
+            s2[p] = _mm256_set_m128d (states[second[p]].s2.value, states[first[p]].s2.value);
+            for (int h = 0; h < 2; ++h)
+            {
+                const int k = h == 0 ? first[p] : second[p];
+                rowOf[h][p] = data.rows[k];
+                baseOf[h][p] = data.base[k];
+                atOf[h][p] = at[k];
+            }
+        }
+    }
+
+    /** The input of pair p at pass position i. */
+    __attribute__ ((target ("avx2"), always_inline)) __m256d input (int p, int i) const
+    {
+        if constexpr (Data::isBackwards)
+        {
+            const int u = n - 1 - (atOf[0][p] + i), v = n - 1 - (atOf[1][p] + i);
+            return _mm256_set_m128d (_mm_load_pd (rowOf[1][p][v - baseOf[1][p]].lane), _mm_load_pd (rowOf[0][p][u - baseOf[0][p]].lane));
+        }
+        else
+        {
+            const int u = atOf[0][p] + i, v = atOf[1][p] + i;
+            return convert (_mm_setr_ps (left[u], right[u], left[v], right[v]));
+        }
+    }
+
+    /** Floats (left u, right u, left v, right v) as doubles, non-finite ones as +0 when scrubbing. */
+    __attribute__ ((target ("avx2"), always_inline)) __m256d convert (__m128 floats) const
+    {
+        const __m256d x = _mm256_cvtps_pd (floats);
+        if (! scrub)
+            return x;
+        // x - x is 0 only for a finite x; the rest become +0
+        return _mm256_and_pd (x, _mm256_cmp_pd (_mm256_sub_pd (x, x), _mm256_setzero_pd(), _CMP_EQ_OQ));
+    }
+
+    /** One step of pair p's recurrence on x; returns y. */
+    __attribute__ ((target ("avx2"), always_inline)) __m256d recur (int p, __m256d x)
+    {
+        const __m256d b0x = _mm256_mul_pd (b0, x);
+        const __m256d y = _mm256_add_pd (b0x, s1[p]);
+        s1[p] = _mm256_add_pd (_mm256_sub_pd (_mm256_mul_pd (b1, x), _mm256_mul_pd (a1, y)), s2[p]);
+        s2[p] = _mm256_sub_pd (b0x, _mm256_mul_pd (a2, y));
+        return y;
+    }
+
+    /** Counts |w| in the peak; |w| as max (w, 0 - w), and a NaN, as in the second place of max, never counts. */
+    __attribute__ ((target ("avx2"), always_inline)) void count (__m256d w)
+    {
+        largest = _mm256_max_pd (_mm256_max_pd (w, _mm256_sub_pd (_mm256_setzero_pd(), w)), largest);
+    }
+
+    /** Pass position at[k] + i of every state. */
+    __attribute__ ((target ("avx2"), always_inline)) void step (int i)
+    {
+        for (int p = 0; p < pairs; ++p)
+        {
+            const __m256d x = input (p, i);
+            const __m256d y = recur (p, x);
+            if constexpr (write)
+            {
+                if constexpr (Data::isBackwards)
+                    scatter (p, i, _mm256_cvtpd_ps (y));
+                else if constexpr (Data::isStoring)
+                    storeRows (p, i, y);
+                if constexpr (peaks)
+                    count (Data::isBackwards ? y : x);
+            }
+        }
+    }
+
+    /** Backwards, pair p at pass position i: its y rounded to floats (left u, right u, left v, right v). */
+    __attribute__ ((target ("avx2"), always_inline)) __m128 backwardStep (int p, int i)
+    {
+        const __m256d y = recur (p, input (p, i));
+        if constexpr (peaks)
+            count (y);
+        return _mm256_cvtpd_ps (y);
+    }
+
+    /** Backwards, writes pair p's floats at pass position i. */
+    __attribute__ ((target ("avx2"), always_inline)) void scatter (int p, int i, __m128 rounded) const
+    {
+        const int u = n - 1 - (atOf[0][p] + i), v = n - 1 - (atOf[1][p] + i);
+        _mm_store_ss (sinkLeft + u, rounded);
+        _mm_store_ss (sinkRight + u, _mm_shuffle_ps (rounded, rounded, _MM_SHUFFLE (1, 1, 1, 1)));
+        _mm_store_ss (sinkLeft + v, _mm_shuffle_ps (rounded, rounded, _MM_SHUFFLE (2, 2, 2, 2)));
+        _mm_store_ss (sinkRight + v, _mm_shuffle_ps (rounded, rounded, _MM_SHUFFLE (3, 3, 3, 3)));
+    }
+
+    /** Backwards, writes pair p's floats of pass positions i .. i + 3 (frames u - 3 .. u) four to a store. */
+    __attribute__ ((target ("avx2"), always_inline)) void scatter4 (int p, int i, const __m128* rounded) const
+    {
+        const int u = n - 1 - (atOf[0][p] + i), v = n - 1 - (atOf[1][p] + i);
+        __m128 leftU = rounded[3], rightU = rounded[2], leftV = rounded[1], rightV = rounded[0];
+        _MM_TRANSPOSE4_PS (leftU, rightU, leftV, rightV);
+        _mm_storeu_ps (sinkLeft + u - 3, leftU);
+        _mm_storeu_ps (sinkRight + u - 3, rightU);
+        _mm_storeu_ps (sinkLeft + v - 3, leftV);
+        _mm_storeu_ps (sinkRight + v - 3, rightV);
+    }
+
+    /** Forwards, pair p's floats of pass positions i .. i + 3, each as (left u, right u, left v, right v). */
+    __attribute__ ((target ("avx2"), always_inline)) void gather4 (int p, int i, __m128* frames) const
+    {
+        const int u = atOf[0][p] + i, v = atOf[1][p] + i;
+        const __m128 leftU = _mm_loadu_ps (left + u), rightU = _mm_loadu_ps (right + u);
+        const __m128 leftV = _mm_loadu_ps (left + v), rightV = _mm_loadu_ps (right + v);
+        const __m128 u01 = _mm_unpacklo_ps (leftU, rightU), u23 = _mm_unpackhi_ps (leftU, rightU);
+        const __m128 v01 = _mm_unpacklo_ps (leftV, rightV), v23 = _mm_unpackhi_ps (leftV, rightV);
+        frames[0] = _mm_movelh_ps (u01, v01);
+        frames[1] = _mm_movehl_ps (v01, u01);
+        frames[2] = _mm_movelh_ps (u23, v23);
+        frames[3] = _mm_movehl_ps (v23, u23);
+    }
+
+    /** Forwards, pair p at pass position i from its floats: stores y in the rows. */
+    __attribute__ ((target ("avx2"), always_inline)) void remakeStep (int p, int i, __m128 floats)
+    {
+        storeRows (p, i, recur (p, convert (floats)));
+    }
+
+    __attribute__ ((target ("avx2"), always_inline)) void storeRows (int p, int i, __m256d y) const
+    {
+        const int u = atOf[0][p] + i, v = atOf[1][p] + i;
+        _mm_store_pd (rowOf[0][p][u - baseOf[0][p]].lane, _mm256_castpd256_pd128 (y));
+        _mm_store_pd (rowOf[1][p][v - baseOf[1][p]].lane, _mm256_extractf128_pd (y, 1));
+    }
+
+    /** Puts the states back and returns the largest |x| or |y| of the run. */
+    __attribute__ ((target ("avx2"), always_inline)) float finish (State* states) const
+    {
+        float peak = 0.0f;
+        for (int p = 0; p < pairs; ++p)
+        {
+            alignas (32) double lanes[2][4];
+            _mm256_store_pd (lanes[0], s1[p]);
+            _mm256_store_pd (lanes[1], s2[p]);
+            states[first[p]].s1 = Lanes::fromRawArray (lanes[0]);
+            states[first[p]].s2 = Lanes::fromRawArray (lanes[1]);
+            states[second[p]].s1 = Lanes::fromRawArray (lanes[0] + 2);
+            states[second[p]].s2 = Lanes::fromRawArray (lanes[1] + 2);
+        }
+        alignas (32) double lanes[4];
+        _mm256_store_pd (lanes, largest);
+        for (double lane : lanes)
+            peak = std::max (peak, (float) lane);
+        return peak;
+    }
+};
+
+/** runSideBySide for a stereo group in AVX2 registers. */
 template <int pairs, bool write, typename Data>
 __attribute__ ((target ("avx2"))) float runPairsAvx2 (const double* coefficients, State* states, const int* at, int count,
                                                       int length, const Data& data)
 {
-    const __m256d b0 = _mm256_set1_pd (coefficients[0]), b1 = _mm256_set1_pd (coefficients[1]),
-                  b2 = _mm256_set1_pd (coefficients[2]), a1 = _mm256_set1_pd (coefficients[3]),
-                  a2 = _mm256_set1_pd (coefficients[4]), zero = _mm256_setzero_pd();
-    int first[(size_t) pairs], second[(size_t) pairs];
-    __m256d s1[(size_t) pairs], s2[(size_t) pairs], largest[(size_t) pairs];
-    for (int p = 0; p < pairs; ++p)
-    {
-        first[p] = 2 * p;
-        second[p] = std::min (2 * p + 1, count - 1);
-        s1[p] = _mm256_set_m128d (states[second[p]].s1.value, states[first[p]].s1.value);
-        s2[p] = _mm256_set_m128d (states[second[p]].s2.value, states[first[p]].s2.value);
-        largest[p] = zero;
-    }
-    // Everything the loop reads of data in locals: its stores could otherwise alias it.
-    const float* const left = data.source[0];
-    const float* const right = data.source[1];
-    float* const sinkLeft = data.sink[0];
-    float* const sinkRight = data.sink[1];
-    const bool scrub = data.scrub;
-    const int n = data.n;
-    Frame* rowOf[2][(size_t) pairs];
-    int baseOf[2][(size_t) pairs], atOf[2][(size_t) pairs];
-    for (int p = 0; p < pairs; ++p)
-        for (int h = 0; h < 2; ++h)
-        {
-            const int k = h == 0 ? first[p] : second[p];
-            rowOf[h][p] = data.rows[k];
-            baseOf[h][p] = data.base[k];
-            atOf[h][p] = at[k];
-        }
+    PairsAvx2<pairs, write, Data> run (coefficients, states, at, count, data);
     for (int i = 0; i < length; ++i)
-        for (int p = 0; p < pairs; ++p)
-        {
-            const int u = Data::isBackwards ? n - 1 - (atOf[0][p] + i) : atOf[0][p] + i;
-            const int v = Data::isBackwards ? n - 1 - (atOf[1][p] + i) : atOf[1][p] + i;
-            __m256d x;
-            if constexpr (Data::isBackwards)
-                x = _mm256_set_m128d (_mm_load_pd (rowOf[1][p][v - baseOf[1][p]].lane), _mm_load_pd (rowOf[0][p][u - baseOf[0][p]].lane));
-            else
-            {
-                x = _mm256_cvtps_pd (_mm_setr_ps (left[u], right[u], left[v], right[v]));
-                if (scrub) // x - x is 0 only for a finite x; the rest become +0
-                    x = _mm256_and_pd (x, _mm256_cmp_pd (_mm256_sub_pd (x, x), zero, _CMP_EQ_OQ));
-            }
-            const __m256d y = _mm256_add_pd (_mm256_mul_pd (b0, x), s1[p]);
-            s1[p] = _mm256_add_pd (_mm256_sub_pd (_mm256_mul_pd (b1, x), _mm256_mul_pd (a1, y)), s2[p]);
-            s2[p] = _mm256_sub_pd (_mm256_mul_pd (b2, x), _mm256_mul_pd (a2, y));
-            if constexpr (write)
-            {
-                if constexpr (Data::isBackwards)
-                {
-                    const __m128 rounded = _mm256_cvtpd_ps (y);
-                    _mm_store_ss (sinkLeft + u, rounded);
-                    _mm_store_ss (sinkRight + u, _mm_shuffle_ps (rounded, rounded, _MM_SHUFFLE (1, 1, 1, 1)));
-                    _mm_store_ss (sinkLeft + v, _mm_shuffle_ps (rounded, rounded, _MM_SHUFFLE (2, 2, 2, 2)));
-                    _mm_store_ss (sinkRight + v, _mm_shuffle_ps (rounded, rounded, _MM_SHUFFLE (3, 3, 3, 3)));
-                }
-                else if constexpr (Data::isStoring)
-                {
-                    _mm_store_pd (rowOf[0][p][u - baseOf[0][p]].lane, _mm256_castpd256_pd128 (y));
-                    _mm_store_pd (rowOf[1][p][v - baseOf[1][p]].lane, _mm256_extractf128_pd (y, 1));
-                }
-                const __m256d w = Data::isBackwards ? y : x;
-                largest[p] = _mm256_max_pd (_mm256_max_pd (w, _mm256_sub_pd (zero, w)), largest[p]);
-            }
-        }
-    float peak = 0.0f;
-    for (int p = 0; p < pairs; ++p)
+        run.step (i);
+    return run.finish (states);
+}
+
+/** The backward pass and, in the same loop, the forward output the next step reads made again: the two
+    recurrences fill each other's latency. Four positions at a time, each pass's floats moved four frames
+    to a load or store; the two touch different frames, so the order of their loads and stores is free. */
+template <int pairs, int otherPairs, bool write>
+__attribute__ ((target ("avx2"))) float runBackwardAndRemakeAvx2 (const double* coefficients, State* states, const int* at,
+                                                                  int count, const Pass<true, true>& data, State* otherStates,
+                                                                  const int* otherAt, int otherCount,
+                                                                  const Pass<false, true>& otherData, int length)
+{
+    PairsAvx2<pairs, write, Pass<true, true>> back (coefficients, states, at, count, data);
+    PairsAvx2<otherPairs, true, Pass<false, true>> remake (coefficients, otherStates, otherAt, otherCount, otherData);
+    int i = 0;
+    for (; i + 4 <= length; i += 4)
     {
-        alignas (32) double lanes[2][4];
-        _mm256_store_pd (lanes[0], s1[p]);
-        _mm256_store_pd (lanes[1], s2[p]);
-        states[first[p]].s1 = Lanes::fromRawArray (lanes[0]);
-        states[first[p]].s2 = Lanes::fromRawArray (lanes[1]);
-        states[second[p]].s1 = Lanes::fromRawArray (lanes[0] + 2);
-        states[second[p]].s2 = Lanes::fromRawArray (lanes[1] + 2);
-        _mm256_store_pd (lanes[0], largest[p]);
-        for (double lane : lanes[0])
-            peak = std::max (peak, (float) lane);
+        __m128 in[(size_t) otherPairs][4], out[(size_t) pairs][4];
+        for (int p = 0; p < otherPairs; ++p)
+            remake.gather4 (p, i, in[p]);
+        for (int j = 0; j < 4; ++j)
+        {
+            for (int p = 0; p < pairs; ++p)
+                out[p][j] = back.backwardStep (p, i + j);
+            for (int p = 0; p < otherPairs; ++p)
+                remake.remakeStep (p, i + j, in[p][j]);
+        }
+        if constexpr (write)
+            for (int p = 0; p < pairs; ++p)
+                back.scatter4 (p, i, out[p]);
     }
-    return peak;
+    for (; i < length; ++i)
+    {
+        back.step (i);
+        remake.step (i);
+    }
+    remake.finish (otherStates);
+    return back.finish (states);
+}
+
+/** Two independent runs in one loop, so that each one's recurrence fills the other's latency. */
+template <int pairs, int otherPairs, bool write, typename Data, typename OtherData>
+__attribute__ ((target ("avx2"))) float runTwoAvx2 (const double* coefficients, State* states, const int* at, int count,
+                                                    const Data& data, State* otherStates, const int* otherAt, int otherCount,
+                                                    const OtherData& otherData, int length)
+{
+    PairsAvx2<pairs, write, Data> run (coefficients, states, at, count, data);
+    PairsAvx2<otherPairs, true, OtherData> other (coefficients, otherStates, otherAt, otherCount, otherData);
+    for (int i = 0; i < length; ++i)
+    {
+        run.step (i);
+        other.step (i);
+    }
+    other.finish (otherStates);
+    return run.finish (states);
 }
 
 template <bool write, typename Data>
@@ -314,12 +488,13 @@ float runPairsAvx2 (int pairs, const double* c, State* states, const int* at, in
                       : runPairsAvx2<2, write> (c, states, at, count, length, data);
 }
 
-/** Whether a pass over this group can take the AVX2 kernel: both lanes are channels of their own. */
+/** Whether a pass over this group can take the AVX2 kernel: both lanes are channels of their own, and
+    the filter's b2 is its b0. */
 template <typename Data>
-bool pairsFit (const Data& data)
+bool pairsFit (const Data& data, const Biquad& f)
 {
     if constexpr (laneCount == 2 && sizeof (Lanes::vSIMDType) == sizeof (__m128d))
-        return processorHasAvx2() && data.sink[0] != nullptr && data.sink[1] != nullptr;
+        return processorHasAvx2() && data.sink[0] != nullptr && data.sink[1] != nullptr && f.b2 == f.b0;
     return false;
 }
 #endif
@@ -330,7 +505,7 @@ float runSideBySide (int count, const BiquadLanes& filter, const Biquad& coeffic
 {
    #if TESSILO_AVX2_KERNELS
     if constexpr (laneCount == 2 && sizeof (Lanes::vSIMDType) == sizeof (__m128d))
-        if (pairsFit (data))
+        if (pairsFit (data, coefficients))
         {
             const double c[] = { coefficients.b0, coefficients.b1, coefficients.b2, coefficients.a1, coefficients.a2 };
             return runPairsAvx2<write> ((count + 1) / 2, c, states, at, count, length, data);
@@ -345,6 +520,49 @@ float runSideBySide (int count, const BiquadLanes& filter, const Biquad& coeffic
         case 3: return runSideBySide<3, write> (filter, states, at, length, data);
         default: return runSideBySide<4, write> (filter, states, at, length, data);
     }
+}
+
+/** Runs count backward states over pass positions at[k] .. at[k] + length - 1 and, in the same loop
+    where it can, makes again the forward output of remade.count blocks over remade.length frames (at
+    least length) from remade.from on. The two touch different frames, so either order gives the same
+    samples. Returns the largest |y| written. */
+template <bool write>
+float runWithRemake (const BiquadLanes& filter, const Biquad& coefficients, State* states, const int* at, int count,
+                     int length, const Pass<true, true>& data, Remake& remade)
+{
+    int from[mostSideBySide];
+    std::copy (remade.from, remade.from + remade.count, from);
+    int together = 0;
+    float peak = 0.0f;
+   #if TESSILO_AVX2_KERNELS
+    if constexpr (laneCount == 2 && sizeof (Lanes::vSIMDType) == sizeof (__m128d))
+        if (remade.count > 0 && pairsFit (data, coefficients))
+        {
+            const double c[] = { coefficients.b0, coefficients.b1, coefficients.b2, coefficients.a1, coefficients.a2 };
+            together = std::min (length, remade.length);
+            auto* s = remade.states;
+            const auto& d = remade.data;
+            const int pairs = (count + 1) / 2, otherPairs = (remade.count + 1) / 2;
+            if (pairs == 1)
+                peak = runTwoAvx2<1, 1, write> (c, states, at, count, data, s, from, remade.count, d, together);
+            else if (otherPairs == 1)
+                peak = runTwoAvx2<2, 1, write> (c, states, at, count, data, s, from, remade.count, d, together);
+            else
+                peak = runBackwardAndRemakeAvx2<2, 2, write> (c, states, at, count, data, s, from, remade.count, d, together);
+            for (int k = 0; k < remade.count; ++k)
+                from[k] += together;
+        }
+   #endif
+    if (remade.count > 0 && remade.length > together)
+        runSideBySide<true> (remade.count, filter, coefficients, remade.states, from, remade.length - together, remade.data);
+    if (length > together)
+    {
+        int rest[mostSideBySide];
+        for (int k = 0; k < count; ++k)
+            rest[k] = at[k] + together;
+        peak = std::max (peak, runSideBySide<write> (count, filter, coefficients, states, rest, length - together, data));
+    }
+    return peak;
 }
 
 /** How a pass is cut into blocks: a length that depends only on the take and its rate. A take of up to
@@ -444,45 +662,60 @@ float forwardBlocks (GroupPasses& g, int first, int count)
 }
 
 /** Runs count backward blocks side by side over pass positions from[k] .. from[k] + length - 1, a chunk
-    of frames at a time: the forward output a step reads is made again first, side by side, except over
-    the chunk below a block's lowest frame, whose frames under it the block beneath may have overwritten:
-    that one was kept in bottoms. Returns the largest |y| written. */
+    of frames at a time, reading the forward output made again from the states the forward pass kept,
+    except over the chunk below a block's lowest frame, whose frames under it the block beneath may have
+    overwritten: that one was kept in bottoms. Each chunk's forward output is made while the backward
+    pass runs over the chunk above it, into the other half of scratch. Returns the largest |y| written. */
 template <bool write>
 float runBackward (const GroupPasses& g, const int* blockOf, int count, State* states, const int* from, int length,
                    Frame* scratch)
 {
     auto data = g.pass<true, true>();
+    Frame* rows[2][mostSideBySide];
+    int base[2][mostSideBySide];
+    // The rows the backward step at done reads, into half of scratch, and what must be made into them.
+    auto plan = [&] (int done, int half)
+    {
+        Remake remade (g.pass<false, true>());
+        for (int k = 0; k < count; ++k)
+        {
+            const int top = g.n - (from[k] + done), low = (top - 1) / chunk * chunk;
+            base[half][k] = low;
+            if (write && low < g.lowestFrame (blockOf[k]))
+            {
+                rows[half][k] = const_cast<Frame*> (g.bottoms.data()) + (size_t) blockOf[k] * chunk;
+                continue;
+            }
+            rows[half][k] = scratch + (size_t) (half * mostSideBySide + k) * scratchRow;
+            remade.data.rows[remade.count] = rows[half][k];
+            remade.data.base[remade.count] = low;
+            remade.states[remade.count] = g.atChunk[(size_t) (low / chunk)];
+            remade.from[remade.count] = low;
+            remade.length = top - low;
+            ++remade.count;
+        }
+        return remade;
+    };
+    auto first = plan (0, 0);
+    if (first.count > 0)
+        runSideBySide<true> (first.count, g.filter, g.coefficients, first.states, first.from, first.length, first.data);
     float peak = 0.0f;
-    for (int done = 0; done < length;)
+    for (int done = 0, half = 0; done < length; half = 1 - half)
     {
         // Every block's frames lie alike within chunks: the step ends where the first one's chunk does.
         const int top0 = g.n - (from[0] + done);
         const int step = std::min (length - done, top0 - (top0 - 1) / chunk * chunk);
-        auto remade = g.pass<false, true>();
-        State remadeStates[mostSideBySide];
-        int remadeFrom[mostSideBySide], remadeCount = 0, remadeLength = 0;
         int at[mostSideBySide];
         for (int k = 0; k < count; ++k)
         {
             at[k] = from[k] + done;
-            const int top = g.n - at[k], low = (top - 1) / chunk * chunk;
-            data.base[k] = low;
-            if (write && low < g.lowestFrame (blockOf[k]))
-            {
-                data.rows[k] = const_cast<Frame*> (g.bottoms.data()) + (size_t) blockOf[k] * chunk;
-                continue;
-            }
-            data.rows[k] = scratch + (size_t) k * scratchRow;
-            remade.rows[remadeCount] = data.rows[k];
-            remade.base[remadeCount] = low;
-            remadeStates[remadeCount] = g.atChunk[(size_t) (low / chunk)];
-            remadeFrom[remadeCount] = low;
-            remadeLength = top - low;
-            ++remadeCount;
+            data.rows[k] = rows[half][k];
+            data.base[k] = base[half][k];
         }
-        if (remadeCount > 0)
-            runSideBySide<true> (remadeCount, g.filter, g.coefficients, remadeStates, remadeFrom, remadeLength, remade);
-        peak = std::max (peak, runSideBySide<write> (count, g.filter, g.coefficients, states, at, step, data));
+        Remake next (g.pass<false, true>());
+        if (done + step < length)
+            next = plan (done + step, 1 - half);
+        peak = std::max (peak, runWithRemake<write> (g.filter, g.coefficients, states, at, count, step, data, next));
         done += step;
     }
     return peak;
@@ -494,7 +727,7 @@ float runBackward (const GroupPasses& g, const int* blockOf, int count, State* s
 void backwardStarts (GroupPasses& g, int first, int count)
 {
     const auto& blocks = g.blocks;
-    std::unique_ptr<Frame[]> scratch (new Frame[(size_t) (mostSideBySide * scratchRow)]);
+    std::unique_ptr<Frame[]> scratch (new Frame[(size_t) (2 * mostSideBySide * scratchRow)]);
     State states[mostSideBySide];
     int blockOf[mostSideBySide], from[mostSideBySide];
     for (int k = 0; k < count; ++k)
@@ -531,7 +764,7 @@ void backwardStarts (GroupPasses& g, int first, int count)
 float backwardBlocks (const GroupPasses& g, int first, int count)
 {
     const auto& blocks = g.blocks;
-    std::unique_ptr<Frame[]> scratch (new Frame[(size_t) (mostSideBySide * scratchRow)]);
+    std::unique_ptr<Frame[]> scratch (new Frame[(size_t) (2 * mostSideBySide * scratchRow)]);
     State states[mostSideBySide];
     int blockOf[mostSideBySide], at[mostSideBySide], left[mostSideBySide], from[mostSideBySide];
     for (int k = 0; k < count; ++k)
