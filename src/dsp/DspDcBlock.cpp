@@ -76,8 +76,9 @@ int warmUpFrames (const Biquad& f)
 // at its first frame: what the backward pass reads, without holding the whole take's doubles.
 constexpr int chunk = 2048;
 
-// Blocks one thread runs side by side at most. More than four measured slower, also in AVX2 registers.
-constexpr int mostSideBySide = 4;
+// Blocks one thread runs side by side at most. Backwards, more than four measured slower, also in AVX2
+// registers; the forward pass alone does less per frame and takes six in AVX2 registers.
+constexpr int mostSideBySide = 4, mostForwardSideBySide = 6;
 
 // Frames between the starts of two blocks' rows of remade output: a chunk and a little more, so that
 // rows side by side do not fall on the same cache sets.
@@ -94,8 +95,8 @@ struct Pass
     bool scrub;
     const float* source[laneCount]; // lanes beyond the group's last channel filter a copy, never written
     float* sink[laneCount];         // null for those lanes
-    Frame* rows[mostSideBySide] {};
-    int base[mostSideBySide] {};
+    Frame* rows[mostForwardSideBySide] {};
+    int base[mostForwardSideBySide] {};
 
     Pass (const std::vector<float*>& channels, int group, int frameCount, bool scrubs)
         : n (frameCount), scrub (scrubs)
@@ -244,6 +245,7 @@ struct PairsAvx2
     __m256d b0, b1, a1, a2;
     __m256d s1[(size_t) pairs], s2[(size_t) pairs];
     __m256d largest = _mm256_setzero_pd(); // over every pair: only the largest lane is kept
+    __m256 largestRounded = _mm256_setzero_ps(); // the same, of output already rounded to float
     int first[(size_t) pairs], second[(size_t) pairs];
     // Everything the loop reads of data in locals: its stores could otherwise alias it.
     const float* left;
@@ -336,13 +338,19 @@ struct PairsAvx2
         }
     }
 
-    /** Backwards, pair p at pass position i: its y rounded to floats (left u, right u, left v, right v). */
+    /** Counts |r| of two pairs' output rounded to float: |y| rounded to float is |r|, and a NaN, as in
+        the second place of max, never counts. */
+    __attribute__ ((target ("avx2"), always_inline)) void countRounded (__m128 r, __m128 other)
+    {
+        const __m256 magnitude = _mm256_and_ps (_mm256_set_m128 (other, r), _mm256_castsi256_ps (_mm256_set1_epi32 (0x7fffffff)));
+        largestRounded = _mm256_max_ps (magnitude, largestRounded);
+    }
+
+    /** Backwards, pair p at pass position i: its y rounded to floats (left u, right u, left v, right v),
+        not yet in the peak. */
     __attribute__ ((target ("avx2"), always_inline)) __m128 backwardStep (int p, int i)
     {
-        const __m256d y = recur (p, input (p, i));
-        if constexpr (peaks)
-            count (y);
-        return _mm256_cvtpd_ps (y);
+        return _mm256_cvtpd_ps (recur (p, input (p, i)));
     }
 
     /** Backwards, writes pair p's floats at pass position i. */
@@ -371,8 +379,17 @@ struct PairsAvx2
     __attribute__ ((target ("avx2"), always_inline)) void gather4 (int p, int i, __m128* frames) const
     {
         const int u = atOf[0][p] + i, v = atOf[1][p] + i;
-        const __m128 leftU = _mm_loadu_ps (left + u), rightU = _mm_loadu_ps (right + u);
-        const __m128 leftV = _mm_loadu_ps (left + v), rightV = _mm_loadu_ps (right + v);
+        __m128 leftU = _mm_loadu_ps (left + u), rightU = _mm_loadu_ps (right + u);
+        __m128 leftV = _mm_loadu_ps (left + v), rightV = _mm_loadu_ps (right + v);
+        if (scrub)
+        {
+            // As convert does, on the floats: x - x is 0 only for a finite x, and +0.0f makes +0.0.
+            auto finite = [] (__m128 x) { return _mm_and_ps (x, _mm_cmpeq_ps (_mm_sub_ps (x, x), _mm_setzero_ps())); };
+            leftU = finite (leftU);
+            rightU = finite (rightU);
+            leftV = finite (leftV);
+            rightV = finite (rightV);
+        }
         const __m128 u01 = _mm_unpacklo_ps (leftU, rightU), u23 = _mm_unpackhi_ps (leftU, rightU);
         const __m128 v01 = _mm_unpacklo_ps (leftV, rightV), v23 = _mm_unpackhi_ps (leftV, rightV);
         frames[0] = _mm_movelh_ps (u01, v01);
@@ -381,10 +398,16 @@ struct PairsAvx2
         frames[3] = _mm_movehl_ps (v23, u23);
     }
 
-    /** Forwards, pair p at pass position i from its floats: stores y in the rows. */
-    __attribute__ ((target ("avx2"), always_inline)) void remakeStep (int p, int i, __m128 floats)
+    /** Forwards, pair p at pass position i from its floats as gather4 leaves them: stores y in the rows,
+        or counts |x| in the peak. */
+    __attribute__ ((target ("avx2"), always_inline)) void forwardStep (int p, int i, __m128 floats)
     {
-        storeRows (p, i, recur (p, convert (floats)));
+        const __m256d x = _mm256_cvtps_pd (floats);
+        const __m256d y = recur (p, x);
+        if constexpr (write && Data::isStoring)
+            storeRows (p, i, y);
+        if constexpr (peaks)
+            count (x);
     }
 
     __attribute__ ((target ("avx2"), always_inline)) void storeRows (int p, int i, __m256d y) const
@@ -412,6 +435,10 @@ struct PairsAvx2
         _mm256_store_pd (lanes, largest);
         for (double lane : lanes)
             peak = std::max (peak, (float) lane);
+        alignas (32) float rounded[8];
+        _mm256_store_ps (rounded, largestRounded);
+        for (float lane : rounded)
+            peak = std::max (peak, lane);
         return peak;
     }
 };
@@ -444,12 +471,16 @@ __attribute__ ((target ("avx2"))) float runBackwardAndRemakeAvx2 (const double* 
         __m128 in[(size_t) otherPairs][4], out[(size_t) pairs][4];
         for (int p = 0; p < otherPairs; ++p)
             remake.gather4 (p, i, in[p]);
+       #pragma GCC unroll 1
         for (int j = 0; j < 4; ++j)
         {
             for (int p = 0; p < pairs; ++p)
                 out[p][j] = back.backwardStep (p, i + j);
+            if constexpr (write)
+                for (int p = 0; p < pairs; p += 2)
+                    back.countRounded (out[p][j], out[std::min (p + 1, pairs - 1)][j]);
             for (int p = 0; p < otherPairs; ++p)
-                remake.remakeStep (p, i + j, in[p][j]);
+                remake.forwardStep (p, i + j, in[p][j]);
         }
         if constexpr (write)
             for (int p = 0; p < pairs; ++p)
@@ -462,6 +493,29 @@ __attribute__ ((target ("avx2"))) float runBackwardAndRemakeAvx2 (const double* 
     }
     remake.finish (otherStates);
     return back.finish (states);
+}
+
+/** runSideBySide forwards in AVX2 registers, four positions at a time, four frames to a float load. */
+template <int pairs, bool write, typename Data>
+__attribute__ ((target ("avx2"))) float runForwardAvx2 (const double* coefficients, State* states, const int* at, int count,
+                                                        int length, const Data& data)
+{
+    PairsAvx2<pairs, write, Data> run (coefficients, states, at, count, data);
+    int i = 0;
+    for (; i + 4 <= length; i += 4)
+    {
+        __m128 in[(size_t) pairs][4];
+        for (int p = 0; p < pairs; ++p)
+            run.gather4 (p, i, in[p]);
+        // Unrolled, the four frames' floats would push the states out of the registers.
+       #pragma GCC unroll 1
+        for (int j = 0; j < 4; ++j)
+            for (int p = 0; p < pairs; ++p)
+                run.forwardStep (p, i + j, in[p][j]);
+    }
+    for (; i < length; ++i)
+        run.step (i);
+    return run.finish (states);
 }
 
 /** Two independent runs in one loop, so that each one's recurrence fills the other's latency. */
@@ -484,6 +538,15 @@ __attribute__ ((target ("avx2"))) float runTwoAvx2 (const double* coefficients, 
 template <bool write, typename Data>
 float runPairsAvx2 (int pairs, const double* c, State* states, const int* at, int count, int length, const Data& data)
 {
+    if constexpr (! Data::isBackwards)
+    {
+        if (pairs == 1)
+            return runForwardAvx2<1, write> (c, states, at, count, length, data);
+        if constexpr (! Data::isStoring) // only the forward pass itself takes more than mostSideBySide
+            if (pairs == 3)
+                return runForwardAvx2<3, write> (c, states, at, count, length, data);
+        return runForwardAvx2<2, write> (c, states, at, count, length, data);
+    }
     return pairs == 1 ? runPairsAvx2<1, write> (c, states, at, count, length, data)
                       : runPairsAvx2<2, write> (c, states, at, count, length, data);
 }
@@ -513,6 +576,11 @@ float runSideBySide (int count, const BiquadLanes& filter, const Biquad& coeffic
    #else
     (void) coefficients; // only the AVX2 kernel takes them unpacked
    #endif
+    // Only the forward pass itself takes more than mostSideBySide.
+    if constexpr (! Data::isBackwards && ! Data::isStoring)
+        if (count > mostSideBySide)
+            return count == 5 ? runSideBySide<5, write> (filter, states, at, length, data)
+                              : runSideBySide<6, write> (filter, states, at, length, data);
     switch (count)
     {
         case 1: return runSideBySide<1, write> (filter, states, at, length, data);
@@ -619,15 +687,15 @@ struct GroupPasses
     }
 };
 
-/** The forward pass over blocks first .. first + count - 1 (count up to mostSideBySide), each from its
+/** The forward pass over blocks first .. first + count - 1 (count up to mostForwardSideBySide), each from its
     own start: block 0 from the pass's start, every later one warmed up from zero state on the warm-up
     frames before it. It writes nothing: it keeps the state at the start of every chunk, and returns the
     largest |x| it read. */
 float forwardBlocks (GroupPasses& g, int first, int count)
 {
     const auto& blocks = g.blocks;
-    State states[mostSideBySide];
-    int at[mostSideBySide], left[mostSideBySide], from[mostSideBySide];
+    State states[mostForwardSideBySide];
+    int at[mostForwardSideBySide], left[mostForwardSideBySide], from[mostForwardSideBySide];
     for (int k = 0; k < count; ++k)
     {
         at[k] = (first + k) * blocks.length;
@@ -827,8 +895,6 @@ DcRemoval removeDcZeroPhase (Buffer& buffer, double sampleRate, bool loops, floa
     const Blocks blocks (n, coefficients);
     const int groups = ((int) channels.size() + laneCount - 1) / laneCount;
     const int threads = std::max (1, parallelism.threads);
-    const int together = juce::jlimit (1, mostSideBySide, (groups * blocks.count + threads - 1) / threads);
-    const int tasksPerGroup = (blocks.count + together - 1) / together;
     std::vector<std::unique_ptr<GroupPasses>> passes;
     for (int g = 0; g < groups; ++g)
     {
@@ -838,23 +904,26 @@ DcRemoval removeDcZeroPhase (Buffer& buffer, double sampleRate, bool loops, floa
         passes.back()->backStart.resize ((size_t) blocks.count);
         passes.back()->bottoms.resize ((size_t) blocks.count * chunk);
     }
-    std::vector<float> peaks ((size_t) (groups * tasksPerGroup));
-    auto eachTask = [&] (auto&& run)
+    std::vector<float> peaks ((size_t) (groups * blocks.count));
+    // Each task runs up to most blocks of one group side by side.
+    auto eachTask = [&] (int most, auto&& run)
     {
+        const int together = juce::jlimit (1, most, (groups * blocks.count + threads - 1) / threads);
+        const int tasksPerGroup = (blocks.count + together - 1) / together;
         parallelFor (groups * tasksPerGroup, parallelism, [&] (int task)
         {
             const int first = (task % tasksPerGroup) * together;
             peaks[(size_t) task] = run (*passes[(size_t) (task / tasksPerGroup)], first, std::min (together, blocks.count - first));
         });
-        return *std::max_element (peaks.begin(), peaks.end());
+        return *std::max_element (peaks.begin(), peaks.begin() + groups * tasksPerGroup);
     };
     // A take too quiet to be kept is only scrubbed, as it reads: the forward pass writes nothing.
-    const float inputPeak = eachTask ([] (GroupPasses& g, int first, int count) { return forwardBlocks (g, first, count); });
+    const float inputPeak = eachTask (mostForwardSideBySide, [] (GroupPasses& g, int first, int count) { return forwardBlocks (g, first, count); });
     if (! (inputPeak >= minimumPeak))
         return unfiltered();
     // Every block's start first, as they read frames other blocks then overwrite.
-    eachTask ([] (GroupPasses& g, int first, int count) { backwardStarts (g, first, count); return 0.0f; });
-    return { inputPeak, eachTask ([] (GroupPasses& g, int first, int count) { return backwardBlocks (g, first, count); }) };
+    eachTask (mostSideBySide, [] (GroupPasses& g, int first, int count) { backwardStarts (g, first, count); return 0.0f; });
+    return { inputPeak, eachTask (mostSideBySide, [] (GroupPasses& g, int first, int count) { return backwardBlocks (g, first, count); }) };
 }
 
 void removeDcZeroPhase (Buffer& buffer, double sampleRate, bool loops, const Parallelism& parallelism)
