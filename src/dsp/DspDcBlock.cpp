@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace tessilo
@@ -97,6 +98,7 @@ struct Pass
     float* sink[laneCount];         // null for those lanes
     Frame* rows[mostForwardSideBySide] {};
     int base[mostForwardSideBySide] {};
+    bool* sawNonFinite = nullptr; // if set, a scrubbing forward run sets it when it may have read a non-finite sample
 
     Pass (const std::vector<float*>& channels, int group, int frameCount, bool scrubs)
         : n (frameCount), scrub (scrubs)
@@ -164,6 +166,7 @@ struct Remake
     State states[mostSideBySide];
     int from[mostSideBySide] {};
     int count = 0, length = 0;
+    bool scrubs = false;
 
     explicit Remake (const Pass<false, true>& into) : data (into) {}
 };
@@ -221,6 +224,9 @@ float runSideBySide (const BiquadLanes& filter, State* states, const int* at, in
                 largest[k] = Lanes::max (Lanes::max (v, zero - v), largest[k]);
             }
         }
+    if constexpr (! Data::isBackwards)
+        if (data.sawNonFinite != nullptr && data.scrub)
+            *data.sawNonFinite = true; // not looked at here: it may have
     float peak = 0.0f;
     for (int k = 0; k < count; ++k)
     {
@@ -246,10 +252,13 @@ struct PairsAvx2
     __m256d s1[(size_t) pairs], s2[(size_t) pairs];
     __m256d largest = _mm256_setzero_pd(); // over every pair: only the largest lane is kept
     __m256 largestRounded = _mm256_setzero_ps(); // the same, of output already rounded to float
+    __m128 finiteSoFar = _mm_castsi128_ps (_mm_set1_epi32 (-1)); // scrubbing: every float read so far finite
+    __m256d finiteSoFarAsDoubles = _mm256_castsi256_pd (_mm256_set1_epi64x (-1));
     int first[(size_t) pairs], second[(size_t) pairs];
     // Everything the loop reads of data in locals: its stores could otherwise alias it.
     const float* left;
     const float* right;
+    bool* sawNonFinite;
     float* sinkLeft;
     float* sinkRight;
     bool scrub;
@@ -260,7 +269,7 @@ struct PairsAvx2
     __attribute__ ((target ("avx2"), always_inline)) PairsAvx2 (const double* c, const State* states, const int* at, int count,
                                                                  const Data& data)
         : b0 (_mm256_set1_pd (c[0])), b1 (_mm256_set1_pd (c[1])), a1 (_mm256_set1_pd (c[3])), a2 (_mm256_set1_pd (c[4])), left (data.source[0]), right (data.source[1]),
-          sinkLeft (data.sink[0]), sinkRight (data.sink[1]), scrub (data.scrub), n (data.n)
+          sawNonFinite (data.sawNonFinite), sinkLeft (data.sink[0]), sinkRight (data.sink[1]), scrub (data.scrub), n (data.n)
     {
         for (int p = 0; p < pairs; ++p)
         {
@@ -279,7 +288,7 @@ struct PairsAvx2
     }
 
     /** The input of pair p at pass position i. */
-    __attribute__ ((target ("avx2"), always_inline)) __m256d input (int p, int i) const
+    __attribute__ ((target ("avx2"), always_inline)) __m256d input (int p, int i)
     {
         if constexpr (Data::isBackwards)
         {
@@ -294,13 +303,15 @@ struct PairsAvx2
     }
 
     /** Floats (left u, right u, left v, right v) as doubles, non-finite ones as +0 when scrubbing. */
-    __attribute__ ((target ("avx2"), always_inline)) __m256d convert (__m128 floats) const
+    __attribute__ ((target ("avx2"), always_inline)) __m256d convert (__m128 floats)
     {
         const __m256d x = _mm256_cvtps_pd (floats);
         if (! scrub)
             return x;
         // x - x is 0 only for a finite x; the rest become +0
-        return _mm256_and_pd (x, _mm256_cmp_pd (_mm256_sub_pd (x, x), _mm256_setzero_pd(), _CMP_EQ_OQ));
+        const __m256d finite = _mm256_cmp_pd (_mm256_sub_pd (x, x), _mm256_setzero_pd(), _CMP_EQ_OQ);
+        finiteSoFarAsDoubles = _mm256_and_pd (finiteSoFarAsDoubles, finite);
+        return _mm256_and_pd (x, finite);
     }
 
     /** One step of pair p's recurrence on x; returns y. */
@@ -376,7 +387,7 @@ struct PairsAvx2
     }
 
     /** Forwards, pair p's floats of pass positions i .. i + 3, each as (left u, right u, left v, right v). */
-    __attribute__ ((target ("avx2"), always_inline)) void gather4 (int p, int i, __m128* frames) const
+    __attribute__ ((target ("avx2"), always_inline)) void gather4 (int p, int i, __m128* frames)
     {
         const int u = atOf[0][p] + i, v = atOf[1][p] + i;
         __m128 leftU = _mm_loadu_ps (left + u), rightU = _mm_loadu_ps (right + u);
@@ -384,7 +395,12 @@ struct PairsAvx2
         if (scrub)
         {
             // As convert does, on the floats: x - x is 0 only for a finite x, and +0.0f makes +0.0.
-            auto finite = [] (__m128 x) { return _mm_and_ps (x, _mm_cmpeq_ps (_mm_sub_ps (x, x), _mm_setzero_ps())); };
+            auto finite = [this] (__m128 x)
+            {
+                const __m128 isFinite = _mm_cmpeq_ps (_mm_sub_ps (x, x), _mm_setzero_ps());
+                finiteSoFar = _mm_and_ps (finiteSoFar, isFinite);
+                return _mm_and_ps (x, isFinite);
+            };
             leftU = finite (leftU);
             rightU = finite (rightU);
             leftV = finite (leftV);
@@ -417,9 +433,13 @@ struct PairsAvx2
         _mm_store_pd (rowOf[1][p][v - baseOf[1][p]].lane, _mm256_extractf128_pd (y, 1));
     }
 
-    /** Puts the states back and returns the largest |x| or |y| of the run. */
+    /** Puts the states back and returns the largest |x| or |y| of the run; tells data.sawNonFinite
+        whether a non-finite sample was read. */
     __attribute__ ((target ("avx2"), always_inline)) float finish (State* states) const
     {
+        if constexpr (! Data::isBackwards)
+            if (sawNonFinite != nullptr && (_mm_movemask_ps (finiteSoFar) != 15 || _mm256_movemask_pd (finiteSoFarAsDoubles) != 15))
+                *sawNonFinite = true;
         float peak = 0.0f;
         for (int p = 0; p < pairs; ++p)
         {
@@ -666,6 +686,7 @@ struct GroupPasses
     std::vector<State> atChunk;    // the forward state before frame m * chunk, for every m * chunk < n
     std::vector<State> backStart;  // each backward block's state once warmed up
     std::vector<Frame> bottoms;    // per block, the forward output over the chunk its lowest frame lies in
+    std::vector<char> nonFinite;   // per chunk, whether the forward pass may have read a non-finite sample in it
 
     template <bool backwards, bool stores>
     Pass<backwards, stores> pass() const { return Pass<backwards, stores> (channels, group, n, scrub); }
@@ -712,6 +733,9 @@ float forwardBlocks (GroupPasses& g, int first, int count)
     // block is shorter. Blocks start on chunks, so every block reaches a chunk's start at once.
     float peak = 0.0f;
     int done = 0;
+    auto checked = data;
+    bool sawNonFinite = false;
+    checked.sawNonFinite = &sawNonFinite;
     for (int active = count; active > 0;)
     {
         const int length = std::min (left[active - 1] - done, chunk - done % chunk);
@@ -721,7 +745,11 @@ float forwardBlocks (GroupPasses& g, int first, int count)
             if (from[k] % chunk == 0)
                 g.atChunk[(size_t) (from[k] / chunk)] = states[k];
         }
-        peak = std::max (peak, runSideBySide<true> (active, g.filter, g.coefficients, states, from, length, data));
+        peak = std::max (peak, runSideBySide<true> (active, g.filter, g.coefficients, states, from, length, checked));
+        // Chunks read without a non-finite sample are made again without scrubbing.
+        if (std::exchange (sawNonFinite, false))
+            for (int k = 0; k < active; ++k)
+                g.nonFinite[(size_t) (from[k] / chunk)] = 1;
         done += length;
         while (active > 0 && left[active - 1] <= done)
             --active;
@@ -761,7 +789,10 @@ float runBackward (const GroupPasses& g, const int* blockOf, int count, State* s
             remade.from[remade.count] = low;
             remade.length = top - low;
             ++remade.count;
+            if (g.nonFinite[(size_t) (low / chunk)] != 0)
+                remade.scrubs = true;
         }
+        remade.data.scrub = remade.scrubs;
         return remade;
     };
     auto first = plan (0, 0);
@@ -899,10 +930,11 @@ DcRemoval removeDcZeroPhase (Buffer& buffer, double sampleRate, bool loops, floa
     for (int g = 0; g < groups; ++g)
     {
         passes.push_back (std::make_unique<GroupPasses> (GroupPasses { channels, g, n, scrub, blocks, filter, coefficients, loops,
-                                                                       loopWarmUp, settle, {}, {}, {} }));
+                                                                       loopWarmUp, settle, {}, {}, {}, {} }));
         passes.back()->atChunk.resize ((size_t) ((n + chunk - 1) / chunk));
         passes.back()->backStart.resize ((size_t) blocks.count);
         passes.back()->bottoms.resize ((size_t) blocks.count * chunk);
+        passes.back()->nonFinite.resize (passes.back()->atChunk.size());
     }
     std::vector<float> peaks ((size_t) (groups * blocks.count));
     // Each task runs up to most blocks of one group side by side.
