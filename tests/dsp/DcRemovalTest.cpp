@@ -3,6 +3,7 @@
 #include "dsp/DspToolkit.h"
 #include <gtest/gtest.h>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace tessilo;
@@ -87,6 +88,54 @@ TEST (DcRemoval, LongTakesMatchTheSerialFilterAtEveryThreadCount)
                     EXPECT_EQ (0, std::memcmp (outs[0].getReadPointer (c), outs[t].getReadPointer (c), sizeof (float) * (size_t) n))
                         << channels << " channels, loops " << loops << " channel " << c << " run " << t;
             }
+        }
+    }
+}
+
+// The finishing's form scrubs as it reads: a long take with a few non-finite samples, some chunks
+// with one and most without, must come out as the serial filter over the take with each of them as
+// 0, with peaks that are the largest |x| read and |y| written, at any thread count.
+TEST (DcRemoval, ScrubbedLongTakesMatchTheSerialFilterOverZeros)
+{
+    const int n = (int) (20.0 * rate) + 777;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Bad { int channel, frame; float value; };
+    const Bad bad[] = { { 0, 3, nan }, { 0, 300001, inf }, { 0, 300002, -inf }, { 1, 524287, nan }, { 1, n - 2, nan } };
+    for (const int channels : { 1, 2 })
+    {
+        Buffer take (channels, n);
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < n; ++i)
+                take.setSample (c, i, (float) (0.25 + 0.5 * std::sin (2.0 * pi * 41.0 * i / rate + c)));
+        auto clean = take;
+        for (const auto& b : bad)
+            if (b.channel < channels)
+            {
+                take.setSample (b.channel, b.frame, b.value);
+                clean.setSample (b.channel, b.frame, 0.0f);
+            }
+        for (const int threads : { 1, 3 })
+        {
+            auto out = take;
+            const auto peaks = removeDcZeroPhase (out, rate, false, 0.0f, true, { threads });
+            float inputPeak = 0.0f, outputPeak = 0.0f;
+            for (int c = 0; c < channels; ++c)
+            {
+                const auto reference = serialReference (clean.getReadPointer (c), n, false);
+                double worst = 0.0;
+                for (int i = 0; i < n; ++i)
+                {
+                    // A NaN left in the output must count, as std::max would pass over it.
+                    const double error = std::abs ((double) out.getSample (c, i) - reference[(size_t) i]);
+                    if (! (error <= worst))
+                        worst = error;
+                    inputPeak = std::max (inputPeak, std::abs (clean.getSample (c, i)));
+                    outputPeak = std::max (outputPeak, std::abs (out.getSample (c, i)));
+                }
+                EXPECT_LE (worst, 1.0e-7) << channels << " channels, " << threads << " threads, channel " << c;
+            }
+            EXPECT_EQ (inputPeak, peaks.inputPeak) << channels << " channels, " << threads << " threads";
+            EXPECT_EQ (outputPeak, peaks.outputPeak) << channels << " channels, " << threads << " threads";
         }
     }
 }
