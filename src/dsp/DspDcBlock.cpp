@@ -226,7 +226,7 @@ float runSideBySide (const BiquadLanes& filter, State* states, const int* at, in
         }
     if constexpr (! Data::isBackwards)
         if (data.sawNonFinite != nullptr && data.scrub)
-            *data.sawNonFinite = true; // not looked at here: it may have
+            *data.sawNonFinite = true; // this run does not look, so it may have
     float peak = 0.0f;
     for (int k = 0; k < count; ++k)
     {
@@ -268,8 +268,9 @@ struct PairsAvx2
 
     __attribute__ ((target ("avx2"), always_inline)) PairsAvx2 (const double* c, const State* states, const int* at, int count,
                                                                  const Data& data)
-        : b0 (_mm256_set1_pd (c[0])), b1 (_mm256_set1_pd (c[1])), a1 (_mm256_set1_pd (c[3])), a2 (_mm256_set1_pd (c[4])), left (data.source[0]), right (data.source[1]),
-          sawNonFinite (data.sawNonFinite), sinkLeft (data.sink[0]), sinkRight (data.sink[1]), scrub (data.scrub), n (data.n)
+        : b0 (_mm256_set1_pd (c[0])), b1 (_mm256_set1_pd (c[1])), a1 (_mm256_set1_pd (c[3])), a2 (_mm256_set1_pd (c[4])),
+          left (data.source[0]), right (data.source[1]), sawNonFinite (data.sawNonFinite), sinkLeft (data.sink[0]),
+          sinkRight (data.sink[1]), scrub (data.scrub), n (data.n)
     {
         for (int p = 0; p < pairs; ++p)
         {
@@ -426,6 +427,7 @@ struct PairsAvx2
             count (x);
     }
 
+    /** Forwards, stores pair p's y at pass position i in its blocks' rows. */
     __attribute__ ((target ("avx2"), always_inline)) void storeRows (int p, int i, __m256d y) const
     {
         const int u = atOf[0][p] + i, v = atOf[1][p] + i;
@@ -538,23 +540,6 @@ __attribute__ ((target ("avx2"))) float runForwardAvx2 (const double* coefficien
     return run.finish (states);
 }
 
-/** Two independent runs in one loop, so that each one's recurrence fills the other's latency. */
-template <int pairs, int otherPairs, bool write, typename Data, typename OtherData>
-__attribute__ ((target ("avx2"))) float runTwoAvx2 (const double* coefficients, State* states, const int* at, int count,
-                                                    const Data& data, State* otherStates, const int* otherAt, int otherCount,
-                                                    const OtherData& otherData, int length)
-{
-    PairsAvx2<pairs, write, Data> run (coefficients, states, at, count, data);
-    PairsAvx2<otherPairs, true, OtherData> other (coefficients, otherStates, otherAt, otherCount, otherData);
-    for (int i = 0; i < length; ++i)
-    {
-        run.step (i);
-        other.step (i);
-    }
-    other.finish (otherStates);
-    return run.finish (states);
-}
-
 template <bool write, typename Data>
 float runPairsAvx2 (int pairs, const double* c, State* states, const int* at, int count, int length, const Data& data)
 {
@@ -632,9 +617,9 @@ float runWithRemake (const BiquadLanes& filter, const Biquad& coefficients, Stat
             const auto& d = remade.data;
             const int pairs = (count + 1) / 2, otherPairs = (remade.count + 1) / 2;
             if (pairs == 1)
-                peak = runTwoAvx2<1, 1, write> (c, states, at, count, data, s, from, remade.count, d, together);
+                peak = runBackwardAndRemakeAvx2<1, 1, write> (c, states, at, count, data, s, from, remade.count, d, together);
             else if (otherPairs == 1)
-                peak = runTwoAvx2<2, 1, write> (c, states, at, count, data, s, from, remade.count, d, together);
+                peak = runBackwardAndRemakeAvx2<2, 1, write> (c, states, at, count, data, s, from, remade.count, d, together);
             else
                 peak = runBackwardAndRemakeAvx2<2, 2, write> (c, states, at, count, data, s, from, remade.count, d, together);
             for (int k = 0; k < remade.count; ++k)
