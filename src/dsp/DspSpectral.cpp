@@ -255,15 +255,15 @@ __attribute__ ((target ("avx2"))) void addMagnitudesAvx2 (const float* bins, flo
 /** Adds |X(j)| / frames of one windowed, transformed stretch of the source to mag (sets it if first);
     the windowed stretch is made in windowed, N floats aligned as an FftBuffer's. */
 void addAnalysisFrame (SpectralFrame& frame, const float* source, int sourceLength, juce::int64 start,
-                       float frames, std::vector<float>& mag, bool first, float* windowed)
+                       float frames, float* mag, bool first, float* windowed)
 {
     frame.forward (source, sourceLength, start, windowed);
     const int count = frame.size / 2 + 1;
    #if TESSILO_AVX2_KERNELS
     if (processorHasAvx2())
-        return addMagnitudesAvx2 (frame.bins.data(), mag.data(), count, frames, first);
+        return addMagnitudesAvx2 (frame.bins.data(), mag, count, frames, first);
    #endif
-    addMagnitudesPortably (frame.bins.data(), mag.data(), count, frames, first);
+    addMagnitudesPortably (frame.bins.data(), mag, count, frames, first);
 }
 
 /** Where one voice reads the magnitude spectrum for each output bin: the same in every frame. */
@@ -273,6 +273,7 @@ struct VoiceReadout
     std::vector<juce::uint32> lower;  // floor(i / ratio) for bins 1 .. end - 1
     std::vector<float> fraction;      // i / ratio - lower
     bool contiguous = false;          // lower[b] = lower[0] + b throughout (a ratio of 1)
+    bool wholeBins = false;           // contiguous, and every fraction +0
 };
 
 /** Bins 1 to the first whose interpolation would read past bin half, for every usable voice. */
@@ -299,6 +300,9 @@ std::vector<VoiceReadout> makeVoiceReadouts (const std::vector<Voice>& voices, i
         readout.contiguous = true;
         for (size_t b = 0; b < readout.lower.size(); ++b)
             readout.contiguous = readout.contiguous && readout.lower[b] == readout.lower[0] + b;
+        readout.wholeBins = readout.contiguous;
+        for (const float f : readout.fraction)
+            readout.wholeBins = readout.wholeBins && f == 0.0f && ! std::signbit (f);
         readouts.push_back (std::move (readout));
     }
     return readouts;
@@ -339,8 +343,9 @@ __attribute__ ((target ("avx2"))) void addVoicePowersAvx2 (const float* mag, con
 
 /** addVoicePowers for a voice whose reads are contiguous, eight at a time in the portable loop's order;
     with set, out is all zeros and each power is stored as it is (a power is never -0, so 0 + p is p);
-    with root, no voice follows and each sum's square root is stored, the amplitude it becomes. */
-template <bool set, bool root>
+    with root, no voice follows and each sum's square root is stored, the amplitude it becomes; with
+    wholeBins, every fraction is +0 and the same products are formed with +0 held in a register. */
+template <bool set, bool root, bool wholeBins>
 __attribute__ ((target ("avx2"))) void contiguousVoicePowersAvx2 (const float* mag, const float* fraction, float* out,
                                                                   size_t count, float gainSquared)
 {
@@ -349,7 +354,8 @@ __attribute__ ((target ("avx2"))) void contiguousVoicePowersAvx2 (const float* m
     for (; b + 8 <= count; b += 8)
     {
         const __m256 below = _mm256_loadu_ps (mag + b), above = _mm256_loadu_ps (mag + b + 1);
-        const __m256 m = _mm256_add_ps (below, _mm256_mul_ps (_mm256_sub_ps (above, below), _mm256_loadu_ps (fraction + b)));
+        const __m256 at = wholeBins ? _mm256_setzero_ps() : _mm256_loadu_ps (fraction + b);
+        const __m256 m = _mm256_add_ps (below, _mm256_mul_ps (_mm256_sub_ps (above, below), at));
         const __m256 power = _mm256_mul_ps (_mm256_mul_ps (m, m), gain);
         const __m256 sum = set ? power : _mm256_add_ps (_mm256_loadu_ps (out + b), power);
         _mm256_storeu_ps (out + b, root ? _mm256_sqrt_ps (sum) : sum);
@@ -363,26 +369,28 @@ __attribute__ ((target ("avx2"))) void contiguousVoicePowersAvx2 (const float* m
     }
 }
 
-/** The contiguous voice's kernel for its place among the voices: the first sets, the last takes roots. */
-__attribute__ ((target ("avx2"))) void contiguousVoicePowersAvx2 (bool first, bool last, const float* mag, const float* fraction,
-                                                                  float* out, size_t count, float gainSquared)
+/** The contiguous voice's kernel for its place among the voices: the first sets, the last takes
+    roots; a voice at whole bins (a ratio of 1, the common one) reads no fractions. */
+__attribute__ ((target ("avx2"))) void contiguousVoicePowersAvx2 (bool first, bool last, bool wholeBins, const float* mag,
+                                                                  const float* fraction, float* out, size_t count, float gainSquared)
 {
-    if (first && last)
-        contiguousVoicePowersAvx2<true, true> (mag, fraction, out, count, gainSquared);
+    if (wholeBins && first && last)
+        contiguousVoicePowersAvx2<true, true, true> (mag, fraction, out, count, gainSquared);
+    else if (first && last)
+        contiguousVoicePowersAvx2<true, true, false> (mag, fraction, out, count, gainSquared);
     else if (first)
-        contiguousVoicePowersAvx2<true, false> (mag, fraction, out, count, gainSquared);
+        contiguousVoicePowersAvx2<true, false, false> (mag, fraction, out, count, gainSquared);
     else if (last)
-        contiguousVoicePowersAvx2<false, true> (mag, fraction, out, count, gainSquared);
+        contiguousVoicePowersAvx2<false, true, false> (mag, fraction, out, count, gainSquared);
     else
-        contiguousVoicePowersAvx2<false, false> (mag, fraction, out, count, gainSquared);
+        contiguousVoicePowersAvx2<false, false, false> (mag, fraction, out, count, gainSquared);
 }
 #endif
 
 /** Every voice's shifted magnitude spectrum summed as powers (bins 1 to half - 1, the rest 0) and
     made amplitudes again by their square roots, into amplitudes. */
-void voiceAmplitudes (const std::vector<float>& mag, const std::vector<VoiceReadout>& readouts, std::vector<float>& amplitudes)
+void voiceAmplitudes (const float* mag, const std::vector<VoiceReadout>& readouts, std::vector<float>& amplitudes)
 {
-    std::fill (amplitudes.begin(), amplitudes.end(), 0.0f);
     size_t rooted = 0; // bins 1 to rooted already hold their roots
     // The voices that reach any bin are firstUsed to lastUsed, with some between that may not.
     size_t firstUsed = readouts.size(), lastUsed = 0;
@@ -392,6 +400,16 @@ void voiceAmplitudes (const std::vector<float>& mag, const std::vector<VoiceRead
             firstUsed = r;
             lastUsed = juce::jmax (lastUsed, r);
         }
+
+    // Every bin starts at 0, but those the AVX2 kernel sets from a contiguous first voice, which it
+    // writes without reading.
+    size_t setByFirst = 0;
+   #if TESSILO_AVX2_KERNELS
+    if (processorHasAvx2() && firstUsed < readouts.size() && readouts[firstUsed].contiguous)
+        setByFirst = readouts[firstUsed].lower.size();
+   #endif
+    amplitudes[0] = 0.0f;
+    std::fill (amplitudes.begin() + 1 + (std::ptrdiff_t) setByFirst, amplitudes.end(), 0.0f);
     for (size_t r = firstUsed; r <= lastUsed && r < readouts.size(); ++r)
     {
         const auto& readout = readouts[r];
@@ -399,7 +417,7 @@ void voiceAmplitudes (const std::vector<float>& mag, const std::vector<VoiceRead
         if (count == 0)
             continue;
         // Contiguous reads start at lower[0]: the magnitudes are passed from there on.
-        const float* from = readout.contiguous ? mag.data() + readout.lower[0] : mag.data();
+        const float* from = readout.contiguous ? mag + readout.lower[0] : mag;
         const juce::uint32* lower = readout.contiguous ? nullptr : readout.lower.data();
        #if TESSILO_AVX2_KERNELS
         if (processorHasAvx2())
@@ -407,8 +425,8 @@ void voiceAmplitudes (const std::vector<float>& mag, const std::vector<VoiceRead
             if (lower == nullptr)
             {
                 // Before the first voice the bins hold only zeros; after the last they become amplitudes.
-                contiguousVoicePowersAvx2 (r == firstUsed, r == lastUsed, from, readout.fraction.data(), amplitudes.data() + 1, count,
-                                           readout.gainSquared);
+                contiguousVoicePowersAvx2 (r == firstUsed, r == lastUsed, readout.wholeBins, from, readout.fraction.data(),
+                                           amplitudes.data() + 1, count, readout.gainSquared);
                 rooted = r == lastUsed ? count : 0;
             }
             else
@@ -605,9 +623,9 @@ void synthesiseRandomPhases (SpectralFrame& frame, const std::vector<float>& amp
 // One frame's analysis and synthesis on its own: each worker has its frame and scratch.
 struct ResynthesisWorker
 {
-    ResynthesisWorker (int order, int half) : frame (order), mag ((size_t) half + 1), pow ((size_t) half + 1), phases ((size_t) half) {}
+    ResynthesisWorker (int order, int half) : frame (order), pow ((size_t) half + 1), phases ((size_t) half) {}
     SpectralFrame frame;
-    std::vector<float> mag, pow, phases;
+    std::vector<float> pow, phases;
     // The read centre pow was last made for: a frame at the same centre (a read held at the
     // source's edge) would analyse the same windows into the same bits, so it takes pow as is.
     bool holdsCentre = false;
@@ -663,28 +681,29 @@ struct SpectralResynthesis::State
     bool hopSet (int h) const { return h < -3 || setUpTo[(size_t) slotOf (h)].load (std::memory_order_acquire) >= h; }
 
     /** The averaged magnitudes around centre, read by every voice, as amplitudes into worker.pow;
-        windowed (N floats, free until the synthesis writes them) holds each stretch to transform. */
-    void analyse (int centre, ResynthesisWorker& worker, float* windowed)
+        windowed and mag (N floats each, free until the synthesis writes them) hold each stretch to
+        transform and the magnitudes. */
+    void analyse (int centre, ResynthesisWorker& worker, float* windowed, float* mag)
     {
         if (source == nullptr || frames == 0)
-            std::fill (worker.mag.begin(), worker.mag.end(), 0.0f);
+            std::fill (mag, mag + half + 1, 0.0f);
         else
             for (int a = 0; a < frames; ++a)
             {
                 const auto start = (juce::int64) centre + (juce::int64) hop * (a - frames / 2) - half;
-                addAnalysisFrame (worker.frame, source, sourceLength, start, (float) frames, worker.mag, a == 0, windowed);
+                addAnalysisFrame (worker.frame, source, sourceLength, start, (float) frames, mag, a == 0, windowed);
             }
 
-        voiceAmplitudes (worker.mag, readouts, worker.pow); // both channels share these amplitudes
+        voiceAmplitudes (mag, readouts, worker.pow); // both channels share these amplitudes
     }
 
     void synthesise (int f, ResynthesisWorker& worker)
     {
         const auto& d = drawn[(size_t) slotOf (f)];
-        // The frame's first channel is written only once the analysis is done with: its windowed
-        // stretches go there, so the analysis and the synthesis share lines in cache.
+        // The frame's channels are written only once the analysis is done with: its windowed
+        // stretches and magnitudes go there, so the analysis and the synthesis share lines in cache.
         if (! (worker.holdsCentre && worker.centre == d.centre))
-            analyse (d.centre, worker, frameData (f, 0));
+            analyse (d.centre, worker, frameData (f, 0), frameData (f, 1));
         worker.holdsCentre = true;
         worker.centre = d.centre;
 
