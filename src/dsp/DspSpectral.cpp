@@ -369,12 +369,37 @@ __attribute__ ((target ("avx2"))) void contiguousVoicePowersAvx2 (const float* m
     }
 }
 
+/** contiguousVoicePowersAvx2<true, true, true> for a gain of 1, without its products and roots where
+    they give back the magnitude read: there below + (above - below) * 0 is below (above being finite,
+    the product is a signed zero, and below is not -0), and sqrt (m * m * 1) is m for m = 0 or m in
+    [2^-63, 2^63], where m * m is neither subnormal nor infinite (the correctly rounded root of the
+    correctly rounded square: checked for every float in that range). Eights with any other value
+    take the whole sum. */
+__attribute__ ((target ("avx2"))) void unitVoiceAmplitudesAvx2 (const float* mag, const float* fraction, float* out, size_t count)
+{
+    const __m256 smallest = _mm256_set1_ps (0x1p-63f), largest = _mm256_set1_ps (0x1p63f), zero = _mm256_setzero_ps();
+    size_t b = 0;
+    for (; b + 8 <= count; b += 8)
+    {
+        const __m256 below = _mm256_loadu_ps (mag + b), above = _mm256_loadu_ps (mag + b + 1);
+        const __m256 inRange = _mm256_or_ps (_mm256_cmp_ps (below, smallest, _CMP_GE_OQ), _mm256_cmp_ps (below, zero, _CMP_EQ_OQ));
+        const __m256 finite = _mm256_and_ps (_mm256_cmp_ps (below, largest, _CMP_LE_OQ), _mm256_cmp_ps (above, largest, _CMP_LE_OQ));
+        if (_mm256_movemask_ps (_mm256_and_ps (inRange, finite)) == 0xff)
+            _mm256_storeu_ps (out + b, below);
+        else
+            contiguousVoicePowersAvx2<true, true, true> (mag + b, fraction + b, out + b, 8, 1.0f);
+    }
+    contiguousVoicePowersAvx2<true, true, true> (mag + b, fraction + b, out + b, count - b, 1.0f);
+}
+
 /** The contiguous voice's kernel for its place among the voices: the first sets, the last takes
     roots; a voice at whole bins (a ratio of 1, the common one) reads no fractions. */
 __attribute__ ((target ("avx2"))) void contiguousVoicePowersAvx2 (bool first, bool last, bool wholeBins, const float* mag,
                                                                   const float* fraction, float* out, size_t count, float gainSquared)
 {
-    if (wholeBins && first && last)
+    if (wholeBins && first && last && gainSquared == 1.0f)
+        unitVoiceAmplitudesAvx2 (mag, fraction, out, count);
+    else if (wholeBins && first && last)
         contiguousVoicePowersAvx2<true, true, true> (mag, fraction, out, count, gainSquared);
     else if (first && last)
         contiguousVoicePowersAvx2<true, true, false> (mag, fraction, out, count, gainSquared);
