@@ -510,7 +510,7 @@ __attribute__ ((target ("avx2"))) inline __m256 splat (float v)
 }
 
 /** A block of bins' phases reduced to their quadrant and the angle y within it (with y^2), the
-    first stage of cosSinOfTurns for each bin of the block. */
+    first stage of cosSinOfTurns for each bin of the block, each eight in the draws' paired order. */
 constexpr int placeBlock = 64;
 struct ReducedPhases
 {
@@ -519,11 +519,11 @@ struct ReducedPhases
     alignas (32) int quadrants[placeBlock];
 };
 
-/** cosSinOfTurns's reduction of eight phases into block from v, from four times their turns and
-    with the same bits: 4 * turns + 0.5 is the same sum;
-    4 * turns - quadrant is exactly 4 times the rounded turns - quadrant / 4 (rounding commutes with a
-    power of two where nothing is subnormal, and these are multiples of 2^-32); and that by a quarter
-    of 2 pi (exact) is the same product as a quarter of it by 2 pi. Two multiplications fewer. */
+/** cosSinOfTurns's reduction of eight phases into block from v, from four times their turns and with
+    the same bits: 4 * turns + 0.5 is the same sum; 4 * turns - quadrant is exactly 4 times the rounded
+    turns - quadrant / 4 (rounding commutes with a power of two where nothing is subnormal, and these
+    are multiples of 2^-32); and that by a quarter of 2 pi (exact) is the same product as a quarter of
+    it by 2 pi. Two multiplications fewer. */
 __attribute__ ((target ("avx2"))) inline void reduceQuarterTurnsAvx2 (__m256 quarterTurns, ReducedPhases& block, int v)
 {
     const __m256i quadrant = _mm256_cvttps_epi32 (_mm256_add_ps (quarterTurns, splat (0.5f)));
@@ -535,7 +535,7 @@ __attribute__ ((target ("avx2"))) inline void reduceQuarterTurnsAvx2 (__m256 qua
 }
 
 /** Bins j to j + count - 1 (count a multiple of 8, at most placeBlock) of amplitudes at the angles
-    reduced into block: the rest of cosSinOfTurns's operations in its order, its choices masks and its
+    reduced into block (in paired order): the rest of cosSinOfTurns's operations in its order, its choices masks and its
     negations sign flips. Each stage runs over the whole block before the next: one bin's chain of
     dependent operations is long, and shorter loops let the processor overlap more bins. */
 __attribute__ ((target ("avx2"))) inline void placeReducedPairedAvx2 (const ReducedPhases& block, const float* amplitudes, float* bins,
