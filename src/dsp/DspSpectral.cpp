@@ -682,7 +682,7 @@ struct SpectralResynthesis::State
           progressDivisor (length < 2 ? 1.0 : (double) length), positionAt (std::move (position)), random (generator),
           readouts (makeVoiceReadouts (voices, half)), window (periodicHann (orderOfFrames)), order (orderOfFrames), lastFrame (length / hop + 1),
           workerCount (juce::jlimit (1, 64, threadsAtMost)), slots (2 * workerCount + 6), out (2, length),
-          synthesised (FftBuffer::uninitialised ((size_t) slots * 2 * (size_t) size)),
+          synthesised (FftBuffer::uninitialised ((size_t) slots * 2 * (size_t) (size + slotPadding))),
           drawn ((size_t) slots), arrived (new std::atomic<int>[(size_t) slots]), setUpTo (new std::atomic<int>[(size_t) slots])
     {
         // Left uncleared: every hop is set, not added to.
@@ -701,8 +701,13 @@ struct SpectralResynthesis::State
         channels[1] = out.getWritePointer (1);
     }
 
+    // Frames a power of two apart would put a hop's eight reads (and a transform's input and
+    // output) on the same few cache sets; a kilobyte more per buffer spreads them. It keeps the
+    // alignment the transforms' plans were made for.
+    static constexpr int slotPadding = 256;
+
     int slotOf (int index) const { return (index + 3) % slots; }
-    float* frameData (int f, int c) { return synthesised.data() + (size_t) (2 * slotOf (f) + c) * (size_t) size; }
+    float* frameData (int f, int c) { return synthesised.data() + (size_t) (2 * slotOf (f) + c) * (size_t) (size + slotPadding); }
     bool hopSet (int h) const { return h < -3 || setUpTo[(size_t) slotOf (h)].load (std::memory_order_acquire) >= h; }
 
     /** The averaged magnitudes around centre, read by every voice, as amplitudes into worker.pow;
@@ -833,7 +838,7 @@ struct SpectralResynthesis::State
     Buffer out;
     float* channels[2] {};
     std::vector<std::unique_ptr<ResynthesisWorker>> workers;
-    FftBuffer synthesised; // frame f's channel c from (2 * slotOf (f) + c) * size
+    FftBuffer synthesised; // frame f's channel c from (2 * slotOf (f) + c) * (size + slotPadding)
     std::vector<DrawnFrame> drawn;
     std::unique_ptr<std::atomic<int>[]> arrived, setUpTo;
     std::mutex claim;
