@@ -331,14 +331,30 @@ void addVoicePowersPortably (const float* mag, const juce::uint32* lower, const 
 }
 
 #if TESSILO_AVX2_KERNELS
-// The same operations eight at a time where the reads are contiguous, in the portable loop's order.
-__attribute__ ((target ("avx2"))) void addVoicePowersAvx2 (const float* mag, const juce::uint32* lower, const float* fraction,
-                                                           float* out, size_t count, float gainSquared)
+/** addVoicePowers for a voice's scattered reads (magCount magnitudes from mag), in the portable loop's
+    order: eight bins whose reads lie within eight magnitudes of the first (a voice at a ratio of 1 or
+    more; lower never falls) take them from two loads by permutes, the rest one by one. */
+__attribute__ ((target ("avx2"))) void addVoicePowersAvx2 (const float* mag, size_t magCount, const juce::uint32* lower,
+                                                           const float* fraction, float* out, size_t count, float gainSquared)
 {
-    if (lower == nullptr)
-        addVoicePowers (mag, nullptr, fraction, out, count, gainSquared);
-    else
-        addVoicePowers (mag, lower, fraction, out, count, gainSquared);
+    const __m256 gain = _mm256_set1_ps (gainSquared);
+    size_t b = 0;
+    for (; b + 8 <= count; b += 8)
+    {
+        const juce::uint32 first = lower[b];
+        if (lower[b + 7] - first <= 7 && (size_t) first + 9 <= magCount)
+        {
+            const __m256i at = _mm256_sub_epi32 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (lower + b)),
+                                                 _mm256_set1_epi32 ((int) first));
+            const __m256 below = _mm256_permutevar8x32_ps (_mm256_loadu_ps (mag + first), at);
+            const __m256 above = _mm256_permutevar8x32_ps (_mm256_loadu_ps (mag + first + 1), at);
+            const __m256 m = _mm256_add_ps (below, _mm256_mul_ps (_mm256_sub_ps (above, below), _mm256_loadu_ps (fraction + b)));
+            _mm256_storeu_ps (out + b, _mm256_add_ps (_mm256_loadu_ps (out + b), _mm256_mul_ps (_mm256_mul_ps (m, m), gain)));
+        }
+        else
+            addVoicePowers (mag, lower + b, fraction + b, out + b, 8, gainSquared);
+    }
+    addVoicePowers (mag, lower + b, fraction + b, out + b, count - b, gainSquared);
 }
 
 /** addVoicePowers for a voice whose reads are contiguous, eight at a time in the portable loop's order;
@@ -455,7 +471,8 @@ void voiceAmplitudes (const float* mag, const std::vector<VoiceReadout>& readout
                 rooted = r == lastUsed ? count : 0;
             }
             else
-                addVoicePowersAvx2 (from, lower, readout.fraction.data(), amplitudes.data() + 1, count, readout.gainSquared);
+                addVoicePowersAvx2 (from, amplitudes.size(), lower, readout.fraction.data(), amplitudes.data() + 1, count,
+                                    readout.gainSquared);
             continue;
         }
        #endif
