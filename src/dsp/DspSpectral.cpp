@@ -332,22 +332,31 @@ void addVoicePowersPortably (const float* mag, const juce::uint32* lower, const 
 
 #if TESSILO_AVX2_KERNELS
 /** addVoicePowers for a voice's scattered reads (magCount magnitudes from mag), in the portable loop's
-    order: eight bins whose reads lie within eight magnitudes of the first (a voice at a ratio of 1 or
-    more; lower never falls) take them from two loads by permutes, the rest one by one. */
+    order: eight bins whose reads lie within eight (a voice at a ratio of 1 or more; lower never falls)
+    or sixteen magnitudes of the first (down to a ratio of 1/2) take them from loads by permutes, which
+    read an index's low three bits, the upper eight chosen by a blend; the rest one by one. */
 __attribute__ ((target ("avx2"))) void addVoicePowersAvx2 (const float* mag, size_t magCount, const juce::uint32* lower,
                                                            const float* fraction, float* out, size_t count, float gainSquared)
 {
     const __m256 gain = _mm256_set1_ps (gainSquared);
+    const __m256i seven = _mm256_set1_epi32 (7);
     size_t b = 0;
     for (; b + 8 <= count; b += 8)
     {
-        const juce::uint32 first = lower[b];
-        if (lower[b + 7] - first <= 7 && (size_t) first + 9 <= magCount)
+        const juce::uint32 first = lower[b], span = lower[b + 7] - first;
+        const bool withinEight = span <= 7 && (size_t) first + 9 <= magCount;
+        if (withinEight || (span <= 15 && (size_t) first + 17 <= magCount))
         {
             const __m256i at = _mm256_sub_epi32 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (lower + b)),
                                                  _mm256_set1_epi32 ((int) first));
-            const __m256 below = _mm256_permutevar8x32_ps (_mm256_loadu_ps (mag + first), at);
-            const __m256 above = _mm256_permutevar8x32_ps (_mm256_loadu_ps (mag + first + 1), at);
+            __m256 below = _mm256_permutevar8x32_ps (_mm256_loadu_ps (mag + first), at);
+            __m256 above = _mm256_permutevar8x32_ps (_mm256_loadu_ps (mag + first + 1), at);
+            if (! withinEight)
+            {
+                const __m256 upper = _mm256_castsi256_ps (_mm256_cmpgt_epi32 (at, seven));
+                below = _mm256_blendv_ps (below, _mm256_permutevar8x32_ps (_mm256_loadu_ps (mag + first + 8), at), upper);
+                above = _mm256_blendv_ps (above, _mm256_permutevar8x32_ps (_mm256_loadu_ps (mag + first + 9), at), upper);
+            }
             const __m256 m = _mm256_add_ps (below, _mm256_mul_ps (_mm256_sub_ps (above, below), _mm256_loadu_ps (fraction + b)));
             _mm256_storeu_ps (out + b, _mm256_add_ps (_mm256_loadu_ps (out + b), _mm256_mul_ps (_mm256_mul_ps (m, m), gain)));
         }
