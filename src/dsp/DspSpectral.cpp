@@ -59,36 +59,76 @@ __attribute__ ((target ("avx2"))) inline __m256 unitFloatsAvx2 (__m256i first, _
     return _mm256_min_ps (_mm256_mul_ps (value, _mm256_set1_ps (1.0f / 4294967296.0f)), _mm256_set1_ps (0.9999999f));
 }
 
-/** The first whole sixteens of count draws from state (below 2^48) into out, sixteen interleaved
-    streams each stepping sixteen draws at a time (four independent chains of products); returns the
-    state of the last draw made, or state if none. */
-__attribute__ ((target ("avx2"))) juce::uint64 drawSixteensAvx2 (juce::uint64 state, float* out, int count)
+/** 4 * unitFloatsAvx2 (first, second) with the same bits, but with draws 2-3 and 4-5 trading places
+    (the order unpacking re and im pairs back into bin order wants). Scaling by a power of two is exact
+    here (nothing is subnormal), so the value is the 32-bit draw times 2^-30 rounded once: its 16-bit
+    halves set into the mantissas of 2^9 (steps of 2^-14) and 2^-7 (steps of 2^-30), the high less
+    2^9 + 2^-7 (exact), plus the low. The bound is 4 * 0.9999999, itself exact. */
+__attribute__ ((target ("avx2"))) inline __m256 unitQuarterTurnsPairedAvx2 (__m256i first, __m256i second)
 {
-    if (count < 16)
-        return state;
+    const __m256i bits = _mm256_castps_si256 (_mm256_shuffle_ps (_mm256_castsi256_ps (_mm256_srli_epi64 (first, 16)),
+                                                                 _mm256_castsi256_ps (_mm256_srli_epi64 (second, 16)), 0x88));
+    const __m256 high = _mm256_castsi256_ps (_mm256_or_si256 (_mm256_srli_epi32 (bits, 16), _mm256_set1_epi32 (0x44000000)));
+    const __m256 low = _mm256_castsi256_ps (_mm256_blend_epi16 (bits, _mm256_set1_epi32 (0x3c000000), 0xaa));
+    const __m256 value = _mm256_add_ps (_mm256_sub_ps (high, _mm256_set1_ps (512.0078125f)), low);
+    return _mm256_min_ps (value, _mm256_set1_ps (4.0f * 0.9999999f));
+}
+
+/** Sixteen interleaved streams of the generator, each stepping sixteen draws at a time (four
+    independent chains of products): draws i .. i + 15 are the lanes of streams[0] .. streams[3] in order. */
+struct SixteenStreams
+{
+    __m256i streams[4], aLow, aWords, pick, c;
+};
+
+/** The streams whose first step holds the sixteen draws after state (below 2^48). */
+__attribute__ ((target ("avx2"))) inline SixteenStreams startSixteenStreams (juce::uint64 state)
+{
     juce::uint64 a16, c16;
     composedStep (16, a16, c16);
     alignas (32) juce::uint64 lanes[16];
     for (int k = 0; k < 16; ++k)
         lanes[k] = ((k == 0 ? state : lanes[k - 1]) * lcgMultiplier + lcgIncrement) & lcgMask;
-    __m256i streams[4];
+    SixteenStreams g;
     for (int r = 0; r < 4; ++r)
-        streams[r] = _mm256_load_si256 (reinterpret_cast<const __m256i*> (lanes + 4 * r));
-    const __m256i aLow = _mm256_set1_epi64x ((long long) (a16 & 0xffffffffULL));
-    const __m256i aWords = _mm256_set1_epi64x ((long long) (((a16 & 0xffffULL) << 32) | (((a16 >> 32) & 0xffffULL) << 48)));
-    const __m256i pick = _mm256_setr_epi8 (-1, -1, -1, -1, 4, 5, 0, 1, -1, -1, -1, -1, 12, 13, 8, 9,
-                                           -1, -1, -1, -1, 4, 5, 0, 1, -1, -1, -1, -1, 12, 13, 8, 9);
-    const __m256i c = _mm256_set1_epi64x ((long long) c16);
-    __m256i last = streams[3];
+        g.streams[r] = _mm256_load_si256 (reinterpret_cast<const __m256i*> (lanes + 4 * r));
+    g.aLow = _mm256_set1_epi64x ((long long) (a16 & 0xffffffffULL));
+    g.aWords = _mm256_set1_epi64x ((long long) (((a16 & 0xffffULL) << 32) | (((a16 >> 32) & 0xffffULL) << 48)));
+    g.pick = _mm256_setr_epi8 (-1, -1, -1, -1, 4, 5, 0, 1, -1, -1, -1, -1, 12, 13, 8, 9,
+                               -1, -1, -1, -1, 4, 5, 0, 1, -1, -1, -1, -1, 12, 13, 8, 9);
+    g.c = _mm256_set1_epi64x ((long long) c16);
+    return g;
+}
+
+/** Moves every stream on to its next sixteen draws. */
+__attribute__ ((target ("avx2"))) inline void stepSixteenStreams (SixteenStreams& g)
+{
+    for (auto& stream : g.streams)
+        stream = lcgStepAvx2 (stream, g.aLow, g.aWords, g.pick, g.c);
+}
+
+/** The state of the last of sixteen draws, from the fourth of their streams. */
+__attribute__ ((target ("avx2"))) inline juce::uint64 lastOfSixteen (__m256i fourthStream)
+{
+    return (juce::uint64) _mm256_extract_epi64 (fourthStream, 3) & lcgMask;
+}
+
+/** The first whole sixteens of count draws from state (below 2^48) into out; returns the state of
+    the last draw made, or state if none. */
+__attribute__ ((target ("avx2"))) juce::uint64 drawSixteensAvx2 (juce::uint64 state, float* out, int count)
+{
+    if (count < 16)
+        return state;
+    auto g = startSixteenStreams (state);
+    __m256i last = g.streams[3];
     for (int i = 0; i + 16 <= count; i += 16)
     {
-        _mm256_storeu_ps (out + i, unitFloatsAvx2 (streams[0], streams[1]));
-        _mm256_storeu_ps (out + i + 8, unitFloatsAvx2 (streams[2], streams[3]));
-        last = streams[3];
-        for (auto& stream : streams)
-            stream = lcgStepAvx2 (stream, aLow, aWords, pick, c);
+        _mm256_storeu_ps (out + i, unitFloatsAvx2 (g.streams[0], g.streams[1]));
+        _mm256_storeu_ps (out + i + 8, unitFloatsAvx2 (g.streams[2], g.streams[3]));
+        last = g.streams[3];
+        stepSixteenStreams (g);
     }
-    return (juce::uint64) _mm256_extract_epi64 (last, 3) & lcgMask;
+    return lastOfSixteen (last);
 }
 #endif
 } // namespace
@@ -212,17 +252,18 @@ __attribute__ ((target ("avx2"))) void addMagnitudesAvx2 (const float* bins, flo
 }
 #endif
 
-/** Adds |X(j)| / frames of one windowed, transformed stretch of the source to mag (sets it if first). */
+/** Adds |X(j)| / frames of one windowed, transformed stretch of the source to mag (sets it if first);
+    the windowed stretch is made in windowed, N floats aligned as an FftBuffer's. */
 void addAnalysisFrame (SpectralFrame& frame, const float* source, int sourceLength, juce::int64 start,
-                       float frames, std::vector<float>& mag, bool first)
+                       float frames, float* mag, bool first, float* windowed)
 {
-    frame.forward (source, sourceLength, start);
+    frame.forward (source, sourceLength, start, windowed);
     const int count = frame.size / 2 + 1;
    #if TESSILO_AVX2_KERNELS
     if (processorHasAvx2())
-        return addMagnitudesAvx2 (frame.bins.data(), mag.data(), count, frames, first);
+        return addMagnitudesAvx2 (frame.bins.data(), mag, count, frames, first);
    #endif
-    addMagnitudesPortably (frame.bins.data(), mag.data(), count, frames, first);
+    addMagnitudesPortably (frame.bins.data(), mag, count, frames, first);
 }
 
 /** Where one voice reads the magnitude spectrum for each output bin: the same in every frame. */
@@ -232,6 +273,7 @@ struct VoiceReadout
     std::vector<juce::uint32> lower;  // floor(i / ratio) for bins 1 .. end - 1
     std::vector<float> fraction;      // i / ratio - lower
     bool contiguous = false;          // lower[b] = lower[0] + b throughout (a ratio of 1)
+    bool wholeBins = false;           // contiguous, and every fraction +0
 };
 
 /** Bins 1 to the first whose interpolation would read past bin half, for every usable voice. */
@@ -258,6 +300,9 @@ std::vector<VoiceReadout> makeVoiceReadouts (const std::vector<Voice>& voices, i
         readout.contiguous = true;
         for (size_t b = 0; b < readout.lower.size(); ++b)
             readout.contiguous = readout.contiguous && readout.lower[b] == readout.lower[0] + b;
+        readout.wholeBins = readout.contiguous;
+        for (const float f : readout.fraction)
+            readout.wholeBins = readout.wholeBins && f == 0.0f && ! std::signbit (f);
         readouts.push_back (std::move (readout));
     }
     return readouts;
@@ -286,20 +331,46 @@ void addVoicePowersPortably (const float* mag, const juce::uint32* lower, const 
 }
 
 #if TESSILO_AVX2_KERNELS
-// The same operations eight at a time where the reads are contiguous, in the portable loop's order.
-__attribute__ ((target ("avx2"))) void addVoicePowersAvx2 (const float* mag, const juce::uint32* lower, const float* fraction,
-                                                           float* out, size_t count, float gainSquared)
+/** addVoicePowers for a voice's scattered reads (magCount magnitudes from mag), in the portable loop's
+    order: eight bins whose reads lie within eight (a voice at a ratio of 1 or more; lower never falls)
+    or sixteen magnitudes of the first (down to a ratio of 1/2) take them from loads by permutes, which
+    read an index's low three bits, the upper eight chosen by a blend; the rest one by one. */
+__attribute__ ((target ("avx2"))) void addVoicePowersAvx2 (const float* mag, size_t magCount, const juce::uint32* lower,
+                                                           const float* fraction, float* out, size_t count, float gainSquared)
 {
-    if (lower == nullptr)
-        addVoicePowers (mag, nullptr, fraction, out, count, gainSquared);
-    else
-        addVoicePowers (mag, lower, fraction, out, count, gainSquared);
+    const __m256 gain = _mm256_set1_ps (gainSquared);
+    const __m256i seven = _mm256_set1_epi32 (7);
+    size_t b = 0;
+    for (; b + 8 <= count; b += 8)
+    {
+        const juce::uint32 first = lower[b], span = lower[b + 7] - first;
+        const bool withinEight = span <= 7 && (size_t) first + 9 <= magCount;
+        if (withinEight || (span <= 15 && (size_t) first + 17 <= magCount))
+        {
+            const __m256i at = _mm256_sub_epi32 (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (lower + b)),
+                                                 _mm256_set1_epi32 ((int) first));
+            __m256 below = _mm256_permutevar8x32_ps (_mm256_loadu_ps (mag + first), at);
+            __m256 above = _mm256_permutevar8x32_ps (_mm256_loadu_ps (mag + first + 1), at);
+            if (! withinEight)
+            {
+                const __m256 upper = _mm256_castsi256_ps (_mm256_cmpgt_epi32 (at, seven));
+                below = _mm256_blendv_ps (below, _mm256_permutevar8x32_ps (_mm256_loadu_ps (mag + first + 8), at), upper);
+                above = _mm256_blendv_ps (above, _mm256_permutevar8x32_ps (_mm256_loadu_ps (mag + first + 9), at), upper);
+            }
+            const __m256 m = _mm256_add_ps (below, _mm256_mul_ps (_mm256_sub_ps (above, below), _mm256_loadu_ps (fraction + b)));
+            _mm256_storeu_ps (out + b, _mm256_add_ps (_mm256_loadu_ps (out + b), _mm256_mul_ps (_mm256_mul_ps (m, m), gain)));
+        }
+        else
+            addVoicePowers (mag, lower + b, fraction + b, out + b, 8, gainSquared);
+    }
+    addVoicePowers (mag, lower + b, fraction + b, out + b, count - b, gainSquared);
 }
 
 /** addVoicePowers for a voice whose reads are contiguous, eight at a time in the portable loop's order;
     with set, out is all zeros and each power is stored as it is (a power is never -0, so 0 + p is p);
-    with root, no voice follows and each sum's square root is stored, the amplitude it becomes. */
-template <bool set, bool root>
+    with root, no voice follows and each sum's square root is stored, the amplitude it becomes; with
+    wholeBins, every fraction is +0 and the same products are formed with +0 held in a register. */
+template <bool set, bool root, bool wholeBins>
 __attribute__ ((target ("avx2"))) void contiguousVoicePowersAvx2 (const float* mag, const float* fraction, float* out,
                                                                   size_t count, float gainSquared)
 {
@@ -308,7 +379,8 @@ __attribute__ ((target ("avx2"))) void contiguousVoicePowersAvx2 (const float* m
     for (; b + 8 <= count; b += 8)
     {
         const __m256 below = _mm256_loadu_ps (mag + b), above = _mm256_loadu_ps (mag + b + 1);
-        const __m256 m = _mm256_add_ps (below, _mm256_mul_ps (_mm256_sub_ps (above, below), _mm256_loadu_ps (fraction + b)));
+        const __m256 at = wholeBins ? _mm256_setzero_ps() : _mm256_loadu_ps (fraction + b);
+        const __m256 m = _mm256_add_ps (below, _mm256_mul_ps (_mm256_sub_ps (above, below), at));
         const __m256 power = _mm256_mul_ps (_mm256_mul_ps (m, m), gain);
         const __m256 sum = set ? power : _mm256_add_ps (_mm256_loadu_ps (out + b), power);
         _mm256_storeu_ps (out + b, root ? _mm256_sqrt_ps (sum) : sum);
@@ -322,26 +394,53 @@ __attribute__ ((target ("avx2"))) void contiguousVoicePowersAvx2 (const float* m
     }
 }
 
-/** The contiguous voice's kernel for its place among the voices: the first sets, the last takes roots. */
-__attribute__ ((target ("avx2"))) void contiguousVoicePowersAvx2 (bool first, bool last, const float* mag, const float* fraction,
-                                                                  float* out, size_t count, float gainSquared)
+/** contiguousVoicePowersAvx2<true, true, true> for a gain of 1, without its products and roots where
+    they give back the magnitude read: there below + (above - below) * 0 is below (above being finite,
+    the product is a signed zero, and below is not -0), and sqrt (m * m * 1) is m for m = 0 or m in
+    [2^-63, 2^63], where m * m is neither subnormal nor infinite (the correctly rounded root of the
+    correctly rounded square: checked for every float in that range). Eights with any other value
+    take the whole sum. */
+__attribute__ ((target ("avx2"))) void unitVoiceAmplitudesAvx2 (const float* mag, const float* fraction, float* out, size_t count)
 {
-    if (first && last)
-        contiguousVoicePowersAvx2<true, true> (mag, fraction, out, count, gainSquared);
+    const __m256 smallest = _mm256_set1_ps (0x1p-63f), largest = _mm256_set1_ps (0x1p63f), zero = _mm256_setzero_ps();
+    size_t b = 0;
+    for (; b + 8 <= count; b += 8)
+    {
+        const __m256 below = _mm256_loadu_ps (mag + b), above = _mm256_loadu_ps (mag + b + 1);
+        const __m256 inRange = _mm256_or_ps (_mm256_cmp_ps (below, smallest, _CMP_GE_OQ), _mm256_cmp_ps (below, zero, _CMP_EQ_OQ));
+        const __m256 finite = _mm256_and_ps (_mm256_cmp_ps (below, largest, _CMP_LE_OQ), _mm256_cmp_ps (above, largest, _CMP_LE_OQ));
+        if (_mm256_movemask_ps (_mm256_and_ps (inRange, finite)) == 0xff)
+            _mm256_storeu_ps (out + b, below);
+        else
+            contiguousVoicePowersAvx2<true, true, true> (mag + b, fraction + b, out + b, 8, 1.0f);
+    }
+    contiguousVoicePowersAvx2<true, true, true> (mag + b, fraction + b, out + b, count - b, 1.0f);
+}
+
+/** The contiguous voice's kernel for its place among the voices: the first sets, the last takes
+    roots; a voice at whole bins (a ratio of 1, the common one) reads no fractions. */
+__attribute__ ((target ("avx2"))) void contiguousVoicePowersAvx2 (bool first, bool last, bool wholeBins, const float* mag,
+                                                                  const float* fraction, float* out, size_t count, float gainSquared)
+{
+    if (wholeBins && first && last && gainSquared == 1.0f)
+        unitVoiceAmplitudesAvx2 (mag, fraction, out, count);
+    else if (wholeBins && first && last)
+        contiguousVoicePowersAvx2<true, true, true> (mag, fraction, out, count, gainSquared);
+    else if (first && last)
+        contiguousVoicePowersAvx2<true, true, false> (mag, fraction, out, count, gainSquared);
     else if (first)
-        contiguousVoicePowersAvx2<true, false> (mag, fraction, out, count, gainSquared);
+        contiguousVoicePowersAvx2<true, false, false> (mag, fraction, out, count, gainSquared);
     else if (last)
-        contiguousVoicePowersAvx2<false, true> (mag, fraction, out, count, gainSquared);
+        contiguousVoicePowersAvx2<false, true, false> (mag, fraction, out, count, gainSquared);
     else
-        contiguousVoicePowersAvx2<false, false> (mag, fraction, out, count, gainSquared);
+        contiguousVoicePowersAvx2<false, false, false> (mag, fraction, out, count, gainSquared);
 }
 #endif
 
 /** Every voice's shifted magnitude spectrum summed as powers (bins 1 to half - 1, the rest 0) and
     made amplitudes again by their square roots, into amplitudes. */
-void voiceAmplitudes (const std::vector<float>& mag, const std::vector<VoiceReadout>& readouts, std::vector<float>& amplitudes)
+void voiceAmplitudes (const float* mag, const std::vector<VoiceReadout>& readouts, std::vector<float>& amplitudes)
 {
-    std::fill (amplitudes.begin(), amplitudes.end(), 0.0f);
     size_t rooted = 0; // bins 1 to rooted already hold their roots
     // The voices that reach any bin are firstUsed to lastUsed, with some between that may not.
     size_t firstUsed = readouts.size(), lastUsed = 0;
@@ -351,6 +450,16 @@ void voiceAmplitudes (const std::vector<float>& mag, const std::vector<VoiceRead
             firstUsed = r;
             lastUsed = juce::jmax (lastUsed, r);
         }
+
+    // Every bin starts at 0, but those the AVX2 kernel sets from a contiguous first voice, which it
+    // writes without reading.
+    size_t setByFirst = 0;
+   #if TESSILO_AVX2_KERNELS
+    if (processorHasAvx2() && firstUsed < readouts.size() && readouts[firstUsed].contiguous)
+        setByFirst = readouts[firstUsed].lower.size();
+   #endif
+    amplitudes[0] = 0.0f;
+    std::fill (amplitudes.begin() + 1 + (std::ptrdiff_t) setByFirst, amplitudes.end(), 0.0f);
     for (size_t r = firstUsed; r <= lastUsed && r < readouts.size(); ++r)
     {
         const auto& readout = readouts[r];
@@ -358,7 +467,7 @@ void voiceAmplitudes (const std::vector<float>& mag, const std::vector<VoiceRead
         if (count == 0)
             continue;
         // Contiguous reads start at lower[0]: the magnitudes are passed from there on.
-        const float* from = readout.contiguous ? mag.data() + readout.lower[0] : mag.data();
+        const float* from = readout.contiguous ? mag + readout.lower[0] : mag;
         const juce::uint32* lower = readout.contiguous ? nullptr : readout.lower.data();
        #if TESSILO_AVX2_KERNELS
         if (processorHasAvx2())
@@ -366,12 +475,13 @@ void voiceAmplitudes (const std::vector<float>& mag, const std::vector<VoiceRead
             if (lower == nullptr)
             {
                 // Before the first voice the bins hold only zeros; after the last they become amplitudes.
-                contiguousVoicePowersAvx2 (r == firstUsed, r == lastUsed, from, readout.fraction.data(), amplitudes.data() + 1, count,
-                                           readout.gainSquared);
+                contiguousVoicePowersAvx2 (r == firstUsed, r == lastUsed, readout.wholeBins, from, readout.fraction.data(),
+                                           amplitudes.data() + 1, count, readout.gainSquared);
                 rooted = r == lastUsed ? count : 0;
             }
             else
-                addVoicePowersAvx2 (from, lower, readout.fraction.data(), amplitudes.data() + 1, count, readout.gainSquared);
+                addVoicePowersAvx2 (from, amplitudes.size(), lower, readout.fraction.data(), amplitudes.data() + 1, count,
+                                    readout.gainSquared);
             continue;
         }
        #endif
@@ -425,28 +535,42 @@ __attribute__ ((target ("avx2"))) inline __m256 splat (float v)
     return _mm256_set1_ps (v);
 }
 
-/** Bins j to j + count - 1 (count a multiple of 8, at most placeBlock) of amplitudes at the angles of
-    their phases: cosSinOfTurns's operations in its order, its choices masks and its negations sign
-    flips. Each stage runs over the whole block before the next: one bin's chain of dependent
-    operations is long, and shorter loops let the processor overlap more bins. */
+/** A block of bins' phases reduced to their quadrant and the angle y within it (with y^2), the
+    first stage of cosSinOfTurns for each bin of the block, each eight in the draws' paired order. */
 constexpr int placeBlock = 64;
-__attribute__ ((target ("avx2"))) inline void placeBlockAvx2 (const float* amplitudes, const float* phases, float* bins, int j, int count)
+struct ReducedPhases
 {
-    alignas (32) float ys[placeBlock], y2s[placeBlock], sines[placeBlock], cosines[placeBlock];
+    alignas (32) float ys[placeBlock];
+    alignas (32) float y2s[placeBlock];
     alignas (32) int quadrants[placeBlock];
+};
+
+/** cosSinOfTurns's reduction of eight phases into block from v, from four times their turns and with
+    the same bits: 4 * turns + 0.5 is the same sum; 4 * turns - quadrant is exactly 4 times the rounded
+    turns - quadrant / 4 (rounding commutes with a power of two where nothing is subnormal, and these
+    are multiples of 2^-32); and that by a quarter of 2 pi (exact) is the same product as a quarter of
+    it by 2 pi. Two multiplications fewer. */
+__attribute__ ((target ("avx2"))) inline void reduceQuarterTurnsAvx2 (__m256 quarterTurns, ReducedPhases& block, int v)
+{
+    const __m256i quadrant = _mm256_cvttps_epi32 (_mm256_add_ps (quarterTurns, splat (0.5f)));
+    const __m256 y = _mm256_mul_ps (_mm256_sub_ps (quarterTurns, _mm256_cvtepi32_ps (quadrant)),
+                                    splat (juce::MathConstants<float>::twoPi * 0.25f));
+    _mm256_store_si256 (reinterpret_cast<__m256i*> (block.quadrants + v), quadrant);
+    _mm256_store_ps (block.ys + v, y);
+    _mm256_store_ps (block.y2s + v, _mm256_mul_ps (y, y));
+}
+
+/** Bins j to j + count - 1 (count a multiple of 8, at most placeBlock) of amplitudes at the angles
+    reduced into block (in paired order): the rest of cosSinOfTurns's operations in its order, its choices masks and its
+    negations sign flips. Each stage runs over the whole block before the next: one bin's chain of
+    dependent operations is long, and shorter loops let the processor overlap more bins. */
+__attribute__ ((target ("avx2"))) inline void placeReducedPairedAvx2 (const ReducedPhases& block, const float* amplitudes, float* bins,
+                                                                      int j, int count)
+{
+    alignas (32) float sines[placeBlock], cosines[placeBlock];
     for (int v = 0; v < count; v += 8)
     {
-        const __m256 turns = _mm256_loadu_ps (phases + j - 1 + v);
-        const __m256i quadrant = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (turns, splat (4.0f)), splat (0.5f)));
-        const __m256 y = _mm256_mul_ps (_mm256_sub_ps (turns, _mm256_mul_ps (_mm256_cvtepi32_ps (quadrant), splat (0.25f))),
-                                        splat (juce::MathConstants<float>::twoPi));
-        _mm256_store_si256 (reinterpret_cast<__m256i*> (quadrants + v), quadrant);
-        _mm256_store_ps (ys + v, y);
-        _mm256_store_ps (y2s + v, _mm256_mul_ps (y, y));
-    }
-    for (int v = 0; v < count; v += 8)
-    {
-        const __m256 y = _mm256_load_ps (ys + v), y2 = _mm256_load_ps (y2s + v);
+        const __m256 y = _mm256_load_ps (block.ys + v), y2 = _mm256_load_ps (block.y2s + v);
         __m256 sinY = _mm256_add_ps (splat (-1.0f / 5040.0f), _mm256_mul_ps (y2, splat (1.0f / 362880.0f)));
         sinY = _mm256_add_ps (splat (1.0f / 120.0f), _mm256_mul_ps (y2, sinY));
         sinY = _mm256_add_ps (splat (-1.0f / 6.0f), _mm256_mul_ps (y2, sinY));
@@ -459,37 +583,67 @@ __attribute__ ((target ("avx2"))) inline void placeBlockAvx2 (const float* ampli
         _mm256_store_ps (sines + v, sinY);
         _mm256_store_ps (cosines + v, cosY);
     }
-    const __m256i signBit = _mm256_set1_epi32 ((int) 0x80000000u);
+    // The sign to flip for each quadrant's last two bits (quadrant 4 is 0 again): cos is negated in
+    // quadrants 1 and 2, sin in 2 and 3; permutevar looks them up by those two bits.
+    const float negative = -0.0f;
+    const __m256 cosSigns = _mm256_setr_ps (0.0f, negative, negative, 0.0f, 0.0f, negative, negative, 0.0f);
+    const __m256 sinSigns = _mm256_setr_ps (0.0f, 0.0f, negative, negative, 0.0f, 0.0f, negative, negative);
     for (int v = 0; v < count; v += 8)
     {
-        // blendv reads each lane's top bit: bit 0 of the quadrant shifted there picks the odd lanes;
-        // bit 1 of quadrant + 1 (for cos) and of quadrant (for sin) shifted there is the sign to flip.
-        const __m256i quadrant = _mm256_load_si256 (reinterpret_cast<const __m256i*> (quadrants + v));
+        // blendv reads each lane's top bit: bit 0 of the quadrant shifted there picks the odd lanes.
+        const __m256i quadrant = _mm256_load_si256 (reinterpret_cast<const __m256i*> (block.quadrants + v));
         const __m256 sinY = _mm256_load_ps (sines + v), cosY = _mm256_load_ps (cosines + v);
         const __m256 odd = _mm256_castsi256_ps (_mm256_slli_epi32 (quadrant, 31));
-        const __m256i cosSign = _mm256_and_si256 (_mm256_slli_epi32 (_mm256_add_epi32 (quadrant, _mm256_set1_epi32 (1)), 30), signBit);
-        const __m256i sinSign = _mm256_and_si256 (_mm256_slli_epi32 (quadrant, 30), signBit);
-        const __m256 c = _mm256_xor_ps (_mm256_blendv_ps (cosY, sinY, odd), _mm256_castsi256_ps (cosSign));
-        const __m256 s = _mm256_xor_ps (_mm256_blendv_ps (sinY, cosY, odd), _mm256_castsi256_ps (sinSign));
-        const __m256 amplitude = _mm256_loadu_ps (amplitudes + j + v);
+        const __m256 c = _mm256_xor_ps (_mm256_blendv_ps (cosY, sinY, odd), _mm256_permutevar_ps (cosSigns, quadrant));
+        const __m256 s = _mm256_xor_ps (_mm256_blendv_ps (sinY, cosY, odd), _mm256_permutevar_ps (sinSigns, quadrant));
+        // The amplitudes in the block's order, bins 0-1, 4-5, 2-3, 6-7 of the eight.
+        const __m256 amplitude = _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (_mm256_loadu_ps (amplitudes + j + v)), 0xd8));
         const __m256 re = _mm256_mul_ps (amplitude, c), im = _mm256_mul_ps (amplitude, s);
-        // unpack pairs lanes 0-1, 4-5 (low) and 2-3, 6-7 (high); the permutes put the halves in order.
-        const __m256 low = _mm256_unpacklo_ps (re, im), high = _mm256_unpackhi_ps (re, im);
+        // unpack pairs lanes 0-1, 4-5 (bins 0-3) and 2-3, 6-7 (bins 4-7) into re, im order.
         float* at = bins + 2 * (j + v);
-        _mm256_storeu_ps (at, _mm256_permute2f128_ps (low, high, 0x20));
-        _mm256_storeu_ps (at + 8, _mm256_permute2f128_ps (low, high, 0x31));
+        _mm256_storeu_ps (at, _mm256_unpacklo_ps (re, im));
+        _mm256_storeu_ps (at + 8, _mm256_unpackhi_ps (re, im));
     }
 }
 
-/** Bins 1 to half - 1 of amplitudes at the angles of phases: whole eights in blocks, the rest one by one. */
-__attribute__ ((target ("avx2"))) void placeAtPhasesAvx2 (const float* amplitudes, const float* phases, float* bins, int half)
+/** drawUnitFloats of half - 1 phases from random and placeAtPhases at them, the draws made a block
+    at a time into registers rather than stored and read back: the same draws, angles and bins. */
+__attribute__ ((target ("avx2"))) void drawAndPlaceAvx2 (juce::Random& random, const float* amplitudes, float* bins, int half)
 {
+    auto state = (juce::uint64) random.getSeed() & lcgMask;
+    const int sixteens = (half - 1) / 16 * 16;
     int j = 1;
-    for (; j + placeBlock <= half; j += placeBlock)
-        placeBlockAvx2 (amplitudes, phases, bins, j, placeBlock);
-    const int eights = (half - j) / 8 * 8;
-    placeBlockAvx2 (amplitudes, phases, bins, j, eights);
-    placeAtPhases (amplitudes, phases, bins, j + eights, half);
+    if (sixteens > 0)
+    {
+        ReducedPhases block;
+        auto g = startSixteenStreams (state);
+        __m256i last = g.streams[3];
+        while (j - 1 < sixteens)
+        {
+            const int count = juce::jmin (placeBlock, sixteens - (j - 1));
+            for (int v = 0; v < count; v += 16)
+            {
+                reduceQuarterTurnsAvx2 (unitQuarterTurnsPairedAvx2 (g.streams[0], g.streams[1]), block, v);
+                reduceQuarterTurnsAvx2 (unitQuarterTurnsPairedAvx2 (g.streams[2], g.streams[3]), block, v + 8);
+                last = g.streams[3];
+                stepSixteenStreams (g);
+            }
+            placeReducedPairedAvx2 (block, amplitudes, bins, j, count);
+            j += count;
+        }
+        state = lastOfSixteen (last);
+    }
+
+    // The remaining draws continue the single stream from the last one used, as drawUnitFloats does.
+    for (; j < half; ++j)
+    {
+        state = (state * lcgMultiplier + lcgIncrement) & lcgMask;
+        float c, s;
+        cosSinOfTurns (unitFloatOf (state), c, s);
+        bins[2 * j] = amplitudes[j] * c;
+        bins[2 * j + 1] = amplitudes[j] * s;
+    }
+    random.setSeed ((juce::int64) state);
 }
 #endif
 
@@ -501,17 +655,18 @@ void synthesiseRandomPhases (SpectralFrame& frame, const std::vector<float>& amp
     const int half = frame.size / 2;
     auto* bins = frame.bins.data();
 
-    drawUnitFloats (random, phases.data(), half - 1);
-
     // Bins 0 and half stay 0.
     bins[0] = bins[1] = 0.0f;
     bins[2 * half] = bins[2 * half + 1] = 0.0f;
    #if TESSILO_AVX2_KERNELS
     if (processorHasAvx2())
-        placeAtPhasesAvx2 (amplitudes.data(), phases.data(), bins, half);
+        drawAndPlaceAvx2 (random, amplitudes.data(), bins, half);
     else
    #endif
+    {
+        drawUnitFloats (random, phases.data(), half - 1);
         placeAtPhasesPortably (amplitudes.data(), phases.data(), bins, half);
+    }
 
     frame.fft.inverseUnscaled (bins, out);
 }
@@ -519,9 +674,9 @@ void synthesiseRandomPhases (SpectralFrame& frame, const std::vector<float>& amp
 // One frame's analysis and synthesis on its own: each worker has its frame and scratch.
 struct ResynthesisWorker
 {
-    ResynthesisWorker (int order, int half) : frame (order), mag ((size_t) half + 1), pow ((size_t) half + 1), phases ((size_t) half) {}
+    ResynthesisWorker (int order, int half) : frame (order), pow ((size_t) half + 1), phases ((size_t) half) {}
     SpectralFrame frame;
-    std::vector<float> mag, pow, phases;
+    std::vector<float> pow, phases;
     // The read centre pow was last made for: a frame at the same centre (a read held at the
     // source's edge) would analyse the same windows into the same bits, so it takes pow as is.
     bool holdsCentre = false;
@@ -553,7 +708,7 @@ struct SpectralResynthesis::State
           progressDivisor (length < 2 ? 1.0 : (double) length), positionAt (std::move (position)), random (generator),
           readouts (makeVoiceReadouts (voices, half)), window (periodicHann (orderOfFrames)), order (orderOfFrames), lastFrame (length / hop + 1),
           workerCount (juce::jlimit (1, 64, threadsAtMost)), slots (2 * workerCount + 6), out (2, length),
-          synthesised (FftBuffer::uninitialised ((size_t) slots * 2 * (size_t) size)),
+          synthesised (FftBuffer::uninitialised ((size_t) slots * 2 * (size_t) (size + slotPadding))),
           drawn ((size_t) slots), arrived (new std::atomic<int>[(size_t) slots]), setUpTo (new std::atomic<int>[(size_t) slots])
     {
         // Left uncleared: every hop is set, not added to.
@@ -572,30 +727,39 @@ struct SpectralResynthesis::State
         channels[1] = out.getWritePointer (1);
     }
 
+    // Frames a power of two apart would put a hop's eight reads (and a transform's input and
+    // output) on the same few cache sets; a kilobyte more per buffer spreads them. It keeps the
+    // alignment the transforms' plans were made for.
+    static constexpr int slotPadding = 256;
+
     int slotOf (int index) const { return (index + 3) % slots; }
-    float* frameData (int f, int c) { return synthesised.data() + (size_t) (2 * slotOf (f) + c) * (size_t) size; }
+    float* frameData (int f, int c) { return synthesised.data() + (size_t) (2 * slotOf (f) + c) * (size_t) (size + slotPadding); }
     bool hopSet (int h) const { return h < -3 || setUpTo[(size_t) slotOf (h)].load (std::memory_order_acquire) >= h; }
 
-    /** The averaged magnitudes around centre, read by every voice, as amplitudes into worker.pow. */
-    void analyse (int centre, ResynthesisWorker& worker)
+    /** The averaged magnitudes around centre, read by every voice, as amplitudes into worker.pow;
+        windowed and mag (N floats each, free until the synthesis writes them) hold each stretch to
+        transform and the magnitudes. */
+    void analyse (int centre, ResynthesisWorker& worker, float* windowed, float* mag)
     {
         if (source == nullptr || frames == 0)
-            std::fill (worker.mag.begin(), worker.mag.end(), 0.0f);
+            std::fill (mag, mag + half + 1, 0.0f);
         else
             for (int a = 0; a < frames; ++a)
             {
                 const auto start = (juce::int64) centre + (juce::int64) hop * (a - frames / 2) - half;
-                addAnalysisFrame (worker.frame, source, sourceLength, start, (float) frames, worker.mag, a == 0);
+                addAnalysisFrame (worker.frame, source, sourceLength, start, (float) frames, mag, a == 0, windowed);
             }
 
-        voiceAmplitudes (worker.mag, readouts, worker.pow); // both channels share these amplitudes
+        voiceAmplitudes (mag, readouts, worker.pow); // both channels share these amplitudes
     }
 
     void synthesise (int f, ResynthesisWorker& worker)
     {
         const auto& d = drawn[(size_t) slotOf (f)];
+        // The frame's channels are written only once the analysis is done with: its windowed
+        // stretches and magnitudes go there, so the analysis and the synthesis share lines in cache.
         if (! (worker.holdsCentre && worker.centre == d.centre))
-            analyse (d.centre, worker);
+            analyse (d.centre, worker, frameData (f, 0), frameData (f, 1));
         worker.holdsCentre = true;
         worker.centre = d.centre;
 
@@ -700,7 +864,7 @@ struct SpectralResynthesis::State
     Buffer out;
     float* channels[2] {};
     std::vector<std::unique_ptr<ResynthesisWorker>> workers;
-    FftBuffer synthesised; // frame f's channel c from (2 * slotOf (f) + c) * size
+    FftBuffer synthesised; // frame f's channel c from (2 * slotOf (f) + c) * (size + slotPadding)
     std::vector<DrawnFrame> drawn;
     std::unique_ptr<std::atomic<int>[]> arrived, setUpTo;
     std::mutex claim;

@@ -132,8 +132,11 @@ SpectralFrame::SpectralFrame (int fftOrder)
 
 void SpectralFrame::forward (const float* data, juce::int64 length, juce::int64 start)
 {
-    auto* w = time.data();
+    forward (data, length, start, time.data());
+}
 
+void SpectralFrame::forward (const float* data, juce::int64 length, juce::int64 start, float* w)
+{
     // Window only the part of the frame that overlaps the data; the rest is 0.
     const auto from = juce::jlimit ((juce::int64) 0, (juce::int64) size, -start);
     const auto to = juce::jlimit ((juce::int64) 0, (juce::int64) size, length - start);

@@ -23,6 +23,10 @@ struct SpectralFrame
         as 0) and transforms them forward into bins. */
     void forward (const float* data, juce::int64 length, juce::int64 start);
 
+    /** forward with the windowed samples put in windowed (N floats aligned as an FftBuffer's) instead
+        of time: a caller with a buffer about to be written anyway keeps fewer lines in cache. */
+    void forward (const float* data, juce::int64 length, juce::int64 start, float* windowed);
+
     /** re^2 + im^2 of a bin (0..N/2) of the spectrum in bins. */
     float power (int bin) const
     {
