@@ -366,6 +366,30 @@ __attribute__ ((target ("avx2"))) void runCombsAvx2 (RingCursor* cursors, float*
     for (int c = 0; c < channels; ++c)
         _mm256_storeu_ps (lastOf + c * width, last[c]);
 }
+
+/** runAllPasses' stretch (n samples, no line wrapping, d[a] each line's next sample) eight samples at
+    a time: the four-lane loop's operations per lane, so the same samples. Returns how many it took. */
+__attribute__ ((target ("avx2"))) int allPassStretchAvx2 (float* const* d, float* x, int n)
+{
+    const __m256 half = _mm256_set1_ps (0.5f), tenth = _mm256_set1_ps (0.1f);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        __m256 v = _mm256_loadu_ps (x + i);
+        for (int a = 0; a < 4; ++a)
+        {
+            const __m256 buffered = _mm256_loadu_ps (d[a] + i);
+            __m256 w = _mm256_add_ps (v, _mm256_mul_ps (buffered, half));
+           #if JUCE_INTEL
+            w = _mm256_sub_ps (_mm256_add_ps (w, tenth), tenth);
+           #endif
+            _mm256_storeu_ps (d[a] + i, w);
+            v = _mm256_sub_ps (buffered, v);
+        }
+        _mm256_storeu_ps (x + i, v);
+    }
+    return i;
+}
 #endif
 } // namespace
 
@@ -637,6 +661,10 @@ void BlockReverb::runAllPasses (int channel, float* samples, int count)
         }
         float* x = samples + from;
         int i = 0;
+       #if TESSILO_AVX2_KERNELS
+        if (processorHasAvx2())
+            i = allPassStretchAvx2 (d, x, n);
+       #endif
         for (; i + lanes <= n; i += lanes)
         {
             auto v = loadUnaligned (x + i);
