@@ -407,21 +407,16 @@ BlockReverb::BlockReverb (const juce::Reverb::Parameters& parameters, double sam
 
     // Its setSampleRate: the delay lengths follow the integer rate.
     const int rate = (int) sampleRate;
-    block = maxBlock;
     combStep = 8;
     for (int c = 0; c < 2; ++c)
     {
         for (int i = 0; i < combs; ++i)
         {
             comb[c][i].buffer.assign ((size_t) std::max (1, (rate * (combTunings[i] + c * stereoSpread)) / 44100), 0.0f);
-            block = std::min (block, (int) comb[c][i].buffer.size());
             combStep = std::min (combStep, (int) comb[c][i].buffer.size());
         }
         for (int i = 0; i < allPasses; ++i)
-        {
             allPass[c][i].buffer.assign ((size_t) std::max (1, (rate * (allPassTunings[i] + c * stereoSpread)) / 44100), 0.0f);
-            block = std::min (block, (int) allPass[c][i].buffer.size());
-        }
     }
 }
 
@@ -532,8 +527,7 @@ void BlockReverb::processStereoStaged (float* left, float* right, int count, con
         {
             const int n = countOf (k);
             auto* sum = wetOf (channel, k);
-            for (int start = 0; start < n; start += block)
-                runAllPasses (channel, sum + start, std::min (block, n - start));
+            runAllPasses (channel, sum, n);
         };
         allPassStage.waits = { { combsOf + channel, 0 } };
 
@@ -577,7 +571,7 @@ void BlockReverb::processMono (float* samples, int count)
 void BlockReverb::processBlock (float* const* channels, int channelCount, int count)
 {
     // Each stage runs over the whole block before the next: the combs step through their lines in
-    // order, and no all-pass is shorter than the stretches it runs over, so every read sees samples
+    // order, and the all-passes in stretches that end where a line wraps, so every read sees samples
     // from before them.
     float input[maxBlock], out[2][maxBlock];
     for (int i = 0; i < count; ++i)
@@ -586,8 +580,7 @@ void BlockReverb::processBlock (float* const* channels, int channelCount, int co
     float* sums[] = { out[0], out[1] };
     runCombs (0, channelCount, input, sums, count);
     for (int c = 0; c < channelCount; ++c)
-        for (int start = 0; start < count; start += block)
-            runAllPasses (c, out[c] + start, std::min (block, count - start));
+        runAllPasses (c, out[c], count);
 
     if (channelCount == 2)
         for (int i = 0; i < count; ++i)
@@ -647,7 +640,7 @@ void BlockReverb::runCombs (int firstChannel, int channelCount, const float* inp
 void BlockReverb::runAllPasses (int channel, float* samples, int count)
 {
     // The four in series over each stretch where no line wraps, the samples kept in registers
-    // between them; count is no longer than a line, so each position is read before it is written.
+    // between them; a stretch ends where a line wraps, so each position is read before it is written.
     auto& lines = allPass[channel];
     const auto half = Vector::expand (0.5f);
     for (int from = 0; from < count;)
