@@ -390,6 +390,28 @@ __attribute__ ((target ("avx2"))) int allPassStretchAvx2 (float* const* d, float
     }
     return i;
 }
+
+/** processBlock's mix of the wet channels out into the dry channels, eight samples at a time, with the
+    same operations per sample; returns how many it took. */
+__attribute__ ((target ("avx2"))) int mixAvx2 (float* const* channels, int channelCount, const float (*out)[BlockReverb::maxBlock],
+                                             int count, float wet1Value, float wet2Value, float dryValue)
+{
+    const __m256 wet1 = _mm256_set1_ps (wet1Value), wet2 = _mm256_set1_ps (wet2Value), dry = _mm256_set1_ps (dryValue);
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m256 own = _mm256_loadu_ps (out[0] + i), l = _mm256_loadu_ps (channels[0] + i);
+        if (channelCount == 2)
+        {
+            const __m256 other = _mm256_loadu_ps (out[1] + i), r = _mm256_loadu_ps (channels[1] + i);
+            _mm256_storeu_ps (channels[0] + i, _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (own, wet1), _mm256_mul_ps (other, wet2)), _mm256_mul_ps (l, dry)));
+            _mm256_storeu_ps (channels[1] + i, _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (other, wet1), _mm256_mul_ps (own, wet2)), _mm256_mul_ps (r, dry)));
+        }
+        else
+            _mm256_storeu_ps (channels[0] + i, _mm256_add_ps (_mm256_mul_ps (own, wet1), _mm256_mul_ps (l, dry)));
+    }
+    return i;
+}
 #endif
 } // namespace
 
@@ -582,15 +604,20 @@ void BlockReverb::processBlock (float* const* channels, int channelCount, int co
     for (int c = 0; c < channelCount; ++c)
         runAllPasses (c, out[c], count);
 
+    int mixed = 0;
+   #if TESSILO_AVX2_KERNELS
+    if (processorHasAvx2())
+        mixed = mixAvx2 (channels, channelCount, out, count, wet1, wet2, dry);
+   #endif
     if (channelCount == 2)
-        for (int i = 0; i < count; ++i)
+        for (int i = mixed; i < count; ++i)
         {
             const float l = channels[0][i], r = channels[1][i];
             channels[0][i] = out[0][i] * wet1 + out[1][i] * wet2 + l * dry;
             channels[1][i] = out[1][i] * wet1 + out[0][i] * wet2 + r * dry;
         }
     else
-        for (int i = 0; i < count; ++i)
+        for (int i = mixed; i < count; ++i)
             channels[0][i] = out[0][i] * wet1 + channels[0][i] * dry;
 }
 
