@@ -16,25 +16,6 @@ constexpr short combTunings[] = { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617
 constexpr short allPassTunings[] = { 556, 441, 341, 225 };
 constexpr int stereoSpread = 23;
 
-/** juce::Reverb's JUCE_UNDENORMALISE on x86: a rounding step that its sums carry. */
-inline float undenormalise (float x)
-{
-   #if JUCE_INTEL
-    x += 0.1f;
-    x -= 0.1f;
-   #endif
-    return x;
-}
-
-inline Vector undenormalise (Vector x)
-{
-   #if JUCE_INTEL
-    x = x + Vector::expand (0.1f);
-    x = x - Vector::expand (0.1f);
-   #endif
-    return x;
-}
-
 inline Vector loadUnaligned (const float* p)
 {
    #if JUCE_USE_SIMD && defined(__SSE2__)
@@ -166,8 +147,8 @@ void runCombRegisters (RingCursor* cursors, float* lastOf, const float* input, i
            #pragma GCC unroll 4
             for (int r = 0; r < registers; ++r)
             {
-                last[r] = undenormalise (v[r][j] * c.oneMinusDamping + last[r] * c.damp);
-                v[r][j] = undenormalise (in[j] + last[r] * c.feed);
+                last[r] = v[r][j] * c.oneMinusDamping + last[r] * c.damp;
+                v[r][j] = in[j] + last[r] * c.feed;
             }
        #pragma GCC unroll 4
         for (int r = 0; r < registers; ++r)
@@ -251,15 +232,7 @@ __attribute__ ((target ("avx2"))) void runCombsAvx2 (RingCursor* cursors, float*
 {
     constexpr int width = 8;
     const __m256 oneMinusDamping = _mm256_set1_ps (oneMinusDampingValue), damp = _mm256_set1_ps (dampValue),
-                 feed = _mm256_set1_ps (feedValue), tenth = _mm256_set1_ps (0.1f);
-    const auto undenormalised = [tenth] (__m256 x) __attribute__ ((target ("avx2")))
-    {
-       #if JUCE_INTEL
-        x = _mm256_add_ps (x, tenth);
-        x = _mm256_sub_ps (x, tenth);
-       #endif
-        return x;
-    };
+                 feed = _mm256_set1_ps (feedValue);
     __m256 last[(size_t) channels];
     for (int c = 0; c < channels; ++c)
         last[c] = _mm256_loadu_ps (lastOf + c * width);
@@ -308,8 +281,8 @@ __attribute__ ((target ("avx2"))) void runCombsAvx2 (RingCursor* cursors, float*
             const __m256 x = _mm256_set1_ps (in[j]);
             for (int c = 0; c < channels; ++c)
             {
-                last[c] = undenormalised (_mm256_add_ps (_mm256_mul_ps (v[c][j], oneMinusDamping), _mm256_mul_ps (last[c], damp)));
-                v[c][j] = undenormalised (_mm256_add_ps (x, _mm256_mul_ps (last[c], feed)));
+                last[c] = _mm256_add_ps (_mm256_mul_ps (v[c][j], oneMinusDamping), _mm256_mul_ps (last[c], damp));
+                v[c][j] = _mm256_add_ps (x, _mm256_mul_ps (last[c], feed));
             }
         }
         for (int c = 0; c < channels; ++c)
@@ -371,7 +344,7 @@ __attribute__ ((target ("avx2"))) void runCombsAvx2 (RingCursor* cursors, float*
     a time: the four-lane loop's operations per lane, so the same samples. Returns how many it took. */
 __attribute__ ((target ("avx2"))) int allPassStretchAvx2 (float* const* d, float* x, int n)
 {
-    const __m256 half = _mm256_set1_ps (0.5f), tenth = _mm256_set1_ps (0.1f);
+    const __m256 half = _mm256_set1_ps (0.5f);
     int i = 0;
     for (; i + 8 <= n; i += 8)
     {
@@ -379,11 +352,7 @@ __attribute__ ((target ("avx2"))) int allPassStretchAvx2 (float* const* d, float
         for (int a = 0; a < 4; ++a)
         {
             const __m256 buffered = _mm256_loadu_ps (d[a] + i);
-            __m256 w = _mm256_add_ps (v, _mm256_mul_ps (buffered, half));
-           #if JUCE_INTEL
-            w = _mm256_sub_ps (_mm256_add_ps (w, tenth), tenth);
-           #endif
-            _mm256_storeu_ps (d[a] + i, w);
+            _mm256_storeu_ps (d[a] + i, _mm256_add_ps (v, _mm256_mul_ps (buffered, half)));
             v = _mm256_sub_ps (buffered, v);
         }
         _mm256_storeu_ps (x + i, v);
@@ -524,6 +493,7 @@ void BlockReverb::processStereoStaged (float* left, float* right, int count, con
     }
     stages[(size_t) input].run = [&] (int k)
     {
+        const juce::ScopedNoDenormals noDenormals;
         auto* in = inputOf (k);
         const int from = startOf (k), n = countOf (k);
         for (int i = 0; i < n; ++i)
@@ -539,6 +509,7 @@ void BlockReverb::processStereoStaged (float* left, float* right, int count, con
         auto& combStage = stages[(size_t) (combsOf + channel)];
         combStage.run = [&, channel] (int k)
         {
+            const juce::ScopedNoDenormals noDenormals;
             float* sums[] = { wetOf (channel, k) };
             runCombs (channel, 1, inputOf (k), sums, countOf (k));
         };
@@ -547,6 +518,7 @@ void BlockReverb::processStereoStaged (float* left, float* right, int count, con
         auto& allPassStage = stages[(size_t) (allPassesOf + channel)];
         allPassStage.run = [&, channel] (int k)
         {
+            const juce::ScopedNoDenormals noDenormals;
             const int n = countOf (k);
             auto* sum = wetOf (channel, k);
             runAllPasses (channel, sum, n);
@@ -556,6 +528,7 @@ void BlockReverb::processStereoStaged (float* left, float* right, int count, con
         auto& mixStage = stages[(size_t) (mixOf + channel)];
         mixStage.run = [&, channel] (int k)
         {
+            const juce::ScopedNoDenormals noDenormals;
             const int from = startOf (k), n = countOf (k);
             const auto* own = wetOf (channel, k);
             const auto* other = wetOf (1 - channel, k);
@@ -595,6 +568,9 @@ void BlockReverb::processBlock (float* const* channels, int channelCount, int co
     // Each stage runs over the whole block before the next: the combs step through their lines in
     // order, and the all-passes in stretches that end where a line wraps, so every read sees samples
     // from before them.
+    // Denormals flushed by the processor, here and in every staged stage, so that both paths give the
+    // same samples.
+    const juce::ScopedNoDenormals noDenormals;
     float input[maxBlock], out[2][maxBlock];
     for (int i = 0; i < count; ++i)
         input[i] = (channelCount == 2 ? channels[0][i] + channels[1][i] : channels[0][i]) * gain;
@@ -691,7 +667,7 @@ void BlockReverb::runAllPasses (int channel, float* samples, int count)
             for (int a = 0; a < allPasses; ++a)
             {
                 const auto buffered = loadUnaligned (d[a] + i);
-                storeUnaligned (d[a] + i, undenormalise (v + buffered * half));
+                storeUnaligned (d[a] + i, v + buffered * half);
                 v = buffered - v;
             }
             storeUnaligned (x + i, v);
@@ -702,7 +678,7 @@ void BlockReverb::runAllPasses (int channel, float* samples, int count)
             for (int a = 0; a < allPasses; ++a)
             {
                 const float buffered = d[a][i];
-                d[a][i] = undenormalise (v + buffered * 0.5f);
+                d[a][i] = v + buffered * 0.5f;
                 v = buffered - v;
             }
             x[i] = v;

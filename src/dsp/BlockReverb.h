@@ -9,9 +9,12 @@
 
 namespace tessilo
 {
-/** The eight combs and four all-passes per channel of juce::Reverb with fixed parameters, with the
-    same arithmetic in the same order per sample, so it gives the same samples; the combs' feedback
-    runs four combs to a SIMD register and everything else a block of samples at a time. */
+/** The eight combs and four all-passes per channel of juce::Reverb with fixed parameters, with its
+    arithmetic in its order per sample but for one step: where juce::Reverb adds and subtracts 0.1 to
+    keep denormals out (a rounding on the combs' feedback chain), the reverb's loops run with the
+    processor flushing denormals, so its samples stay within about -110 dB of the peak of juce::Reverb's.
+    The combs' feedback runs several combs to a SIMD register and everything else a block of samples
+    at a time. */
 class BlockReverb
 {
 public:
