@@ -16,25 +16,6 @@ constexpr short combTunings[] = { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617
 constexpr short allPassTunings[] = { 556, 441, 341, 225 };
 constexpr int stereoSpread = 23;
 
-/** juce::Reverb's JUCE_UNDENORMALISE on x86: a rounding step that its sums carry. */
-inline float undenormalise (float x)
-{
-   #if JUCE_INTEL
-    x += 0.1f;
-    x -= 0.1f;
-   #endif
-    return x;
-}
-
-inline Vector undenormalise (Vector x)
-{
-   #if JUCE_INTEL
-    x = x + Vector::expand (0.1f);
-    x = x - Vector::expand (0.1f);
-   #endif
-    return x;
-}
-
 inline Vector loadUnaligned (const float* p)
 {
    #if JUCE_USE_SIMD && defined(__SSE2__)
@@ -166,8 +147,8 @@ void runCombRegisters (RingCursor* cursors, float* lastOf, const float* input, i
            #pragma GCC unroll 4
             for (int r = 0; r < registers; ++r)
             {
-                last[r] = undenormalise (v[r][j] * c.oneMinusDamping + last[r] * c.damp);
-                v[r][j] = undenormalise (in[j] + last[r] * c.feed);
+                last[r] = v[r][j] * c.oneMinusDamping + last[r] * c.damp;
+                v[r][j] = in[j] + last[r] * c.feed;
             }
        #pragma GCC unroll 4
         for (int r = 0; r < registers; ++r)
@@ -251,15 +232,7 @@ __attribute__ ((target ("avx2"))) void runCombsAvx2 (RingCursor* cursors, float*
 {
     constexpr int width = 8;
     const __m256 oneMinusDamping = _mm256_set1_ps (oneMinusDampingValue), damp = _mm256_set1_ps (dampValue),
-                 feed = _mm256_set1_ps (feedValue), tenth = _mm256_set1_ps (0.1f);
-    const auto undenormalised = [tenth] (__m256 x) __attribute__ ((target ("avx2")))
-    {
-       #if JUCE_INTEL
-        x = _mm256_add_ps (x, tenth);
-        x = _mm256_sub_ps (x, tenth);
-       #endif
-        return x;
-    };
+                 feed = _mm256_set1_ps (feedValue);
     __m256 last[(size_t) channels];
     for (int c = 0; c < channels; ++c)
         last[c] = _mm256_loadu_ps (lastOf + c * width);
@@ -308,8 +281,8 @@ __attribute__ ((target ("avx2"))) void runCombsAvx2 (RingCursor* cursors, float*
             const __m256 x = _mm256_set1_ps (in[j]);
             for (int c = 0; c < channels; ++c)
             {
-                last[c] = undenormalised (_mm256_add_ps (_mm256_mul_ps (v[c][j], oneMinusDamping), _mm256_mul_ps (last[c], damp)));
-                v[c][j] = undenormalised (_mm256_add_ps (x, _mm256_mul_ps (last[c], feed)));
+                last[c] = _mm256_add_ps (_mm256_mul_ps (v[c][j], oneMinusDamping), _mm256_mul_ps (last[c], damp));
+                v[c][j] = _mm256_add_ps (x, _mm256_mul_ps (last[c], feed));
             }
         }
         for (int c = 0; c < channels; ++c)
@@ -366,6 +339,48 @@ __attribute__ ((target ("avx2"))) void runCombsAvx2 (RingCursor* cursors, float*
     for (int c = 0; c < channels; ++c)
         _mm256_storeu_ps (lastOf + c * width, last[c]);
 }
+
+/** runAllPasses' stretch (n samples, no line wrapping, d[a] each line's next sample) eight samples at
+    a time: the four-lane loop's operations per lane, so the same samples. Returns how many it took. */
+__attribute__ ((target ("avx2"))) int allPassStretchAvx2 (float* const* d, float* x, int n)
+{
+    const __m256 half = _mm256_set1_ps (0.5f);
+    int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        __m256 v = _mm256_loadu_ps (x + i);
+        for (int a = 0; a < 4; ++a)
+        {
+            const __m256 buffered = _mm256_loadu_ps (d[a] + i);
+            _mm256_storeu_ps (d[a] + i, _mm256_add_ps (v, _mm256_mul_ps (buffered, half)));
+            v = _mm256_sub_ps (buffered, v);
+        }
+        _mm256_storeu_ps (x + i, v);
+    }
+    return i;
+}
+
+/** processBlock's mix of the wet channels out into the dry channels, eight samples at a time, with the
+    same operations per sample; returns how many it took. */
+__attribute__ ((target ("avx2"))) int mixAvx2 (float* const* channels, int channelCount, const float (*out)[BlockReverb::maxBlock],
+                                             int count, float wet1Value, float wet2Value, float dryValue)
+{
+    const __m256 wet1 = _mm256_set1_ps (wet1Value), wet2 = _mm256_set1_ps (wet2Value), dry = _mm256_set1_ps (dryValue);
+    int i = 0;
+    for (; i + 8 <= count; i += 8)
+    {
+        const __m256 own = _mm256_loadu_ps (out[0] + i), l = _mm256_loadu_ps (channels[0] + i);
+        if (channelCount == 2)
+        {
+            const __m256 other = _mm256_loadu_ps (out[1] + i), r = _mm256_loadu_ps (channels[1] + i);
+            _mm256_storeu_ps (channels[0] + i, _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (own, wet1), _mm256_mul_ps (other, wet2)), _mm256_mul_ps (l, dry)));
+            _mm256_storeu_ps (channels[1] + i, _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (other, wet1), _mm256_mul_ps (own, wet2)), _mm256_mul_ps (r, dry)));
+        }
+        else
+            _mm256_storeu_ps (channels[0] + i, _mm256_add_ps (_mm256_mul_ps (own, wet1), _mm256_mul_ps (l, dry)));
+    }
+    return i;
+}
 #endif
 } // namespace
 
@@ -383,21 +398,16 @@ BlockReverb::BlockReverb (const juce::Reverb::Parameters& parameters, double sam
 
     // Its setSampleRate: the delay lengths follow the integer rate.
     const int rate = (int) sampleRate;
-    block = maxBlock;
     combStep = 8;
     for (int c = 0; c < 2; ++c)
     {
         for (int i = 0; i < combs; ++i)
         {
             comb[c][i].buffer.assign ((size_t) std::max (1, (rate * (combTunings[i] + c * stereoSpread)) / 44100), 0.0f);
-            block = std::min (block, (int) comb[c][i].buffer.size());
             combStep = std::min (combStep, (int) comb[c][i].buffer.size());
         }
         for (int i = 0; i < allPasses; ++i)
-        {
             allPass[c][i].buffer.assign ((size_t) std::max (1, (rate * (allPassTunings[i] + c * stereoSpread)) / 44100), 0.0f);
-            block = std::min (block, (int) allPass[c][i].buffer.size());
-        }
     }
 }
 
@@ -483,6 +493,7 @@ void BlockReverb::processStereoStaged (float* left, float* right, int count, con
     }
     stages[(size_t) input].run = [&] (int k)
     {
+        const juce::ScopedNoDenormals noDenormals;
         auto* in = inputOf (k);
         const int from = startOf (k), n = countOf (k);
         for (int i = 0; i < n; ++i)
@@ -498,6 +509,7 @@ void BlockReverb::processStereoStaged (float* left, float* right, int count, con
         auto& combStage = stages[(size_t) (combsOf + channel)];
         combStage.run = [&, channel] (int k)
         {
+            const juce::ScopedNoDenormals noDenormals;
             float* sums[] = { wetOf (channel, k) };
             runCombs (channel, 1, inputOf (k), sums, countOf (k));
         };
@@ -506,16 +518,17 @@ void BlockReverb::processStereoStaged (float* left, float* right, int count, con
         auto& allPassStage = stages[(size_t) (allPassesOf + channel)];
         allPassStage.run = [&, channel] (int k)
         {
+            const juce::ScopedNoDenormals noDenormals;
             const int n = countOf (k);
             auto* sum = wetOf (channel, k);
-            for (int start = 0; start < n; start += block)
-                runAllPasses (channel, sum + start, std::min (block, n - start));
+            runAllPasses (channel, sum, n);
         };
         allPassStage.waits = { { combsOf + channel, 0 } };
 
         auto& mixStage = stages[(size_t) (mixOf + channel)];
         mixStage.run = [&, channel] (int k)
         {
+            const juce::ScopedNoDenormals noDenormals;
             const int from = startOf (k), n = countOf (k);
             const auto* own = wetOf (channel, k);
             const auto* other = wetOf (1 - channel, k);
@@ -553,8 +566,11 @@ void BlockReverb::processMono (float* samples, int count)
 void BlockReverb::processBlock (float* const* channels, int channelCount, int count)
 {
     // Each stage runs over the whole block before the next: the combs step through their lines in
-    // order, and no all-pass is shorter than the stretches it runs over, so every read sees samples
+    // order, and the all-passes in stretches that end where a line wraps, so every read sees samples
     // from before them.
+    // Denormals flushed by the processor, here and in every staged stage, so that both paths give the
+    // same samples.
+    const juce::ScopedNoDenormals noDenormals;
     float input[maxBlock], out[2][maxBlock];
     for (int i = 0; i < count; ++i)
         input[i] = (channelCount == 2 ? channels[0][i] + channels[1][i] : channels[0][i]) * gain;
@@ -562,18 +578,22 @@ void BlockReverb::processBlock (float* const* channels, int channelCount, int co
     float* sums[] = { out[0], out[1] };
     runCombs (0, channelCount, input, sums, count);
     for (int c = 0; c < channelCount; ++c)
-        for (int start = 0; start < count; start += block)
-            runAllPasses (c, out[c] + start, std::min (block, count - start));
+        runAllPasses (c, out[c], count);
 
+    int mixed = 0;
+   #if TESSILO_AVX2_KERNELS
+    if (processorHasAvx2())
+        mixed = mixAvx2 (channels, channelCount, out, count, wet1, wet2, dry);
+   #endif
     if (channelCount == 2)
-        for (int i = 0; i < count; ++i)
+        for (int i = mixed; i < count; ++i)
         {
             const float l = channels[0][i], r = channels[1][i];
             channels[0][i] = out[0][i] * wet1 + out[1][i] * wet2 + l * dry;
             channels[1][i] = out[1][i] * wet1 + out[0][i] * wet2 + r * dry;
         }
     else
-        for (int i = 0; i < count; ++i)
+        for (int i = mixed; i < count; ++i)
             channels[0][i] = out[0][i] * wet1 + channels[0][i] * dry;
 }
 
@@ -623,7 +643,7 @@ void BlockReverb::runCombs (int firstChannel, int channelCount, const float* inp
 void BlockReverb::runAllPasses (int channel, float* samples, int count)
 {
     // The four in series over each stretch where no line wraps, the samples kept in registers
-    // between them; count is no longer than a line, so each position is read before it is written.
+    // between them; a stretch ends where a line wraps, so each position is read before it is written.
     auto& lines = allPass[channel];
     const auto half = Vector::expand (0.5f);
     for (int from = 0; from < count;)
@@ -637,13 +657,17 @@ void BlockReverb::runAllPasses (int channel, float* samples, int count)
         }
         float* x = samples + from;
         int i = 0;
+       #if TESSILO_AVX2_KERNELS
+        if (processorHasAvx2())
+            i = allPassStretchAvx2 (d, x, n);
+       #endif
         for (; i + lanes <= n; i += lanes)
         {
             auto v = loadUnaligned (x + i);
             for (int a = 0; a < allPasses; ++a)
             {
                 const auto buffered = loadUnaligned (d[a] + i);
-                storeUnaligned (d[a] + i, undenormalise (v + buffered * half));
+                storeUnaligned (d[a] + i, v + buffered * half);
                 v = buffered - v;
             }
             storeUnaligned (x + i, v);
@@ -654,7 +678,7 @@ void BlockReverb::runAllPasses (int channel, float* samples, int count)
             for (int a = 0; a < allPasses; ++a)
             {
                 const float buffered = d[a][i];
-                d[a][i] = undenormalise (v + buffered * 0.5f);
+                d[a][i] = v + buffered * 0.5f;
                 v = buffered - v;
             }
             x[i] = v;

@@ -9,9 +9,12 @@
 
 namespace tessilo
 {
-/** The eight combs and four all-passes per channel of juce::Reverb with fixed parameters, with the
-    same arithmetic in the same order per sample, so it gives the same samples; the combs' feedback
-    runs four combs to a SIMD register and everything else a block of samples at a time. */
+/** The eight combs and four all-passes per channel of juce::Reverb with fixed parameters, with its
+    arithmetic in its order per sample but for one step: where juce::Reverb adds and subtracts 0.1 to
+    keep denormals out (a rounding on the combs' feedback chain), the reverb's loops run with the
+    processor flushing denormals, so its samples stay within about -110 dB of the peak of juce::Reverb's.
+    The combs' feedback runs several combs to a SIMD register and everything else a block of samples
+    at a time. */
 class BlockReverb
 {
 public:
@@ -57,6 +60,6 @@ private:
     int scratchChunk = 0;                             // the chunk they are sized for
     alignas (16) float combLast[2][combs] {};
     float gain = 0.0f, damping = 0.0f, feedback = 0.0f, dry = 0.0f, wet1 = 0.0f, wet2 = 0.0f;
-    int block = 1, combStep = 1; // the shortest comb line, up to 8: the most samples a step of the combs may take
+    int combStep = 1;            // the shortest comb line, up to 8: the most samples a step of the combs may take
 };
 } // namespace tessilo

@@ -1,4 +1,5 @@
 // Reverb in place and with a tail.
+#include "dsp/BlockReverb.h"
 #include "dsp/DspToolkit.h"
 #include "dsp/SpectralResynthesis.h"
 #include "support/AudioMeasures.h"
@@ -71,7 +72,6 @@ TEST (ApplySpace, LongBuffersGiveTheSameOutputAsOnePass)
     auto b = original;
     applySpace (b, 0.7f, 44100.0, 0.8f, 0.3f);
 
-    juce::Reverb reverb;
     juce::Reverb::Parameters parameters;
     parameters.roomSize = 0.8f;
     parameters.damping = 0.3f;
@@ -79,12 +79,26 @@ TEST (ApplySpace, LongBuffersGiveTheSameOutputAsOnePass)
     parameters.dryLevel = 1.0f - 0.45f * 0.7f;
     parameters.width = 1.0f;
     parameters.freezeMode = 0.0f;
+    BlockReverb onePass (parameters, 44100.0);
+    auto expected = original;
+    onePass.processStereo (expected.getWritePointer (0), expected.getWritePointer (1), expected.getNumSamples());
+    EXPECT_TRUE (identical (b, expected));
+
+    // And juce::Reverb's samples but for its denormal rounding, which the block reverb leaves to the
+    // processor: within -110 dB of the peak.
+    juce::Reverb reverb;
     reverb.setParameters (parameters);
     reverb.setSampleRate (44100.0);
-    auto expected = original;
-    reverb.processStereo (expected.getWritePointer (0), expected.getWritePointer (1), expected.getNumSamples());
-
-    EXPECT_TRUE (identical (b, expected));
+    auto reference = original;
+    reverb.processStereo (reference.getWritePointer (0), reference.getWritePointer (1), reference.getNumSamples());
+    float peak = 0.0f, worst = 0.0f;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < reference.getNumSamples(); ++i)
+        {
+            peak = std::max (peak, std::abs (reference.getSample (c, i)));
+            worst = std::max (worst, std::abs (b.getSample (c, i) - reference.getSample (c, i)));
+        }
+    EXPECT_LT (worst, peak * std::pow (10.0f, -110.0f / 20.0f));
 }
 
 TEST (ApplySpace, FiltersAheadOfTheReverbGiveTheSamplesOfSeparatePassesOnAnyThreads)
