@@ -122,7 +122,8 @@ DcRemoval removeDcZeroPhase (Buffer& buffer, double sampleRate, bool loops, floa
 /** Narrows the stereo image: width 0 is mono, 1 leaves it unchanged. */
 void applyWidth (Buffer& buffer, float width, const Parallelism& parallelism = {});
 
-/** juce::Reverb at the buffer's rate over channels 0 and 1 within the buffer's length; room below 0
+/** juce::Reverb's network at the buffer's rate over channels 0 and 1 within the buffer's length (with the
+    processor flushing denormals in place of its rounding step: within -110 dB of it); room below 0
     picks it from amount; its combs and all-passes may run on the render's threads. before, when
     given, filters the buffer chunk by chunk from its start just ahead of the reverb (on the render's
     threads side by side with it, each stage a chunk behind the one before), and over the whole
