@@ -1,9 +1,9 @@
 // The block reverb must stay within a hair of juce::Reverb's samples for any rate, setting, chunking and
 // input, and give the same samples on any number of threads.
 #include "dsp/BlockReverb.h"
+#include "support/AudioMeasures.h"
 #include <gtest/gtest.h>
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -36,25 +36,10 @@ juce::AudioBuffer<float> padThenSilence (int channels, int length, double rate)
     return b;
 }
 
-bool sameBits (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) a.getNumSamples()) != 0)
-            return false;
-    return true;
-}
-
 /** The largest difference between a and reference, in dB below the reference's peak. */
 double worstDifferenceBelowPeak (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& reference)
 {
-    double peak = 0.0, worst = 0.0;
-    for (int c = 0; c < a.getNumChannels(); ++c)
-        for (int i = 0; i < a.getNumSamples(); ++i)
-        {
-            peak = std::max (peak, std::abs ((double) reference.getSample (c, i)));
-            worst = std::max (worst, std::abs ((double) a.getSample (c, i) - (double) reference.getSample (c, i)));
-        }
-    return worst == 0.0 ? -400.0 : 20.0 * std::log10 (worst / peak);
+    return testing_support::decibels (testing_support::maxDifference (a, reference, 0, a.getNumSamples()) / testing_support::peakFrom (reference));
 }
 } // namespace
 
@@ -133,7 +118,7 @@ TEST (BlockReverb, StaysWithinAHairOfJuceReverbAndGivesTheSameSamplesOnAnyThread
                 onOneThread = actual;
             }
             else
-                EXPECT_TRUE (sameBits (actual, onOneThread)) << where;
+                EXPECT_TRUE (testing_support::identical (actual, onOneThread)) << where;
         }
     }
 }

@@ -91,14 +91,8 @@ TEST (ApplySpace, LongBuffersGiveTheSameOutputAsOnePass)
     reverb.setSampleRate (44100.0);
     auto reference = original;
     reverb.processStereo (reference.getWritePointer (0), reference.getWritePointer (1), reference.getNumSamples());
-    float peak = 0.0f, worst = 0.0f;
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < reference.getNumSamples(); ++i)
-        {
-            peak = std::max (peak, std::abs (reference.getSample (c, i)));
-            worst = std::max (worst, std::abs (b.getSample (c, i) - reference.getSample (c, i)));
-        }
-    EXPECT_LT (worst, peak * std::pow (10.0f, -110.0f / 20.0f));
+    EXPECT_LT (testing_support::decibels (testing_support::maxDifference (b, reference, 0, b.getNumSamples()) / testing_support::peakFrom (reference)),
+               -110.0);
 }
 
 TEST (ApplySpace, FiltersAheadOfTheReverbGiveTheSamplesOfSeparatePassesOnAnyThreads)

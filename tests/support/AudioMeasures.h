@@ -36,11 +36,11 @@ inline float peakFrom (const juce::AudioBuffer<float>& b, int start = 0)
     return peak;
 }
 
-/** Largest absolute difference over both channels of [start, start + count). */
+/** Largest absolute difference over every channel of x in [start, start + count). */
 inline double maxDifference (const juce::AudioBuffer<float>& x, const juce::AudioBuffer<float>& y, int start, int count)
 {
     double worst = 0.0;
-    for (int c = 0; c < 2; ++c)
+    for (int c = 0; c < x.getNumChannels(); ++c)
         for (int i = start; i < start + count; ++i)
             worst = std::max (worst, (double) std::abs (x.getSample (c, i) - y.getSample (c, i)));
     return worst;
