@@ -360,28 +360,38 @@ __attribute__ ((target ("avx2"))) int allPassStretchAvx2 (float* const* d, float
     return i;
 }
 
-/** processBlock's mix of the wet channels out into the dry channels, eight samples at a time, with the
-    same operations per sample; returns how many it took. */
-__attribute__ ((target ("avx2"))) int mixAvx2 (float* const* channels, int channelCount, const float (*out)[BlockReverb::maxBlock],
-                                             int count, float wet1Value, float wet2Value, float dryValue)
+/** mixChannel eight samples at a time, with the same operations per sample; returns how many it took. */
+__attribute__ ((target ("avx2"))) int mixChannelAvx2 (const float* own, const float* other, float* samples, int count,
+                                                    float wet1Value, float wet2Value, float dryValue)
 {
     const __m256 wet1 = _mm256_set1_ps (wet1Value), wet2 = _mm256_set1_ps (wet2Value), dry = _mm256_set1_ps (dryValue);
     int i = 0;
     for (; i + 8 <= count; i += 8)
     {
-        const __m256 own = _mm256_loadu_ps (out[0] + i), l = _mm256_loadu_ps (channels[0] + i);
-        if (channelCount == 2)
-        {
-            const __m256 other = _mm256_loadu_ps (out[1] + i), r = _mm256_loadu_ps (channels[1] + i);
-            _mm256_storeu_ps (channels[0] + i, _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (own, wet1), _mm256_mul_ps (other, wet2)), _mm256_mul_ps (l, dry)));
-            _mm256_storeu_ps (channels[1] + i, _mm256_add_ps (_mm256_add_ps (_mm256_mul_ps (other, wet1), _mm256_mul_ps (own, wet2)), _mm256_mul_ps (r, dry)));
-        }
-        else
-            _mm256_storeu_ps (channels[0] + i, _mm256_add_ps (_mm256_mul_ps (own, wet1), _mm256_mul_ps (l, dry)));
+        const __m256 wet = _mm256_mul_ps (_mm256_loadu_ps (own + i), wet1), x = _mm256_loadu_ps (samples + i);
+        const __m256 sum = other != nullptr ? _mm256_add_ps (wet, _mm256_mul_ps (_mm256_loadu_ps (other + i), wet2)) : wet;
+        _mm256_storeu_ps (samples + i, _mm256_add_ps (sum, _mm256_mul_ps (x, dry)));
     }
     return i;
 }
 #endif
+
+/** One channel of juce::Reverb's mix, into its dry samples: wet1 of its own wet sum, wet2 of the other
+    channel's (none in mono) and dry of itself. */
+void mixChannel (const float* own, const float* other, float* samples, int count, float wet1, float wet2, float dry)
+{
+    int i = 0;
+   #if TESSILO_AVX2_KERNELS
+    if (processorHasAvx2())
+        i = mixChannelAvx2 (own, other, samples, count, wet1, wet2, dry);
+   #endif
+    if (other != nullptr)
+        for (; i < count; ++i)
+            samples[i] = own[i] * wet1 + other[i] * wet2 + samples[i] * dry;
+    else
+        for (; i < count; ++i)
+            samples[i] = own[i] * wet1 + samples[i] * dry;
+}
 } // namespace
 
 BlockReverb::BlockReverb (const juce::Reverb::Parameters& parameters, double sampleRate)
@@ -419,8 +429,11 @@ void BlockReverb::processStereo (float* left, float* right, int count, const Par
     if (parallelism.threads >= 2)
         return processStereoStaged (left, right, count, parallelism, before, prepare, source, after);
     if (source != nullptr)
-        while (! source->done())
-            source->work (0);
+    {
+        runChunkStages ({}, {}, source, parallelism);
+        if (juce::Thread::currentThreadShouldExit())
+            return;
+    }
     if (prepare)
         prepare (0, count);
     for (const auto& stage : before)
@@ -529,12 +542,7 @@ void BlockReverb::processStereoStaged (float* left, float* right, int count, con
         mixStage.run = [&, channel] (int k)
         {
             const juce::ScopedNoDenormals noDenormals;
-            const int from = startOf (k), n = countOf (k);
-            const auto* own = wetOf (channel, k);
-            const auto* other = wetOf (1 - channel, k);
-            auto* out = channels[channel] + from;
-            for (int i = 0; i < n; ++i)
-                out[i] = own[i] * wet1 + other[i] * wet2 + out[i] * dry;
+            mixChannel (wetOf (channel, k), wetOf (1 - channel, k), channels[channel] + startOf (k), countOf (k), wet1, wet2, dry);
         };
         mixStage.waits = { { allPassesOf, 0 }, { allPassesOf + 1, 0 } };
     }
@@ -580,21 +588,9 @@ void BlockReverb::processBlock (float* const* channels, int channelCount, int co
     for (int c = 0; c < channelCount; ++c)
         runAllPasses (c, out[c], count);
 
-    int mixed = 0;
-   #if TESSILO_AVX2_KERNELS
-    if (processorHasAvx2())
-        mixed = mixAvx2 (channels, channelCount, out, count, wet1, wet2, dry);
-   #endif
-    if (channelCount == 2)
-        for (int i = mixed; i < count; ++i)
-        {
-            const float l = channels[0][i], r = channels[1][i];
-            channels[0][i] = out[0][i] * wet1 + out[1][i] * wet2 + l * dry;
-            channels[1][i] = out[1][i] * wet1 + out[0][i] * wet2 + r * dry;
-        }
-    else
-        for (int i = mixed; i < count; ++i)
-            channels[0][i] = out[0][i] * wet1 + channels[0][i] * dry;
+    // Each channel's mix reads only its own dry samples, so the channels go one after the other.
+    for (int c = 0; c < channelCount; ++c)
+        mixChannel (out[c], channelCount == 2 ? out[1 - c] : nullptr, channels[c], count, wet1, wet2, dry);
 }
 
 void BlockReverb::runCombs (int firstChannel, int channelCount, const float* input, float* const* sums, int count)

@@ -46,21 +46,9 @@ __attribute__ ((target ("avx2"))) inline __m256i lcgStepAvx2 (__m256i s, __m256i
     return _mm256_add_epi64 (_mm256_add_epi64 (_mm256_mul_epu32 (s, aLow), cross), c);
 }
 
-/** unitFloatOf for eight states (only their bits 16-47 are read), draws 0-3 in first and 4-7 in
-    second. (float) of a 32-bit value is its 16-bit halves' exact floats summed with one rounding,
-    the same as one conversion. */
-__attribute__ ((target ("avx2"))) inline __m256 unitFloatsAvx2 (__m256i first, __m256i second)
-{
-    const __m256 packed = _mm256_shuffle_ps (_mm256_castsi256_ps (_mm256_srli_epi64 (first, 16)),
-                                             _mm256_castsi256_ps (_mm256_srli_epi64 (second, 16)), 0x88);
-    const __m256i bits = _mm256_permute4x64_epi64 (_mm256_castps_si256 (packed), 0xd8);
-    const __m256 high = _mm256_mul_ps (_mm256_cvtepi32_ps (_mm256_srli_epi32 (bits, 16)), _mm256_set1_ps (65536.0f));
-    const __m256 value = _mm256_add_ps (high, _mm256_cvtepi32_ps (_mm256_and_si256 (bits, _mm256_set1_epi32 (0xffff))));
-    return _mm256_min_ps (_mm256_mul_ps (value, _mm256_set1_ps (1.0f / 4294967296.0f)), _mm256_set1_ps (0.9999999f));
-}
-
-/** 4 * unitFloatsAvx2 (first, second) with the same bits, but with draws 2-3 and 4-5 trading places
-    (the order unpacking re and im pairs back into bin order wants). Scaling by a power of two is exact
+/** 4 * unitFloatOf of eight states (only their bits 16-47 are read), draws 0-3 from first and 4-7
+    from second, but with draws 2-3 and 4-5 trading places (the order unpacking re and im pairs back
+    into bin order wants). Scaling by a power of two is exact
     here (nothing is subnormal), so the value is the 32-bit draw times 2^-30 rounded once: its 16-bit
     halves set into the mantissas of 2^9 (steps of 2^-14) and 2^-7 (steps of 2^-30), the high less
     2^9 + 2^-7 (exact), plus the low. The bound is 4 * 0.9999999, itself exact. */
@@ -113,23 +101,6 @@ __attribute__ ((target ("avx2"))) inline juce::uint64 lastOfSixteen (__m256i fou
     return (juce::uint64) _mm256_extract_epi64 (fourthStream, 3) & lcgMask;
 }
 
-/** The first whole sixteens of count draws from state (below 2^48) into out; returns the state of
-    the last draw made, or state if none. */
-__attribute__ ((target ("avx2"))) juce::uint64 drawSixteensAvx2 (juce::uint64 state, float* out, int count)
-{
-    if (count < 16)
-        return state;
-    auto g = startSixteenStreams (state);
-    __m256i last = g.streams[3];
-    for (int i = 0; i + 16 <= count; i += 16)
-    {
-        _mm256_storeu_ps (out + i, unitFloatsAvx2 (g.streams[0], g.streams[1]));
-        _mm256_storeu_ps (out + i + 8, unitFloatsAvx2 (g.streams[2], g.streams[3]));
-        last = g.streams[3];
-        stepSixteenStreams (g);
-    }
-    return lastOfSixteen (last);
-}
 #endif
 } // namespace
 
@@ -137,31 +108,21 @@ void drawUnitFloats (juce::Random& random, float* out, int count)
 {
     auto state = (juce::uint64) random.getSeed();
     int i = 0;
-   #if TESSILO_AVX2_KERNELS
-    if (processorHasAvx2() && count >= 16)
-    {
-        state = drawSixteensAvx2 (state & lcgMask, out, count);
-        i = count / 16 * 16;
-    }
-   #endif
-    if (i == 0)
-    {
-        // Four interleaved streams, each stepping four draws at a time (state -> a4 * state + c4),
-        // give the same sequence without one long chain of dependent multiplications.
-        juce::uint64 a4, c4;
-        composedStep (4, a4, c4);
-        juce::uint64 lanes[4];
-        for (int k = 0; k < 4; ++k)
-            lanes[k] = ((k == 0 ? state : lanes[k - 1]) * lcgMultiplier + lcgIncrement) & lcgMask;
+    // Four interleaved streams, each stepping four draws at a time (state -> a4 * state + c4),
+    // give the same sequence without one long chain of dependent multiplications.
+    juce::uint64 a4, c4;
+    composedStep (4, a4, c4);
+    juce::uint64 lanes[4];
+    for (int k = 0; k < 4; ++k)
+        lanes[k] = ((k == 0 ? state : lanes[k - 1]) * lcgMultiplier + lcgIncrement) & lcgMask;
 
-        for (; i + 4 <= count; i += 4)
-            for (int k = 0; k < 4; ++k)
-            {
-                out[i + k] = unitFloatOf (lanes[k]);
-                state = lanes[k];
-                lanes[k] = (lanes[k] * a4 + c4) & lcgMask;
-            }
-    }
+    for (; i + 4 <= count; i += 4)
+        for (int k = 0; k < 4; ++k)
+        {
+            out[i + k] = unitFloatOf (lanes[k]);
+            state = lanes[k];
+            lanes[k] = (lanes[k] * a4 + c4) & lcgMask;
+        }
 
     // The remaining draws continue the single stream from the last one used.
     for (; i < count; ++i)
@@ -441,7 +402,7 @@ __attribute__ ((target ("avx2"))) void contiguousVoicePowersAvx2 (bool first, bo
     made amplitudes again by their square roots, into amplitudes. */
 void voiceAmplitudes (const float* mag, const std::vector<VoiceReadout>& readouts, std::vector<float>& amplitudes)
 {
-    size_t rooted = 0; // bins 1 to rooted already hold their roots
+    size_t rooted = 0; // bins 1 to rooted already hold their roots; bin 0 stays 0, its own root
     // The voices that reach any bin are firstUsed to lastUsed, with some between that may not.
     size_t firstUsed = readouts.size(), lastUsed = 0;
     for (size_t r = readouts.size(); r-- > 0;)
@@ -479,7 +440,7 @@ void voiceAmplitudes (const float* mag, const std::vector<VoiceReadout>& readout
                                            amplitudes.data() + 1, count, readout.gainSquared);
                 rooted = r == lastUsed ? count : 0;
             }
-            else
+            else // mag holds a magnitude for each of amplitudes' bins
                 addVoicePowersAvx2 (from, amplitudes.size(), lower, readout.fraction.data(), amplitudes.data() + 1, count,
                                     readout.gainSquared);
             continue;
@@ -490,7 +451,6 @@ void voiceAmplitudes (const float* mag, const std::vector<VoiceReadout>& readout
 
     if (rooted == 0)
         return sqrtInPlace (amplitudes.data(), (int) amplitudes.size());
-    sqrtInPlace (amplitudes.data(), 1);
     sqrtInPlace (amplitudes.data() + 1 + rooted, (int) (amplitudes.size() - 1 - rooted));
 }
 
@@ -512,21 +472,16 @@ inline void cosSinOfTurns (float turns, float& c, float& s)
     s = (quadrant & 2) != 0 ? -b : b;
 }
 
-/** Bins from to half - 1 of amplitudes at the angles of phases (in turns, one per bin from bin 1). */
-__attribute__ ((always_inline)) inline void placeAtPhases (const float* amplitudes, const float* phases, float* bins, int from, int half)
+/** Bins 1 to half - 1 of amplitudes at the angles of phases (in turns, one per bin from bin 1). */
+void placeAtPhasesPortably (const float* amplitudes, const float* phases, float* bins, int half)
 {
-    for (int j = from; j < half; ++j)
+    for (int j = 1; j < half; ++j)
     {
         float c, s;
         cosSinOfTurns (phases[j - 1], c, s);
         bins[2 * j] = amplitudes[j] * c;
         bins[2 * j + 1] = amplitudes[j] * s;
     }
-}
-
-void placeAtPhasesPortably (const float* amplitudes, const float* phases, float* bins, int half)
-{
-    placeAtPhases (amplitudes, phases, bins, 1, half);
 }
 
 #if TESSILO_AVX2_KERNELS
@@ -606,7 +561,7 @@ __attribute__ ((target ("avx2"))) inline void placeReducedPairedAvx2 (const Redu
     }
 }
 
-/** drawUnitFloats of half - 1 phases from random and placeAtPhases at them, the draws made a block
+/** drawUnitFloats of half - 1 phases from random and placeAtPhasesPortably at them, the draws made a block
     at a time into registers rather than stored and read back: the same draws, angles and bins. */
 __attribute__ ((target ("avx2"))) void drawAndPlaceAvx2 (juce::Random& random, const float* amplitudes, float* bins, int half)
 {
@@ -910,11 +865,13 @@ Buffer& SpectralResynthesis::output()
     return state->out;
 }
 
-void SpectralResynthesis::clearUnfinished()
+Buffer SpectralResynthesis::runToEnd (const Parallelism& parallelism)
 {
+    runChunkStages ({}, {}, this, parallelism);
     const auto from = (int) finishedSamples();
     for (auto* channel : state->channels)
         std::fill (channel + from, channel + state->length, 0.0f);
+    return std::move (state->out);
 }
 
 Buffer spectralResynth (const Buffer& monoSource, int n, int order,
@@ -922,13 +879,7 @@ Buffer spectralResynth (const Buffer& monoSource, int n, int order,
                         const std::vector<Voice>& voices, int framesToAverage, juce::Random& random,
                         const Parallelism& parallelism)
 {
-    const int workers = juce::jlimit (1, 64, parallelism.threads);
-    SpectralResynthesis resynthesis (monoSource, n, order, positionAt, voices, framesToAverage, random, workers);
-    Parallelism used = parallelism;
-    used.threads = workers;
-    runChunkStages ({}, {}, &resynthesis, used);
-    if (! resynthesis.done())
-        resynthesis.clearUnfinished();
-    return std::move (resynthesis.output());
+    SpectralResynthesis resynthesis (monoSource, n, order, positionAt, voices, framesToAverage, random, parallelism.threads);
+    return resynthesis.runToEnd (parallelism);
 }
 } // namespace tessilo

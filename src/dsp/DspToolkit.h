@@ -25,8 +25,8 @@ struct ChunkFilter
     /** When given, readies what the stages need for a chunk without touching the buffer, so that it
         may run ahead of whatever is still filling the buffer; called for each chunk before the stages. */
     Stage prepare;
-    /** Where a reverb follows the stages: each of these reads (never writes) a chunk the reverb has
-        finished, in order, the chunks from the buffer's start. */
+    /** Each of these reads (never writes) a chunk once the reverb that follows the stages, if one
+        runs, has finished it (otherwise once the stages have), in order, the chunks from the buffer's start. */
     std::vector<Stage> after;
 
     ChunkFilter() = default;

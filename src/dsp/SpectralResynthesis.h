@@ -33,8 +33,9 @@ public:
     /** The stereo output: its first finishedSamples() samples are final. */
     Buffer& output();
 
-    /** Sets every sample past the finished ones to 0, for a render stopped part-way. */
-    void clearUnfinished();
+    /** Makes every frame on parallelism's threads and gives up the output; a render stopped part-way
+        gets 0 past the samples that were finished. */
+    Buffer runToEnd (const Parallelism& parallelism);
 
 private:
     struct State;

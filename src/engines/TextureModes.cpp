@@ -218,7 +218,7 @@ std::unique_ptr<SpectralResynthesis> freezeResynthesis (const RenderRequest& req
 
     const int order = 11 + (int) std::nearbyint (3.0f * request.param (ids::texSize));
     auto resynthesis = std::make_unique<SpectralResynthesis> (mono, n, order, positionAt, job.voices, 3, random,
-                                                              juce::jlimit (1, 64, request.parallelism.threads));
+                                                              request.parallelism.threads);
     resynthesis->keepUntilDone (std::move (mono));
     return resynthesis;
 }
@@ -242,7 +242,7 @@ std::unique_ptr<SpectralResynthesis> stretchResynthesis (const RenderRequest& re
 
     const int order = 12 + (int) std::nearbyint (3.0f * request.param (ids::texSize));
     auto resynthesis = std::make_unique<SpectralResynthesis> (mono, job.length, order, positionAt, job.voices, 1, random,
-                                                              juce::jlimit (1, 64, request.parallelism.threads));
+                                                              request.parallelism.threads);
     resynthesis->keepUntilDone (std::move (mono));
     return resynthesis;
 }
@@ -252,10 +252,7 @@ namespace
 /** A spectral mode's resynthesis run to its end on the render's threads, then its width. */
 Buffer renderSpectral (const RenderRequest& request, SpectralResynthesis& resynthesis)
 {
-    runChunkStages ({}, {}, &resynthesis, request.parallelism);
-    if (! resynthesis.done())
-        resynthesis.clearUnfinished();
-    auto out = std::move (resynthesis.output());
+    auto out = resynthesis.runToEnd (request.parallelism);
     applyWidth (out, request.param (ids::texWidth), request.parallelism);
     return out;
 }
