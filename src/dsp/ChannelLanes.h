@@ -3,7 +3,6 @@
 // over all of them at once: each lane does what the channel's own loop in double would do.
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
-#include <algorithm>
 #include <vector>
 
 namespace tessilo

@@ -114,6 +114,29 @@ void fadeGains (int first, int count, double step, float* gains)
 }
 
 constexpr int gainBlock = 1024; // gains worked out at a time, on the stack
+
+/** Gains j from to to - 1 of a quarter-sine fade count long on every channel: sample j rising for a fade-in,
+    sample length - 1 - j falling for a fade-out. Each gain is worked out once for every channel, a block
+    of gains at a time. */
+void fadeSpan (const std::vector<float*>& channels, int length, int from, int to, int count, bool in)
+{
+    const double halfPi = juce::MathConstants<double>::halfPi;
+    float gains[gainBlock];
+    for (int block = from; block < to; block += gainBlock)
+    {
+        const int m = std::min (gainBlock, to - block);
+        fadeGains (block, m, halfPi / count, gains);
+        for (auto* data : channels)
+        {
+            if (in)
+                for (int i = 0; i < m; ++i)
+                    data[block + i] *= gains[i];
+            else
+                for (int i = 0, at = length - 1 - block; i < m; ++i)
+                    data[at - i] *= gains[i];
+        }
+    }
+}
 } // namespace
 
 void applyFades (Buffer& buffer, int fadeIn, int fadeOut, const Parallelism& parallelism)
@@ -121,31 +144,12 @@ void applyFades (Buffer& buffer, int fadeIn, int fadeOut, const Parallelism& par
     const int length = buffer.getNumSamples();
     const int a = juce::jlimit (0, length, fadeIn);
     const int b = juce::jlimit (0, length, fadeOut);
-    const double halfPi = juce::MathConstants<double>::halfPi;
     std::vector<float*> channels;
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         channels.push_back (buffer.getWritePointer (ch));
 
-    // Each gain is worked out once for every channel, a block of gains at a time, and the fades are
-    // cut into regions for the render's threads.
-    auto fade = [&] (int from, int to, int count, bool in)
-    {
-        float gains[gainBlock];
-        for (int block = from; block < to; block += gainBlock)
-        {
-            const int m = std::min (gainBlock, to - block);
-            fadeGains (block, m, halfPi / count, gains);
-            for (auto* data : channels)
-            {
-                if (in)
-                    for (int i = 0; i < m; ++i)
-                        data[block + i] *= gains[i];
-                else
-                    for (int i = 0, at = length - 1 - block; i < m; ++i)
-                        data[at - i] *= gains[i];
-            }
-        }
-    };
+    // The fades are cut into regions for the render's threads.
+    auto fade = [&] (int from, int to, int count, bool in) { fadeSpan (channels, length, from, to, count, in); };
     const int inRegions = (a + fadeRegion - 1) / fadeRegion, outRegions = (b + fadeRegion - 1) / fadeRegion;
     auto run = [&] (int task)
     {
@@ -253,7 +257,6 @@ void normaliseKnownPeakThenFade (Buffer& buffer, float target, float peak, int f
     // is worked out once for every channel.
     const int length = buffer.getNumSamples();
     const int a = juce::jlimit (0, length, fadeIn), b = juce::jlimit (0, length, fadeOut);
-    const double halfPi = juce::MathConstants<double>::halfPi;
     std::vector<float*> channels;
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         channels.push_back (buffer.getWritePointer (ch));
@@ -262,26 +265,10 @@ void normaliseKnownPeakThenFade (Buffer& buffer, float target, float peak, int f
         const int from = r * wholeTakeRegion, to = std::min (length, from + wholeTakeRegion);
         for (auto* data : channels)
             juce::FloatVectorOperations::multiply (data + from, gain, to - from);
-        float gains[gainBlock];
-        // Fade-in gain j on sample j.
-        for (int block = from; block < std::min (to, a); block += gainBlock)
-        {
-            const int m = std::min (gainBlock, std::min (to, a) - block);
-            fadeGains (block, m, halfPi / a, gains);
-            for (auto* data : channels)
-                for (int i = 0; i < m; ++i)
-                    data[block + i] *= gains[i];
-        }
-        // Fade-out gain j on sample length - 1 - j, for the j whose samples lie in this region.
-        const int firstOut = std::max (0, length - to), endOut = std::min (b, length - from);
-        for (int block = firstOut; block < endOut; block += gainBlock)
-        {
-            const int m = std::min (gainBlock, endOut - block);
-            fadeGains (block, m, halfPi / b, gains);
-            for (auto* data : channels)
-                for (int i = 0, at = length - 1 - block; i < m; ++i)
-                    data[at - i] *= gains[i];
-        }
+        // Fade-in gain j on sample j, then fade-out gain j on sample length - 1 - j, for the j whose
+        // samples lie in this region.
+        fadeSpan (channels, length, from, std::min (to, a), a, true);
+        fadeSpan (channels, length, std::max (0, length - to), std::min (b, length - from), b, false);
     });
 }
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -158,15 +157,13 @@ struct Pass
     static constexpr bool isStoring = stores;
 };
 
-/** Forward output to be made again: count blocks, block k from frame from[k] on, length frames each,
-    from states[k] into the rows of data. */
+/** Forward output to be made again: count blocks, block k from frame data.base[k] on, length frames
+    each, from states[k] into the rows of data. */
 struct Remake
 {
     Pass<false, true> data;
     State states[mostSideBySide];
-    int from[mostSideBySide] {};
     int count = 0, length = 0;
-    bool scrubs = false;
 
     explicit Remake (const Pass<false, true>& into) : data (into) {}
 };
@@ -195,9 +192,12 @@ void startPass (State& state, const BiquadLanes& filter, const Data& data, bool 
 }
 
 /** Runs count states of the filter side by side, state k over pass positions at[k] .. at[k] + length - 1,
-    so that their recurrences overlap in time; each does exactly what it would do alone. When writing,
-    returns the largest |x| the pass read (forwards) or wrote (backwards): |x| rounded to float is the
-    largest float |x|, and a lane beyond the last channel holds a copy of one that is there. */
+    so that their recurrences overlap in time; each does exactly what it would do alone. With write,
+    a backward pass writes its floats and returns the largest |y| it wrote, a storing forward pass (a
+    remake) stores its doubles and returns 0, and the forward pass proper returns the largest |x| it
+    read (|x| rounded to float is the largest float |x|; a lane beyond the last channel holds a copy of
+    one that is there); without write it only runs the states. A scrubbing forward pass that was given
+    a flag to raise raises it, as it may have read a non-finite sample. */
 template <int count, bool write, typename Data>
 float runSideBySide (const BiquadLanes& filter, State* states, const int* at, int length, const Data& data)
 {
@@ -266,9 +266,9 @@ struct PairsAvx2
     Frame* rowOf[2][(size_t) pairs];
     int baseOf[2][(size_t) pairs], atOf[2][(size_t) pairs];
 
-    __attribute__ ((target ("avx2"), always_inline)) PairsAvx2 (const double* c, const State* states, const int* at, int count,
+    __attribute__ ((target ("avx2"), always_inline)) PairsAvx2 (const Biquad& f, const State* states, const int* at, int count,
                                                                  const Data& data)
-        : b0 (_mm256_set1_pd (c[0])), b1 (_mm256_set1_pd (c[1])), a1 (_mm256_set1_pd (c[3])), a2 (_mm256_set1_pd (c[4])),
+        : b0 (_mm256_set1_pd (f.b0)), b1 (_mm256_set1_pd (f.b1)), a1 (_mm256_set1_pd (f.a1)), a2 (_mm256_set1_pd (f.a2)),
           left (data.source[0]), right (data.source[1]), sawNonFinite (data.sawNonFinite), sinkLeft (data.sink[0]),
           sinkRight (data.sink[1]), scrub (data.scrub), n (data.n)
     {
@@ -326,7 +326,7 @@ struct PairsAvx2
     }
 
     /** Counts |w| in the peak; |w| as max (w, 0 - w), and a NaN, as in the second place of max, never counts. */
-    __attribute__ ((target ("avx2"), always_inline)) void count (__m256d w)
+    __attribute__ ((target ("avx2"), always_inline)) void countPeak (__m256d w)
     {
         largest = _mm256_max_pd (_mm256_max_pd (w, _mm256_sub_pd (_mm256_setzero_pd(), w)), largest);
     }
@@ -345,7 +345,7 @@ struct PairsAvx2
                 else if constexpr (Data::isStoring)
                     storeRows (p, i, y);
                 if constexpr (peaks)
-                    count (Data::isBackwards ? y : x);
+                    countPeak (Data::isBackwards ? y : x);
             }
         }
     }
@@ -424,7 +424,7 @@ struct PairsAvx2
         if constexpr (write && Data::isStoring)
             storeRows (p, i, y);
         if constexpr (peaks)
-            count (x);
+            countPeak (x);
     }
 
     /** Forwards, stores pair p's y at pass position i in its blocks' rows. */
@@ -467,7 +467,7 @@ struct PairsAvx2
 
 /** runSideBySide for a stereo group in AVX2 registers. */
 template <int pairs, bool write, typename Data>
-__attribute__ ((target ("avx2"))) float runPairsAvx2 (const double* coefficients, State* states, const int* at, int count,
+__attribute__ ((target ("avx2"))) float runPairsAvx2 (const Biquad& coefficients, State* states, const int* at, int count,
                                                       int length, const Data& data)
 {
     PairsAvx2<pairs, write, Data> run (coefficients, states, at, count, data);
@@ -480,7 +480,7 @@ __attribute__ ((target ("avx2"))) float runPairsAvx2 (const double* coefficients
     recurrences fill each other's latency. Four positions at a time, each pass's floats moved four frames
     to a load or store; the two touch different frames, so the order of their loads and stores is free. */
 template <int pairs, int otherPairs, bool write>
-__attribute__ ((target ("avx2"))) float runBackwardAndRemakeAvx2 (const double* coefficients, State* states, const int* at,
+__attribute__ ((target ("avx2"))) float runBackwardAndRemakeAvx2 (const Biquad& coefficients, State* states, const int* at,
                                                                   int count, const Pass<true, true>& data, State* otherStates,
                                                                   const int* otherAt, int otherCount,
                                                                   const Pass<false, true>& otherData, int length)
@@ -519,7 +519,7 @@ __attribute__ ((target ("avx2"))) float runBackwardAndRemakeAvx2 (const double* 
 
 /** runSideBySide forwards in AVX2 registers, four positions at a time, four frames to a float load. */
 template <int pairs, bool write, typename Data>
-__attribute__ ((target ("avx2"))) float runForwardAvx2 (const double* coefficients, State* states, const int* at, int count,
+__attribute__ ((target ("avx2"))) float runForwardAvx2 (const Biquad& coefficients, State* states, const int* at, int count,
                                                         int length, const Data& data)
 {
     PairsAvx2<pairs, write, Data> run (coefficients, states, at, count, data);
@@ -541,7 +541,7 @@ __attribute__ ((target ("avx2"))) float runForwardAvx2 (const double* coefficien
 }
 
 template <bool write, typename Data>
-float runPairsAvx2 (int pairs, const double* c, State* states, const int* at, int count, int length, const Data& data)
+float runPairsAvx2 (int pairs, const Biquad& c, State* states, const int* at, int count, int length, const Data& data)
 {
     if constexpr (! Data::isBackwards)
     {
@@ -575,11 +575,10 @@ float runSideBySide (int count, const BiquadLanes& filter, const Biquad& coeffic
     if constexpr (laneCount == 2 && sizeof (Lanes::vSIMDType) == sizeof (__m128d))
         if (pairsFit (data, coefficients))
         {
-            const double c[] = { coefficients.b0, coefficients.b1, coefficients.b2, coefficients.a1, coefficients.a2 };
-            return runPairsAvx2<write> ((count + 1) / 2, c, states, at, count, length, data);
+            return runPairsAvx2<write> ((count + 1) / 2, coefficients, states, at, count, length, data);
         }
    #else
-    (void) coefficients; // only the AVX2 kernel takes them unpacked
+    (void) coefficients; // only the AVX2 kernels read them as they are
    #endif
     // Only the forward pass itself takes more than mostSideBySide.
     if constexpr (! Data::isBackwards && ! Data::isStoring)
@@ -597,21 +596,21 @@ float runSideBySide (int count, const BiquadLanes& filter, const Biquad& coeffic
 
 /** Runs count backward states over pass positions at[k] .. at[k] + length - 1 and, in the same loop
     where it can, makes again the forward output of remade.count blocks over remade.length frames (at
-    least length) from remade.from on. The two touch different frames, so either order gives the same
+    least length) from remade.data.base on. The two touch different frames, so either order gives the same
     samples. Returns the largest |y| written. */
 template <bool write>
 float runWithRemake (const BiquadLanes& filter, const Biquad& coefficients, State* states, const int* at, int count,
                      int length, const Pass<true, true>& data, Remake& remade)
 {
     int from[mostSideBySide];
-    std::copy (remade.from, remade.from + remade.count, from);
+    std::copy (remade.data.base, remade.data.base + remade.count, from);
     int together = 0;
     float peak = 0.0f;
    #if TESSILO_AVX2_KERNELS
     if constexpr (laneCount == 2 && sizeof (Lanes::vSIMDType) == sizeof (__m128d))
         if (remade.count > 0 && pairsFit (data, coefficients))
         {
-            const double c[] = { coefficients.b0, coefficients.b1, coefficients.b2, coefficients.a1, coefficients.a2 };
+            const auto& c = coefficients;
             together = std::min (length, remade.length);
             auto* s = remade.states;
             const auto& d = remade.data;
@@ -679,7 +678,8 @@ struct GroupPasses
     int lowestFrame (int block) const { return std::max (0, n - (block + 1) * blocks.length); }
 
     /** Makes the forward output over frames [low, high) into out, a chunk at a time from the states the
-        forward pass kept; low is a chunk's first frame. One state, for the short stretches a pass starts on. */
+        forward pass kept; low is a chunk's first frame. One state, for the short stretches a pass starts
+        on and the chunk under a block's lowest frame. */
     void remake (int low, int high, Frame* out) const
     {
         auto data = pass<false, true>();
@@ -695,8 +695,8 @@ struct GroupPasses
 
 /** The forward pass over blocks first .. first + count - 1 (count up to mostForwardSideBySide), each from its
     own start: block 0 from the pass's start, every later one warmed up from zero state on the warm-up
-    frames before it. It writes nothing: it keeps the state at the start of every chunk, and returns the
-    largest |x| it read. */
+    frames before it. It writes nothing: it keeps the state at the start of every chunk and notes each
+    chunk where it may have read a non-finite sample, and returns the largest |x| it read. */
 float forwardBlocks (GroupPasses& g, int first, int count)
 {
     const auto& blocks = g.blocks;
@@ -744,8 +744,8 @@ float forwardBlocks (GroupPasses& g, int first, int count)
 
 /** Runs count backward blocks side by side over pass positions from[k] .. from[k] + length - 1, a chunk
     of frames at a time, reading the forward output made again from the states the forward pass kept,
-    except over the chunk below a block's lowest frame, whose frames under it the block beneath may have
-    overwritten: that one was kept in bottoms. Each chunk's forward output is made while the backward
+    except over the chunk a block's lowest frame lies in, whose frames below that one the block beneath
+    may have overwritten: that one was kept in bottoms. Each chunk's forward output is made while the backward
     pass runs over the chunk above it, into the other half of scratch. Returns the largest |y| written. */
 template <bool write>
 float runBackward (const GroupPasses& g, const int* blockOf, int count, State* states, const int* from, int length,
@@ -758,6 +758,7 @@ float runBackward (const GroupPasses& g, const int* blockOf, int count, State* s
     auto plan = [&] (int done, int half)
     {
         Remake remade (g.pass<false, true>());
+        remade.data.scrub = false; // unless a chunk it remakes held a non-finite sample
         for (int k = 0; k < count; ++k)
         {
             const int top = g.n - (from[k] + done), low = (top - 1) / chunk * chunk;
@@ -771,18 +772,16 @@ float runBackward (const GroupPasses& g, const int* blockOf, int count, State* s
             remade.data.rows[remade.count] = rows[half][k];
             remade.data.base[remade.count] = low;
             remade.states[remade.count] = g.atChunk[(size_t) (low / chunk)];
-            remade.from[remade.count] = low;
             remade.length = top - low;
             ++remade.count;
             if (g.nonFinite[(size_t) (low / chunk)] != 0)
-                remade.scrubs = true;
+                remade.data.scrub = true;
         }
-        remade.data.scrub = remade.scrubs;
         return remade;
     };
     auto first = plan (0, 0);
     if (first.count > 0)
-        runSideBySide<true> (first.count, g.filter, g.coefficients, first.states, first.from, first.length, first.data);
+        runSideBySide<true> (first.count, g.filter, g.coefficients, first.states, first.data.base, first.length, first.data);
     float peak = 0.0f;
     for (int done = 0, half = 0; done < length; half = 1 - half)
     {
@@ -811,7 +810,6 @@ float runBackward (const GroupPasses& g, const int* blockOf, int count, State* s
 void backwardStarts (GroupPasses& g, int first, int count)
 {
     const auto& blocks = g.blocks;
-    std::unique_ptr<Frame[]> scratch (new Frame[(size_t) (2 * mostSideBySide * scratchRow)]);
     State states[mostSideBySide];
     int blockOf[mostSideBySide], from[mostSideBySide];
     for (int k = 0; k < count; ++k)
@@ -833,7 +831,10 @@ void backwardStarts (GroupPasses& g, int first, int count)
         startPass (states[0], g.filter, data, g.loops, g.loopWarmUp, g.settle);
     }
     if (count > warmed)
+    {
+        std::unique_ptr<Frame[]> scratch (new Frame[(size_t) (2 * mostSideBySide * scratchRow)]);
         runBackward<false> (g, blockOf + warmed, count - warmed, states + warmed, from + warmed, blocks.warmUp, scratch.get());
+    }
     for (int k = 0; k < count; ++k)
     {
         g.backStart[(size_t) (first + k)] = states[k];

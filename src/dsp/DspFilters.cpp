@@ -19,15 +19,20 @@ struct SvfCoefficients
     double k = 2.0, a1 = 0.0, a2 = 0.0, a3 = 0.0;
 };
 
-SvfCoefficients makeCoefficients (double cutoff, double sampleRate, double k)
+/** The coefficients for a prewarped gain g = tan (pi cutoff / rate) and damping k. */
+SvfCoefficients coefficientsOfWarped (double g, double k)
 {
     SvfCoefficients c;
-    const double g = std::tan (juce::MathConstants<double>::pi * cutoff / sampleRate);
     c.k = k;
     c.a1 = 1.0 / (1.0 + g * (g + k));
     c.a2 = g * c.a1;
     c.a3 = g * c.a2;
     return c;
+}
+
+SvfCoefficients makeCoefficients (double cutoff, double sampleRate, double k)
+{
+    return coefficientsOfWarped (std::tan (juce::MathConstants<double>::pi * cutoff / sampleRate), k);
 }
 
 /** Keeps a cutoff between 10 Hz and 0.45 of the rate; a non-finite request opens the filter. */
@@ -147,13 +152,7 @@ struct SweepEntries
         for (int b = from; b < end; ++b)
             table[b].a1 = std::tan (table[b].a1);
         for (int b = from; b < end; ++b)
-        {
-            auto& c = table[b];
-            const double g = c.a1;
-            c.a1 = 1.0 / (1.0 + g * (g + k));
-            c.a2 = g * c.a1;
-            c.a3 = g * c.a2;
-        }
+            table[b] = coefficientsOfWarped (table[b].a1, k);
     }
 };
 

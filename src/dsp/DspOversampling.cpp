@@ -172,7 +172,7 @@ void interpolate (const Shifted& x, int origin, float* const* out, int count)
         }
         // Phase 0's last tap, k = crossings; the others end at reach. Named with constant indices, so
         // that the sums stay in registers (a loop over the phases' sizes kept them in memory).
-        if (firstPhase == 0)
+        if constexpr (firstPhase == 0)
         {
             const float* source = readers[reach].at (j);
             for (int r = 0; r < registers; ++r)
@@ -268,7 +268,7 @@ __attribute__ ((target ("avx2"))) void interpolateAvx2 (const float* base, float
         }
         // Phase 0's last tap, k = crossings; the others end at reach. Named with constant indices, so
         // that the sums stay in registers (a loop over the phases' sizes kept them in memory).
-        if (firstPhase == 0)
+        if constexpr (firstPhase == 0)
         {
             const __m256 tap = _mm256_broadcast_ss (g[0] + reach);
             for (int r = 0; r < registers; ++r)
@@ -752,14 +752,9 @@ float truePeakReach (const float* x, int n, bool loops, int b)
 
 float truePeakLevel (const Buffer& buffer, bool loops, const Parallelism& parallelism)
 {
-    return truePeakLevel (buffer, loops, peakLevel (buffer, parallelism), parallelism);
-}
-
-float truePeakLevel (const Buffer& buffer, bool loops, float samplePeak, const Parallelism& parallelism)
-{
     const int n = buffer.getNumSamples(), channels = buffer.getNumChannels();
     if (n == 0 || channels == 0)
-        return samplePeak;
+        return 0.0f;
     const int spans = (n + span - 1) / span, regions = (n + region - 1) / region, spansPerRegion = region / span;
     std::vector<float> reaches ((size_t) (channels * spans));
     parallelFor (channels * regions, parallelism, [&] (int task)
@@ -769,6 +764,8 @@ float truePeakLevel (const Buffer& buffer, bool loops, float samplePeak, const P
         for (int b = (task % regions) * spansPerRegion; b < std::min (spans, (task % regions + 1) * spansPerRegion); ++b)
             reaches[(size_t) (channel * spans + b)] = truePeakReach (x, n, loops, b);
     });
+    // The spans' reads cover every sample, so the loudest of them is the sample peak.
+    const float samplePeak = *std::max_element (reaches.begin(), reaches.end());
     return truePeakLevel (buffer, loops, samplePeak, reaches, parallelism);
 }
 

@@ -93,7 +93,8 @@ void applySweepFilter (Buffer& buffer, FilterType type, double sampleRate, float
 void applyFixedFilter (Buffer& buffer, FilterType type, double sampleRate, float q, double cutoff);
 
 /** applySweepThenTone a chunk at a time: called for consecutive chunks from sample 0 to the end, the
-    returned filter leaves the buffer with the same samples; cutoffAt is read before it returns. On
+    returned filter leaves the buffer with the same samples; cutoffAt is copied and called as the chunks
+    are prepared, after this returns, so whatever it refers to must outlive the filter. On
     the render's threads the sweep and the tone are two stages, so that they can run side by side. */
 ChunkFilter sweepThenToneInChunks (Buffer& buffer, FilterType type, double sampleRate, float q,
                                    const std::function<double (double)>& cutoffAt, float tone, const Parallelism& parallelism);
@@ -143,9 +144,6 @@ void applyDrive (Buffer& buffer, float drive, const Parallelism& parallelism = {
 /** The largest absolute level of the signal reconstructed at 4x the rate (the true peak), silence
     around it, or the buffer repeated when it loops. */
 float truePeakLevel (const Buffer& buffer, bool loops, const Parallelism& parallelism = {});
-
-/** truePeakLevel of a buffer whose sample peak (peakLevel) is already known. */
-float truePeakLevel (const Buffer& buffer, bool loops, float samplePeak, const Parallelism& parallelism);
 
 /** Samples of a channel the true peak works out as one span. */
 constexpr int truePeakSpan = 64;

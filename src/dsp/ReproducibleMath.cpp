@@ -29,11 +29,6 @@ __attribute__ ((always_inline)) inline void expsInHalves (const float* x, float*
     }
 }
 
-void expsOf (const float* x, float* out, int count)
-{
-    expsInHalves (x, out, count);
-}
-
 /** reproduciblePow of each base, its two halves in loops of their own over a stretch at a time: each
     half's chain of steps is short enough that many frames' overlap, where the whole chain in one loop
     left the processor waiting on it. Always inlined, so that the AVX2 kernel's copy takes its registers. */
@@ -50,11 +45,6 @@ __attribute__ ((always_inline)) inline void powsInHalves (const float* base, flo
         for (int i = 0; i < n; ++i)
             out[start + i] = reproducible::powFrom (b[i], t[i]);
     }
-}
-
-void powsOf (const float* base, float exponent, float* out, int count)
-{
-    powsInHalves (base, exponent, out, count);
 }
 
 #if TESSILO_AVX2_KERNELS
@@ -102,7 +92,7 @@ void reproducibleExps (const float* x, float* out, int count)
     if (processorHasAvx2())
         return expsOfAvx2 (x, out, count);
    #endif
-    expsOf (x, out, count);
+    expsInHalves (x, out, count);
 }
 
 void reproduciblePows (const float* base, float exponent, float* out, int count)
@@ -111,6 +101,6 @@ void reproduciblePows (const float* base, float exponent, float* out, int count)
     if (processorHasAvx2())
         return powsOfAvx2 (base, exponent, out, count);
    #endif
-    powsOf (base, exponent, out, count);
+    powsInHalves (base, exponent, out, count);
 }
 } // namespace tessilo

@@ -160,10 +160,7 @@ inline double expOf (double t)
     std::memcpy (&scale, &scaleBits, sizeof scale);
     return p * scale;
 }
-} // namespace reproducible
 
-namespace reproducible
-{
 /** reproduciblePow's first half: exponent ln base, from -200 up. A base of 0 is worked as 1 and its
     answer chosen as 0 at the end (powFrom), so a loop of them keeps no branch. */
 inline double powExponentOf (float base, float exponent)

@@ -61,25 +61,9 @@ __attribute__ ((target ("avx2"))) inline __m256d small (__m256d a)
     return add (a, mul (mul (a, a2), series));
 }
 
-/** (e - 1) / (e + 1) with e = e^(2a), as reproducibleTanh works it. */
-__attribute__ ((target ("avx2"))) inline __m256d large (__m256d a)
-{
-    const __m256d y = mul (a, c (1.0 / 16.0));
-    const __m256d y2 = mul (y, y), y4 = mul (y2, y2), y8 = mul (y4, y4);
-    const __m256d p01 = add (c (1.0), y), p23 = add (c (0.5), mul (y, c (1.0 / 6.0))),
-                  p45 = add (c (1.0 / 24.0), mul (y, c (1.0 / 120.0))), p67 = add (c (1.0 / 720.0), mul (y, c (1.0 / 5040.0))),
-                  p89 = add (c (1.0 / 40320.0), mul (y, c (1.0 / 362880.0))),
-                  p1011 = add (c (1.0 / 3628800.0), mul (y, c (1.0 / 39916800.0))),
-                  p1213 = add (c (1.0 / 479001600.0), mul (y, c (1.0 / 6227020800.0)));
-    const __m256d q0 = add (p01, mul (y2, p23)), q1 = add (p45, mul (y2, p67)), q2 = add (p89, mul (y2, p1011));
-    __m256d e = add (add (q0, mul (y4, q1)), mul (y8, add (q2, mul (y4, p1213))));
-    for (int square = 0; square < 5; ++square)
-        e = mul (e, e);
-    return _mm256_div_pd (_mm256_sub_pd (e, c (1.0)), add (e, c (1.0)));
-}
-
-/** large () of count registers, each step taken for all of them before the next: the long chain of
-    one overlaps the others', where one after the other they wait on their own latency. */
+/** (e - 1) / (e + 1) with e = e^(2a), as reproducibleTanh works it, of count registers, each step
+    taken for all of them before the next: the long chain of one overlaps the others', where one after
+    the other they wait on their own latency. */
 template <int count>
 __attribute__ ((target ("avx2"))) inline void largeOfEach (const __m256d* a, __m256d* out)
 {
@@ -118,37 +102,9 @@ __attribute__ ((target ("avx2"))) inline __m256d magnitudeOf (__m128 x)
 }
 } // namespace tanhLanes
 
-/** reproducibleTanh of eight lanes, the same operations in the same order; a branch that no lane
-    of the eight takes is left out, which changes nothing but the time. */
-__attribute__ ((target ("avx2"))) inline __m256 reproducibleTanh8 (__m256 x)
-{
-    using namespace tanhLanes;
-    const __m256d aLow = magnitudeOf (_mm256_castps256_ps128 (x)), aHigh = magnitudeOf (_mm256_extractf128_ps (x, 1));
-    const __m256d smallLow = _mm256_cmp_pd (aLow, c (0.0625), _CMP_LT_OQ), smallHigh = _mm256_cmp_pd (aHigh, c (0.0625), _CMP_LT_OQ);
-    const int smallLanes = _mm256_movemask_pd (smallLow) | (_mm256_movemask_pd (smallHigh) << 4);
-    __m256d low, high;
-    if (smallLanes == 0)
-    {
-        low = large (aLow);
-        high = large (aHigh);
-    }
-    else if (smallLanes == 0xff)
-    {
-        low = small (aLow);
-        high = small (aHigh);
-    }
-    else
-    {
-        low = _mm256_blendv_pd (large (aLow), small (aLow), smallLow);
-        high = _mm256_blendv_pd (large (aHigh), small (aHigh), smallHigh);
-    }
-    const __m256 magnitudes = _mm256_set_m128 (_mm256_cvtpd_ps (high), _mm256_cvtpd_ps (low));
-    const __m256 sign = _mm256_set1_ps (-0.0f);
-    return _mm256_or_ps (_mm256_andnot_ps (sign, magnitudes), _mm256_and_ps (sign, x));
-}
-
-/** reproducibleTanh8 of count registers at once, the steps of their tanhs interleaved; the same
-    operations lane by lane. */
+/** reproducibleTanh of count registers of eight lanes at once, the steps of their tanhs interleaved:
+    the same operations in the same order lane by lane; a branch that no lane takes is left out, which
+    changes nothing but the time. */
 template <int count>
 __attribute__ ((target ("avx2"))) inline void reproducibleTanh8s (const __m256* x, __m256* y)
 {
@@ -183,6 +139,14 @@ __attribute__ ((target ("avx2"))) inline void reproducibleTanh8s (const __m256* 
         const __m256 magnitudes = _mm256_set_m128 (_mm256_cvtpd_ps (result[2 * i + 1]), _mm256_cvtpd_ps (result[2 * i]));
         y[i] = _mm256_or_ps (_mm256_andnot_ps (sign, magnitudes), _mm256_and_ps (sign, x[i]));
     }
+}
+
+/** reproducibleTanh of eight lanes. */
+__attribute__ ((target ("avx2"))) inline __m256 reproducibleTanh8 (__m256 x)
+{
+    __m256 y;
+    reproducibleTanh8s<1> (&x, &y);
+    return y;
 }
 #endif
 } // namespace tessilo

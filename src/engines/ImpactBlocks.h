@@ -163,9 +163,6 @@ Buffer sineSweep (int length, double sampleRate, FrequencyAt&& frequencyAt, int 
     return sineSweepByFrame (length, sampleRate, [&] (int i) { return frequencyAt ((double) i / length); }, channels);
 }
 
-/** e^x as the envelopes take it: 0 below -104, where e^x is under half the smallest float. */
-inline double envelopeExp (double x) { return x < -104.0 ? 0.0 : (double) reproducibleExp ((float) x); }
-
 /** Adds layer at level relative to dest's RMS (at least 0.1); nothing for a silent layer or level. */
 void mixMatched (Buffer& dest, const Buffer& layer, float level);
 
@@ -201,30 +198,10 @@ void applyEnvelope (Buffer& buffer, EnvelopeAt&& envelopeAt, int frames = -1)
     }
 }
 
-/** applyEnvelope that also sums the squares of the first two channels as shaped, frame by frame
-    (as rmsOf adds them), into squares[0] and squares[1]. */
-template <typename EnvelopeAt>
-void applyEnvelopeMeasured (Buffer& buffer, EnvelopeAt&& envelopeAt, double (&squares)[2], int frames = -1)
-{
-    const int length = buffer.getNumSamples();
-    const int end = frames < 0 ? length : std::min (frames, length);
-    float* const* channels = buffer.getArrayOfWritePointers();
-    const int channelCount = buffer.getNumChannels();
-    double sum[2] = { 0.0, 0.0 };
-    for (int i = 0; i < end; ++i)
-    {
-        const auto e = (float) envelopeAt ((double) i / length);
-        for (int ch = 0; ch < channelCount; ++ch)
-            channels[ch][i] *= e;
-        for (int ch = 0; ch < std::min (channelCount, 2); ++ch)
-            sum[ch] += (double) channels[ch][i] * (double) channels[ch][i];
-    }
-    squares[0] = sum[0];
-    squares[1] = sum[1];
-}
-
-/** applyEnvelopeMeasured for an envelope shape (envelopeExp (exponentAt (x)), x): the exponentials
-    of a stretch of frames worked out together. */
+/** applyEnvelope for an envelope shape (e^exponentAt (x), x), e^x as reproducibleExp of the float x
+    and 0 below -104 (where it is under half the smallest float), the exponentials of a stretch of
+    frames worked out together; the squares of the first two channels as shaped are summed, frame by
+    frame as rmsOf adds them, into squares[0] and squares[1]. */
 template <typename ExponentAt, typename Shape>
 void applyExpEnvelopeMeasured (Buffer& buffer, ExponentAt&& exponentAt, Shape&& shape, double (&squares)[2], int frames = -1)
 {
@@ -259,7 +236,7 @@ void applyExpEnvelopeMeasured (Buffer& buffer, ExponentAt&& exponentAt, Shape&& 
 
 /** applyEnvelope for an envelope shape (base^exponent, x) with base = baseAt (x), base and exponent
     taken as floats: the powers of a stretch of frames worked out together. With squares, the sums
-    of the first two channels' squares as shaped, as applyEnvelopeMeasured gives them. */
+    of the first two channels' squares as shaped, as applyExpEnvelopeMeasured gives them. */
 template <typename BaseAt, typename Shape>
 void applyPowEnvelope (Buffer& buffer, BaseAt&& baseAt, double exponent, Shape&& shape, double (*squares)[2] = nullptr)
 {
