@@ -2,6 +2,7 @@
 #include "dsp/Avx2.h"
 #include <juce_dsp/juce_dsp.h>
 #include <algorithm>
+#include <limits>
 #include <type_traits>
 
 namespace tessilo
@@ -15,6 +16,10 @@ constexpr int lanes = (int) Vector::SIMDNumElements;
 constexpr short combTunings[] = { 1116, 1188, 1277, 1356, 1422, 1491, 1557, 1617 };
 constexpr short allPassTunings[] = { 556, 441, 341, 225 };
 constexpr int stereoSpread = 23;
+
+// Each comb line is followed by a copy of its first eight samples, which only runCombsAvx2 reads and
+// keeps; it takes lines of 16 samples or more.
+constexpr int combCopy = 8, shortestAvx2Comb = 16;
 
 inline Vector loadUnaligned (const float* p)
 {
@@ -225,21 +230,26 @@ __attribute__ ((target ("avx2"))) inline void transpose8 (__m256 (&v)[8])
 
 /** runCombRegisters for a channel's eight combs to a register, channels registers side by side,
     each channel's outputs summed in comb order into sums: the same operations per comb in the same
-    order (AVX2 brings no fused multiply-add), so the same samples. Every line holds 8 or more. */
+    order (AVX2 brings no fused multiply-add), so the same samples. Every line holds 16 or more, and
+    keeps a copy of its first eight samples just past its end (combCopy), so that every step reads
+    and writes eight samples of a line at once, across its wrap too. */
 template <int channels>
 __attribute__ ((target ("avx2"))) void runCombsAvx2 (RingCursor* cursors, float* lastOf, const float* input, float* const* sums,
                                                    int count, float oneMinusDampingValue, float dampValue, float feedValue)
 {
-    constexpr int width = 8;
+    constexpr int width = 8, lines = channels * width;
     const __m256 oneMinusDamping = _mm256_set1_ps (oneMinusDampingValue), damp = _mm256_set1_ps (dampValue),
                  feed = _mm256_set1_ps (feedValue);
     __m256 last[(size_t) channels];
     for (int c = 0; c < channels; ++c)
         last[c] = _mm256_loadu_ps (lastOf + c * width);
 
-    const auto run = [&] (int i, int offset, auto whole) __attribute__ ((target ("avx2")))
+    // One step of n samples (eight when whole) of every line, offset samples past its cursor. The
+    // eight samples there are read and written back, lanes past n as they were read.
+    const auto run = [&] (int i, int offset, int n, auto whole) __attribute__ ((target ("avx2")))
     {
-        const int n = whole ? width : std::min (width, count - i);
+        if (whole)
+            n = width;
         alignas (32) float in[width] {};
         std::copy (input + i, input + i + n, in);
         __m256 v[(size_t) channels][width];
@@ -247,26 +257,11 @@ __attribute__ ((target ("avx2"))) void runCombsAvx2 (RingCursor* cursors, float*
         {
             auto* own = cursors + c * width;
             for (int k = 0; k < width; ++k)
-            {
-                if (whole || (n == width && own[k].end - own[k].at >= width))
-                    v[c][k] = _mm256_loadu_ps (own[k].at + offset);
-                else
-                {
-                    alignas (32) float t[width] {};
-                    const float* p = own[k].at;
-                    for (int j = 0; j < n; ++j)
-                    {
-                        t[j] = *p;
-                        if (++p == own[k].end)
-                            p = own[k].begin;
-                    }
-                    v[c][k] = _mm256_load_ps (t);
-                }
-            }
+                v[c][k] = _mm256_loadu_ps (own[k].at + offset);
             __m256 total = _mm256_setzero_ps();
             for (int k = 0; k < width; ++k)
                 total = _mm256_add_ps (total, v[c][k]);
-            if (n == width)
+            if (whole)
                 _mm256_storeu_ps (sums[c] + i, total);
             else
             {
@@ -290,50 +285,58 @@ __attribute__ ((target ("avx2"))) void runCombsAvx2 (RingCursor* cursors, float*
             auto* own = cursors + c * width;
             transpose8 (v[c]);
             for (int k = 0; k < width; ++k)
-            {
-                if (whole)
-                    _mm256_storeu_ps (own[k].at + offset, v[c][k]);
-                else if (n == width && own[k].end - own[k].at >= width)
-                {
-                    _mm256_storeu_ps (own[k].at, v[c][k]);
-                    own[k].at += width;
-                    if (own[k].at == own[k].end)
-                        own[k].at = own[k].begin;
-                }
-                else
-                {
-                    alignas (32) float t[width];
-                    _mm256_store_ps (t, v[c][k]);
-                    for (int j = 0; j < n; ++j)
-                    {
-                        *own[k].at = t[j];
-                        if (++own[k].at == own[k].end)
-                            own[k].at = own[k].begin;
-                    }
-                }
-            }
+                _mm256_storeu_ps (own[k].at + offset, v[c][k]);
         }
     };
+
+    // The step that reaches past a line's end writes the first fromCopy[k] samples of its start in
+    // the copy, and the steps after it write the others at the start. A chunk is shorter than every
+    // line, so none wraps twice in one, and after each chunk the start and its copy agree again
+    // before either is read.
+    const __m256i lane = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
+    int shortest = std::numeric_limits<int>::max();
+    for (int k = 0; k < lines; ++k)
+        shortest = std::min (shortest, (int) (cursors[k].end - cursors[k].begin));
+    const int chunk = (shortest - width) / width * width;
     for (int i = 0; i < count;)
     {
-        // Whole steps up to the first line's wrap, then one step across it.
-        int ahead = count - i;
-        for (int k = 0; k < channels * width; ++k)
-            ahead = std::min (ahead, (int) (cursors[k].end - cursors[k].at));
-        const int whole = ahead / width;
-        for (int s = 0; s < whole; ++s)
-            run (i + s * width, s * width, std::true_type());
-        for (int k = 0; k < channels * width; ++k)
+        const int chunkEnd = std::min (count, i + chunk);
+        int fromCopy[(size_t) lines] {};
+        const auto advance = [&] (int n)
         {
-            cursors[k].at += whole * width;
-            if (cursors[k].at == cursors[k].end)
-                cursors[k].at = cursors[k].begin;
+            for (int k = 0; k < lines; ++k)
+            {
+                auto& line = cursors[k];
+                const std::ptrdiff_t length = line.end - line.begin, moved = line.at - line.begin + n;
+                const bool wraps = moved >= length;
+                const std::ptrdiff_t at = wraps ? moved - length : moved;
+                line.at = line.begin + at;
+                fromCopy[k] = wraps ? (int) at : fromCopy[k];
+            }
+        };
+        while (chunkEnd - i >= width)
+        {
+            // Whole steps up to the first that reaches a line's end.
+            int steps = (chunkEnd - i) / width;
+            for (int k = 0; k < lines; ++k)
+                steps = std::min (steps, (int) (cursors[k].end - cursors[k].at - 1) / width + 1);
+            for (int s = 0; s < steps; ++s)
+                run (i + s * width, s * width, width, std::true_type());
+            advance (steps * width);
+            i += steps * width;
         }
-        i += whole * width;
-        if (i < count)
+        if (i < chunkEnd)
         {
-            run (i, 0, std::false_type());
-            i += std::min (width, count - i);
+            run (i, 0, chunkEnd - i, std::false_type());
+            advance (chunkEnd - i);
+            i = chunkEnd;
+        }
+        for (int k = 0; k < lines; ++k)
+        {
+            const __m256 useCopy = _mm256_castsi256_ps (_mm256_cmpgt_epi32 (_mm256_set1_epi32 (fromCopy[k]), lane));
+            const __m256 agreed = _mm256_blendv_ps (_mm256_loadu_ps (cursors[k].begin), _mm256_loadu_ps (cursors[k].end), useCopy);
+            _mm256_storeu_ps (cursors[k].begin, agreed);
+            _mm256_storeu_ps (cursors[k].end, agreed);
         }
     }
     for (int c = 0; c < channels; ++c)
@@ -413,8 +416,9 @@ BlockReverb::BlockReverb (const juce::Reverb::Parameters& parameters, double sam
     {
         for (int i = 0; i < combs; ++i)
         {
-            comb[c][i].buffer.assign ((size_t) std::max (1, (rate * (combTunings[i] + c * stereoSpread)) / 44100), 0.0f);
-            combStep = std::min (combStep, (int) comb[c][i].buffer.size());
+            const int length = std::max (1, (rate * (combTunings[i] + c * stereoSpread)) / 44100);
+            comb[c][i].buffer.assign ((size_t) (length + combCopy), 0.0f);
+            combStep = std::min (combStep, length);
         }
         for (int i = 0; i < allPasses; ++i)
             allPass[c][i].buffer.assign ((size_t) std::max (1, (rate * (allPassTunings[i] + c * stereoSpread)) / 44100), 0.0f);
@@ -599,11 +603,14 @@ void BlockReverb::runCombs (int firstChannel, int channelCount, const float* inp
     // the recurrences overlap; a channel's comb outputs summed in comb order, as juce::Reverb adds them.
     constexpr int registersPerChannel = combs / lanes;
     RingCursor cursors[2 * combs];
+    int shortest = std::numeric_limits<int>::max();
     for (int k = 0; k < channelCount * combs; ++k)
     {
         auto& line = comb[firstChannel + k / combs][k % combs];
         auto* data = line.buffer.data();
-        cursors[k] = { data, data + line.buffer.size(), data + line.index };
+        const int length = (int) line.buffer.size() - combCopy;
+        cursors[k] = { data, data + length, data + line.index };
+        shortest = std::min (shortest, length);
     }
     const CombCoefficients coefficients { Vector::expand (1.0f - damping), Vector::expand (damping), Vector::expand (feedback) };
     Vector total[2];
@@ -619,7 +626,7 @@ void BlockReverb::runCombs (int firstChannel, int channelCount, const float* inp
     };
     float* lastOf = &combLast[firstChannel][0];
    #if TESSILO_AVX2_KERNELS
-    if (combStep >= 8 && processorHasAvx2())
+    if (shortest >= shortestAvx2Comb && processorHasAvx2())
     {
         if (channelCount == 2)
             runCombsAvx2<2> (cursors, lastOf, input, sums, count, 1.0f - damping, damping, feedback);
