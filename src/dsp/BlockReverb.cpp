@@ -314,17 +314,38 @@ __attribute__ ((target ("avx2"))) void runCombsAvx2 (RingCursor* cursors, float*
                 fromCopy[k] = wraps ? (int) at : fromCopy[k];
             }
         };
-        while (chunkEnd - i >= width)
+        // Each line that wraps within the chunk's whole steps moves back by its length once it has
+        // taken the step that reaches its end, in the order the lines come to their ends.
+        const int wholeSteps = (chunkEnd - i) / width;
+        int wrapAt[(size_t) lines], wrapping[(size_t) lines], wraps = 0;
+        for (int k = 0; k < lines; ++k)
         {
-            // Whole steps up to the first that reaches a line's end.
-            int steps = (chunkEnd - i) / width;
-            for (int k = 0; k < lines; ++k)
-                steps = std::min (steps, (int) (cursors[k].end - cursors[k].at - 1) / width + 1);
-            for (int s = 0; s < steps; ++s)
-                run (i + s * width, s * width, width, std::true_type());
-            advance (steps * width);
-            i += steps * width;
+            const int after = (int) (cursors[k].end - cursors[k].at - 1) / width + 1;
+            if (after >= wholeSteps)
+                continue;
+            int j = wraps++;
+            for (; j > 0 && wrapAt[j - 1] > after; --j)
+            {
+                wrapAt[j] = wrapAt[j - 1];
+                wrapping[j] = wrapping[j - 1];
+            }
+            wrapAt[j] = after;
+            wrapping[j] = k;
         }
+        int s = 0;
+        for (int w = 0; w <= wraps; ++w)
+        {
+            for (const int until = w < wraps ? wrapAt[w] : wholeSteps; s < until; ++s)
+                run (i + s * width, s * width, width, std::true_type());
+            if (w < wraps)
+            {
+                auto& line = cursors[wrapping[w]];
+                line.at -= line.end - line.begin;
+                fromCopy[wrapping[w]] = (int) (line.at + s * width - line.begin);
+            }
+        }
+        advance (wholeSteps * width);
+        i += wholeSteps * width;
         if (i < chunkEnd)
         {
             run (i, 0, chunkEnd - i, std::false_type());
