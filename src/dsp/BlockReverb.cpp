@@ -18,8 +18,10 @@ constexpr short allPassTunings[] = { 556, 441, 341, 225 };
 constexpr int stereoSpread = 23;
 
 // Each comb line is followed by a copy of its first eight samples, which only runCombsAvx2 reads and
-// keeps; it takes lines of 16 samples or more.
-constexpr int combCopy = 8, shortestAvx2Comb = 16;
+// keeps, and preceded by room that nothing reads or writes: a cursor of runCombsAvx2 that wraps in
+// a chunk of up to combRoom samples moves back by its line's length before its chunk's steps are
+// done, and still points into the buffer. runCombsAvx2 takes lines of 16 samples or more.
+constexpr int combCopy = 8, combRoom = BlockReverb::maxBlock, shortestAvx2Comb = 16;
 
 inline Vector loadUnaligned (const float* p)
 {
@@ -230,9 +232,10 @@ __attribute__ ((target ("avx2"))) inline void transpose8 (__m256 (&v)[8])
 
 /** runCombRegisters for a channel's eight combs to a register, channels registers side by side,
     each channel's outputs summed in comb order into sums: the same operations per comb in the same
-    order (AVX2 brings no fused multiply-add), so the same samples. Every line holds 16 or more, and
+    order (AVX2 brings no fused multiply-add), so the same samples. Every line holds 16 or more,
     keeps a copy of its first eight samples just past its end (combCopy), so that every step reads
-    and writes eight samples of a line at once, across its wrap too. */
+    and writes eight samples of a line at once, across its wrap too, and has combRoom samples of
+    room before its start. */
 template <int channels>
 __attribute__ ((target ("avx2"))) void runCombsAvx2 (RingCursor* cursors, float* lastOf, const float* input, float* const* sums,
                                                    int count, float oneMinusDampingValue, float dampValue, float feedValue)
@@ -292,12 +295,12 @@ __attribute__ ((target ("avx2"))) void runCombsAvx2 (RingCursor* cursors, float*
     // The step that reaches past a line's end writes the first fromCopy[k] samples of its start in
     // the copy, and the steps after it write the others at the start. A chunk is shorter than every
     // line, so none wraps twice in one, and after each chunk the start and its copy agree again
-    // before either is read.
+    // before either is read. Chunks of up to combRoom samples let a wrapped cursor stay in its buffer.
     const __m256i lane = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
     int shortest = std::numeric_limits<int>::max();
     for (int k = 0; k < lines; ++k)
         shortest = std::min (shortest, (int) (cursors[k].end - cursors[k].begin));
-    const int chunk = (shortest - width) / width * width;
+    const int chunk = std::min (combRoom, (shortest - width) / width * width);
     for (int i = 0; i < count;)
     {
         const int chunkEnd = std::min (count, i + chunk);
@@ -438,7 +441,7 @@ BlockReverb::BlockReverb (const juce::Reverb::Parameters& parameters, double sam
         for (int i = 0; i < combs; ++i)
         {
             const int length = std::max (1, (rate * (combTunings[i] + c * stereoSpread)) / 44100);
-            comb[c][i].buffer.assign ((size_t) (length + combCopy), 0.0f);
+            comb[c][i].buffer.assign ((size_t) (combRoom + length + combCopy), 0.0f);
             combStep = std::min (combStep, length);
         }
         for (int i = 0; i < allPasses; ++i)
@@ -628,8 +631,8 @@ void BlockReverb::runCombs (int firstChannel, int channelCount, const float* inp
     for (int k = 0; k < channelCount * combs; ++k)
     {
         auto& line = comb[firstChannel + k / combs][k % combs];
-        auto* data = line.buffer.data();
-        const int length = (int) line.buffer.size() - combCopy;
+        auto* data = line.buffer.data() + combRoom;
+        const int length = (int) line.buffer.size() - combRoom - combCopy;
         cursors[k] = { data, data + length, data + line.index };
         shortest = std::min (shortest, length);
     }
