@@ -323,6 +323,35 @@ Buffer mixToMono (const Buffer& buffer)
     return mono;
 }
 
+namespace
+{
+/** Mid and side of samples from .. to - 1, the side scaled by width. */
+void widen (float* left, float* right, int from, int to, float width)
+{
+    for (int i = from; i < to; ++i)
+    {
+        const float mid = (left[i] + right[i]) / 2.0f;
+        const float side = (left[i] - right[i]) / 2.0f * width;
+        left[i] = mid + side;
+        right[i] = mid - side;
+    }
+}
+
+#if TESSILO_AVX2_KERNELS
+/** widen on AVX2's wider registers: the same operations per sample, so the same samples. */
+__attribute__ ((target ("avx2"))) void widenAvx2 (float* left, float* right, int from, int to, float width)
+{
+    for (int i = from; i < to; ++i)
+    {
+        const float mid = (left[i] + right[i]) / 2.0f;
+        const float side = (left[i] - right[i]) / 2.0f * width;
+        left[i] = mid + side;
+        right[i] = mid - side;
+    }
+}
+#endif
+} // namespace
+
 void applyWidth (Buffer& buffer, float width, const Parallelism& parallelism)
 {
     if (buffer.getNumChannels() < 2 || width >= 0.999f)
@@ -333,13 +362,12 @@ void applyWidth (Buffer& buffer, float width, const Parallelism& parallelism)
     const int n = buffer.getNumSamples();
     parallelFor ((n + wholeTakeRegion - 1) / wholeTakeRegion, parallelism, [&] (int r)
     {
-        for (int i = r * wholeTakeRegion, end = std::min (n, i + wholeTakeRegion); i < end; ++i)
-        {
-            const float mid = (left[i] + right[i]) / 2.0f;
-            const float side = (left[i] - right[i]) / 2.0f * width;
-            left[i] = mid + side;
-            right[i] = mid - side;
-        }
+        const int from = r * wholeTakeRegion, to = std::min (n, from + wholeTakeRegion);
+       #if TESSILO_AVX2_KERNELS
+        if (processorHasAvx2())
+            return widenAvx2 (left, right, from, to, width);
+       #endif
+        widen (left, right, from, to, width);
     });
 }
 
