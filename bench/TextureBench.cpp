@@ -6,6 +6,7 @@
 #include "render/RenderJob.h"
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <chrono>
 #include <cmath>
 
 namespace ids = tessilo::ids;
@@ -87,8 +88,9 @@ BENCHMARK_CAPTURE (renderCase, StretchSize1_64Bars, 2, sixtyFourBars, 1.0f, keep
 namespace
 {
 /** The transforms alone of StretchSize1_64Bars, with the same plans: per frame one forward
-    (the analysis) and one inverse per channel, each inverse from a fresh spectrum. Set beside that
-    render, this is how much of it the FFTs are. */
+    (the analysis) and one inverse per channel, each inverse from a fresh spectrum. Only the transforms
+    are timed, not the copies that give each inverse its fresh spectrum (the inverse overwrites its
+    input). Set beside that render, this is how much of it the FFTs are. */
 void stretchFftsAlone (benchmark::State& state)
 {
     const auto request = benchRequest (2, sixtyFourBars, 1.0f, keep);
@@ -100,17 +102,26 @@ void stretchFftsAlone (benchmark::State& state)
     for (int i = 0; i < frame.size; ++i)
         frame.time[(size_t) i] = random.nextFloat() - 0.5f;
     frame.fft.forward (frame.time.data(), spectrum.data());
+    using Clock = std::chrono::steady_clock;
     for (auto _ : state)
+    {
+        Clock::duration transforms {};
         for (int f = 0; f < frames; ++f)
         {
+            auto start = Clock::now();
             frame.fft.forward (frame.time.data(), frame.bins.data());
+            transforms += Clock::now() - start;
             for (int c = 0; c < 2; ++c)
             {
                 std::copy (spectrum.data(), spectrum.data() + spectrum.size(), frame.bins.data());
+                start = Clock::now();
                 frame.fft.inverseUnscaled (frame.bins.data(), out.data());
+                transforms += Clock::now() - start;
             }
             benchmark::DoNotOptimize (out.data());
         }
+        state.SetIterationTime (std::chrono::duration<double> (transforms).count());
+    }
     state.counters["ffts"] = 3.0 * frames;
 }
 
@@ -129,7 +140,7 @@ void stretchFinished (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (stretchFftsAlone)->Name ("renderCase/StretchSize1_64BarsFftsAlone")->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (stretchFftsAlone)->Name ("renderCase/StretchSize1_64BarsFftsAlone")->Unit (benchmark::kMillisecond)->Iterations (3)->UseManualTime();
 BENCHMARK (stretchFinished)->Name ("renderCase/StretchSize1_64BarsFinished")->Unit (benchmark::kMillisecond)->Iterations (1);
 
 namespace

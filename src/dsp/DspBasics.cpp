@@ -166,6 +166,30 @@ void applyFades (Buffer& buffer, int fadeIn, int fadeOut, const Parallelism& par
         parallelFor (inRegions + outRegions, parallelism, run);
 }
 
+#if TESSILO_AVX2_KERNELS
+namespace
+{
+/** The largest |x| of count floats (a multiple of 32) as peakOf finds it, eight lanes to a register. */
+__attribute__ ((target ("avx2"))) float peakOfAvx2 (const float* data, int count)
+{
+    const __m256 zero = _mm256_setzero_ps();
+    __m256 peaks[] = { zero, zero, zero, zero };
+    for (int i = 0; i + 32 <= count; i += 32)
+        for (int r = 0; r < 4; ++r)
+        {
+            const __m256 v = _mm256_loadu_ps (data + i + 8 * r);
+            peaks[r] = _mm256_max_ps (_mm256_max_ps (v, _mm256_sub_ps (zero, v)), peaks[r]);
+        }
+    alignas (32) float lanes[8];
+    _mm256_store_ps (lanes, _mm256_max_ps (_mm256_max_ps (peaks[0], peaks[1]), _mm256_max_ps (peaks[2], peaks[3])));
+    float peak = 0.0f;
+    for (const float lane : lanes)
+        peak = juce::jmax (peak, lane);
+    return peak;
+}
+} // namespace
+#endif
+
 float peakOf (const float* data, int count)
 {
     // |v| as max (v, 0 - v); a NaN, as with jmax, never becomes the peak.
@@ -177,6 +201,15 @@ float peakOf (const float* data, int count)
     int i = 0;
     for (; i < count && ! Vector::isSIMDAligned (data + i); ++i)
         peak = juce::jmax (peak, std::abs (data[i]));
+   #if TESSILO_AVX2_KERNELS
+    // The largest is the same whichever lanes and registers meet it first.
+    if (processorHasAvx2())
+    {
+        const int bulk = (count - i) / 32 * 32;
+        peak = juce::jmax (peak, peakOfAvx2 (data + i, bulk));
+        i += bulk;
+    }
+   #endif
     // Four registers in turn, so that each max waits on the one four steps back; the largest is the
     // same whichever register holds it.
     Vector peaks[] = { zero, zero, zero, zero };
@@ -290,6 +323,35 @@ Buffer mixToMono (const Buffer& buffer)
     return mono;
 }
 
+namespace
+{
+/** Mid and side of samples from .. to - 1, the side scaled by width. */
+void widen (float* left, float* right, int from, int to, float width)
+{
+    for (int i = from; i < to; ++i)
+    {
+        const float mid = (left[i] + right[i]) / 2.0f;
+        const float side = (left[i] - right[i]) / 2.0f * width;
+        left[i] = mid + side;
+        right[i] = mid - side;
+    }
+}
+
+#if TESSILO_AVX2_KERNELS
+/** widen on AVX2's wider registers: the same operations per sample, so the same samples. */
+__attribute__ ((target ("avx2"))) void widenAvx2 (float* left, float* right, int from, int to, float width)
+{
+    for (int i = from; i < to; ++i)
+    {
+        const float mid = (left[i] + right[i]) / 2.0f;
+        const float side = (left[i] - right[i]) / 2.0f * width;
+        left[i] = mid + side;
+        right[i] = mid - side;
+    }
+}
+#endif
+} // namespace
+
 void applyWidth (Buffer& buffer, float width, const Parallelism& parallelism)
 {
     if (buffer.getNumChannels() < 2 || width >= 0.999f)
@@ -300,13 +362,12 @@ void applyWidth (Buffer& buffer, float width, const Parallelism& parallelism)
     const int n = buffer.getNumSamples();
     parallelFor ((n + wholeTakeRegion - 1) / wholeTakeRegion, parallelism, [&] (int r)
     {
-        for (int i = r * wholeTakeRegion, end = std::min (n, i + wholeTakeRegion); i < end; ++i)
-        {
-            const float mid = (left[i] + right[i]) / 2.0f;
-            const float side = (left[i] - right[i]) / 2.0f * width;
-            left[i] = mid + side;
-            right[i] = mid - side;
-        }
+        const int from = r * wholeTakeRegion, to = std::min (n, from + wholeTakeRegion);
+       #if TESSILO_AVX2_KERNELS
+        if (processorHasAvx2())
+            return widenAvx2 (left, right, from, to, width);
+       #endif
+        widen (left, right, from, to, width);
     });
 }
 

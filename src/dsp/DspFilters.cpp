@@ -124,7 +124,21 @@ struct ToneStages
     }
 };
 
-/** The swept stage's coefficients for every progress point, given the damping k and the divisor
+/** The swept stage's table: its prewarped gain for every sweepUpdateInterval samples, and its damping.
+    Each block's coefficients are made from its gain where they are used, by the same operations as
+    makeCoefficients, so that the table is a quarter of the size of one of coefficients. */
+struct SweepGains
+{
+    const double* gain = nullptr;
+    double k = 2.0;
+
+    explicit operator bool() const { return gain != nullptr; }
+
+    /** The coefficients of the block holding sample index. */
+    SvfCoefficients at (int index) const { return coefficientsOfWarped (gain[(size_t) index / sweepUpdateInterval], k); }
+};
+
+/** The swept stage's gains for every progress point, given the damping k and the divisor
     that turns a sample index into progress. */
 struct SweepEntries
 {
@@ -139,20 +153,18 @@ struct SweepEntries
     {
     }
 
-    /** Entries from to end - 1 of the table, each what makeCoefficients makes of its progress point. */
-    void fill (SvfCoefficients* table, int from, int end) const
+    /** Entries from to end - 1 of the table, each the gain makeCoefficients warps from its progress point. */
+    void fill (double* gains, int from, int end) const
     {
         // In passes over the entries, each step of an entry a short chain of its own, so that the
         // divisions and calls of neighbouring entries overlap instead of one entry's waiting on the
         // last; every value is made by the same operations in the same order as makeCoefficients.
         for (int b = from; b < end; ++b)
-            new (table + b) SvfCoefficients { k, (double) ((size_t) b * sweepUpdateInterval) / divisor, 0.0, 0.0 };
+            gains[b] = (double) ((size_t) b * sweepUpdateInterval) / divisor;
         for (int b = from; b < end; ++b)
-            table[b].a1 = juce::MathConstants<double>::pi * clampCutoff (cutoffAt (table[b].a1), sampleRate) / sampleRate;
+            gains[b] = juce::MathConstants<double>::pi * clampCutoff (cutoffAt (gains[b]), sampleRate) / sampleRate;
         for (int b = from; b < end; ++b)
-            table[b].a1 = std::tan (table[b].a1);
-        for (int b = from; b < end; ++b)
-            table[b] = coefficientsOfWarped (table[b].a1, k);
+            gains[b] = std::tan (gains[b]);
     }
 };
 
@@ -161,28 +173,26 @@ int sweepEntryCount (int length)
     return (length + sweepUpdateInterval - 1) / sweepUpdateInterval;
 }
 
-/** The swept stage's coefficients, one set for every sweepUpdateInterval samples. */
-std::vector<SvfCoefficients> sweepTable (int length, double sampleRate, float q, const std::function<double (double)>& cutoffAt,
-                                         const Parallelism& parallelism)
+/** The swept stage's gains, one for every sweepUpdateInterval samples of length. */
+std::vector<double> sweepTable (const SweepEntries& entries, int length, const Parallelism& parallelism)
 {
-    // The cutoff follows progress only, so one table of coefficients serves every channel.
+    // The cutoff follows progress only, so one table serves every channel.
     // Each entry on its own, a stretch of entries to a task.
-    const SweepEntries entries (length, sampleRate, q, cutoffAt);
     constexpr int entriesPerTask = 4096;
-    std::vector<SvfCoefficients> blocks ((size_t) sweepEntryCount (length));
-    const int count = (int) blocks.size();
+    std::vector<double> gains ((size_t) sweepEntryCount (length));
+    const int count = (int) gains.size();
     parallelFor ((count + entriesPerTask - 1) / entriesPerTask, parallelism, [&] (int task)
     {
-        entries.fill (blocks.data(), task * entriesPerTask, std::min (count, (task + 1) * entriesPerTask));
+        entries.fill (gains.data(), task * entriesPerTask, std::min (count, (task + 1) * entriesPerTask));
     });
-    return blocks;
+    return gains;
 }
 
 /** One sample of the swept stage: each block of sweepUpdateInterval samples has its own coefficients. */
 template <typename SweepOutput>
-inline Lanes sweptSample (const SvfCoefficients* sweep, const SweepOutput& output, int index, Lanes x, SvfState& state)
+inline Lanes sweptSample (const SweepGains& sweep, const SweepOutput& output, int index, Lanes x, SvfState& state)
 {
-    const SvfLaneCoefficients c (sweep[(size_t) index / sweepUpdateInterval]);
+    const SvfLaneCoefficients c (sweep.at (index));
     Lanes band, low;
     state.tick (c, x, band, low);
     return output (c, x, band, low);
@@ -291,7 +301,7 @@ __attribute__ ((target ("avx2"), always_inline)) inline void pairedToneAt (const
     toneSkew samples behind the first, on the outputs the first made then, so that both stages' chains
     are one chain of four-lane operations. Every lane does what its stage's own loop does. */
 template <bool highPass, typename SweepOutput>
-__attribute__ ((target ("avx2"))) void sweepThenPairedTone (const SvfCoefficients* sweep, const SweepOutput& output,
+__attribute__ ((target ("avx2"))) void sweepThenPairedTone (const SweepGains& sweep, const SweepOutput& output,
                                                            const SvfCoefficients& toneCoefficients, const ChannelAccess& access,
                                                            int start, int count, std::array<SvfState, 3>& states)
 {
@@ -299,7 +309,7 @@ __attribute__ ((target ("avx2"))) void sweepThenPairedTone (const SvfCoefficient
     auto sweepState = states[0], first = states[1], second = states[2];
     const SvfLaneCoefficients toneLanes (toneCoefficients);
     const FourLaneCoefficients four = fourLanesOf (toneCoefficients);
-    const int lead = sweep != nullptr ? sweepLead : 0;
+    const int lead = sweep ? sweepLead : 0;
     // The sweep's rounded outputs and the first tone stage's, kept until the stage after reads them.
     alignas (32) StageRing ring;
 
@@ -314,7 +324,7 @@ __attribute__ ((target ("avx2"))) void sweepThenPairedTone (const SvfCoefficient
     };
     const auto firstAt = [&] (int j)
     {
-        const auto x = sweep != nullptr ? Lanes::fromNative (_mm_load_pd (ring[j & ringMask])) : access.load (j);
+        const auto x = sweep ? Lanes::fromNative (_mm_load_pd (ring[j & ringMask])) : access.load (j);
         Lanes band, low;
         first.tick (toneLanes, x, band, low);
         _mm_store_pd (ring[j & ringMask] + 2, toneOutput (toneLanes, x, band, low).value);
@@ -330,21 +340,21 @@ __attribute__ ((target ("avx2"))) void sweepThenPairedTone (const SvfCoefficient
     int i = 0;
     for (; i < lead + toneSkew; ++i)
     {
-        if (sweep != nullptr)
-            sweepAt (SvfLaneCoefficients (sweep[(size_t) (start + i) / sweepUpdateInterval]), i);
+        if (sweep)
+            sweepAt (SvfLaneCoefficients (sweep.at (start + i)), i);
         if (i >= lead)
             firstAt (i - lead);
     }
 
     __m256d s1 = _mm256_insertf128_pd (_mm256_castpd128_pd256 (first.s1.value), second.s1.value, 1);
     __m256d s2 = _mm256_insertf128_pd (_mm256_castpd128_pd256 (first.s2.value), second.s2.value, 1);
-    if (sweep != nullptr)
+    if (sweep)
     {
         while (i < count)
         {
             const int index = start + i;
             const int end = std::min (count, i + sweepUpdateInterval - index % sweepUpdateInterval);
-            const SvfLaneCoefficients c (sweep[(size_t) index / sweepUpdateInterval]);
+            const SvfLaneCoefficients c (sweep.at (index));
             for (; i < end; ++i)
             {
                 sweepAt (c, i);
@@ -353,7 +363,7 @@ __attribute__ ((target ("avx2"))) void sweepThenPairedTone (const SvfCoefficient
         }
     }
     for (int j = i - lead; j < count; ++j)
-        if (sweep != nullptr)
+        if (sweep)
             pairedToneAt<highPass, true> (four, access, ring, j, s1, s2);
         else
             pairedToneAt<highPass, false> (four, access, ring, j, s1, s2);
@@ -373,7 +383,7 @@ __attribute__ ((target ("avx2"))) void sweepThenPairedTone (const SvfCoefficient
     float between them; called as process (access, start, count) with samples 0 .. count - 1 of
     access at start, its states carried on. */
 template <typename SweepOutput>
-auto stageProcess (const SvfCoefficients* sweep, SweepOutput output, const ToneStages& tone)
+auto stageProcess (const SweepGains& sweep, SweepOutput output, const ToneStages& tone)
 {
     return [sweep, output, tone, toneLanes = SvfLaneCoefficients (tone.coefficients),
             states = std::array<SvfState, 3>()] (const auto& access, int start, int count) mutable
@@ -386,7 +396,7 @@ auto stageProcess (const SvfCoefficients* sweep, SweepOutput output, const ToneS
        #endif
         // Held in locals over the chunk, so that the recurrences stay in registers.
         auto sweepState = states[0], first = states[1], second = states[2];
-        if (sweep == nullptr)
+        if (! sweep)
         {
             for (int i = 0; i < count; ++i)
                 access.store (i, toneSample (tone, toneLanes, access.load (i), first, second));
@@ -398,7 +408,7 @@ auto stageProcess (const SvfCoefficients* sweep, SweepOutput output, const ToneS
             {
                 const int index = start + i;
                 const int end = std::min (count, i + sweepUpdateInterval - index % sweepUpdateInterval);
-                const SvfLaneCoefficients c (sweep[(size_t) index / sweepUpdateInterval]);
+                const SvfLaneCoefficients c (sweep.at (index));
                 for (; i < end; ++i)
                 {
                     const auto x = access.load (i);
@@ -456,7 +466,7 @@ void processGroup (const std::vector<float*>& channels, int group, int from, int
 
 /** Runs stageProcess over the whole buffer, the groups of channels on the render's threads. */
 template <typename SweepOutput>
-void runStages (Buffer& buffer, const SvfCoefficients* sweep, SweepOutput output,
+void runStages (Buffer& buffer, const SweepGains& sweep, SweepOutput output,
                 const ToneStages& tone, const Parallelism& parallelism)
 {
     const auto channels = channelPointers (buffer);
@@ -469,23 +479,24 @@ void runStages (Buffer& buffer, const SvfCoefficients* sweep, SweepOutput output
 
 /** stageProcess for each group of the buffer's channels, over whichever chunk it is given next. */
 template <typename SweepOutput>
-ChunkFilter::Stage stagesInChunks (Buffer& buffer, std::shared_ptr<const SvfCoefficients> sweep,
+ChunkFilter::Stage stagesInChunks (Buffer& buffer, std::shared_ptr<const double> gains, double k,
                                    SweepOutput output, const ToneStages& tone)
 {
     const auto channels = channelPointers (buffer);
     const int groups = ((int) channels.size() + laneCount - 1) / laneCount;
-    using Process = decltype (stageProcess (sweep.get(), output, tone));
+    const SweepGains sweep { gains.get(), k };
+    using Process = decltype (stageProcess (sweep, output, tone));
     auto processes = std::make_shared<std::vector<Process>>();
     for (int g = 0; g < groups; ++g)
-        processes->push_back (stageProcess (sweep.get(), output, tone));
+        processes->push_back (stageProcess (sweep, output, tone));
     // The table goes with the last chunk: where this runs on the render's threads, unmapping it
     // then overlaps the work still running instead of following it.
-    return [channels, sweep, processes, length = buffer.getNumSamples()] (int from, int count) mutable
+    return [channels, gains, processes, length = buffer.getNumSamples()] (int from, int count) mutable
     {
         for (size_t g = 0; g < processes->size(); ++g)
             processGroup (channels, (int) g, from, count, (*processes)[g]);
         if (from + count >= length)
-            sweep.reset();
+            gains.reset();
     };
 }
 
@@ -513,32 +524,33 @@ ChunkFilter sweepThenToneInChunks (Buffer& buffer, FilterType type, double sampl
     {
         if (! stages.active)
             return [] (int, int) {};
-        return stagesInChunks (buffer, nullptr, lowOutput, stages);
+        return stagesInChunks (buffer, nullptr, 0.0, lowOutput, stages);
     }
     // The table is filled chunk by chunk ahead of the sweep: each chunk makes the entries that start
     // within it, so every entry is made once and before any sample that uses it.
-    // Left uninitialised, so that megabytes of entries are first written by the preparing.
+    // Left uninitialised, so that the entries' pages are first written by the preparing.
     const auto entryCount = sweepEntryCount (length);
-    auto* storage = static_cast<SvfCoefficients*> (std::malloc ((size_t) entryCount * sizeof (SvfCoefficients)));
+    auto* storage = static_cast<double*> (std::malloc ((size_t) entryCount * sizeof (double)));
     if (storage == nullptr)
         throw std::bad_alloc();
-    std::shared_ptr<SvfCoefficients> sweep (storage, [] (SvfCoefficients* p) { std::free (p); });
+    std::shared_ptr<double> gains (storage, [] (double* p) { std::free (p); });
+    SweepEntries entries (length, sampleRate, q, cutoffAt);
+    const double k = entries.k;
     auto filter = withSweepOutput (type, [&] (auto output) -> ChunkFilter
     {
         // On the render's threads the sweep and the tone are stages of their own, a chunk apart,
         // the sweep's output rounded to float in the buffer between them as the one pass rounds it.
         if (parallelism.threads >= 2 && stages.active)
-            return ChunkFilter ({ stagesInChunks (buffer, sweep, output, ToneStages (0.0f, sampleRate)),
-                                  stagesInChunks (buffer, nullptr, lowOutput, stages) });
-        return stagesInChunks (buffer, sweep, output, stages);
+            return ChunkFilter ({ stagesInChunks (buffer, gains, k, output, ToneStages (0.0f, sampleRate)),
+                                  stagesInChunks (buffer, nullptr, 0.0, lowOutput, stages) });
+        return stagesInChunks (buffer, gains, k, output, stages);
     });
     const auto firstEntryFrom = [] (int sample) { return (sample + sweepUpdateInterval - 1) / sweepUpdateInterval; };
-    filter.prepare = [sweep, entries = SweepEntries (length, sampleRate, q, cutoffAt), firstEntryFrom, entryCount,
-                      length] (int from, int count) mutable
+    filter.prepare = [gains, entries = std::move (entries), firstEntryFrom, entryCount, length] (int from, int count) mutable
     {
-        entries.fill (sweep.get(), firstEntryFrom (from), std::min (entryCount, firstEntryFrom (from + count)));
+        entries.fill (gains.get(), firstEntryFrom (from), std::min (entryCount, firstEntryFrom (from + count)));
         if (from + count >= length)
-            sweep.reset();
+            gains.reset();
     };
     return filter;
 }
@@ -548,7 +560,7 @@ void applyTone (Buffer& buffer, float tone, double sampleRate, const Parallelism
     // The channels are independent: side by side in one register.
     const ToneStages stages (tone, sampleRate);
     if (stages.active)
-        runStages (buffer, nullptr, lowOutput, stages, parallelism);
+        runStages (buffer, SweepGains(), lowOutput, stages, parallelism);
 }
 
 void applySweepFilter (Buffer& buffer, FilterType type, double sampleRate, float q,
@@ -565,10 +577,11 @@ void applyFixedFilter (Buffer& buffer, FilterType type, double sampleRate, float
     // Every entry of a sweep's table is the same function of its cutoff, rate and q; with the cutoff
     // the same for every entry, the first entry copied is each of them, bit for bit.
     const SweepEntries entries (length, sampleRate, q, [cutoff] (double) { return cutoff; });
-    std::vector<SvfCoefficients> sweep ((size_t) sweepEntryCount (length));
-    entries.fill (sweep.data(), 0, 1);
-    std::fill (sweep.begin() + 1, sweep.end(), sweep.front());
-    withSweepOutput (type, [&] (auto output) { runStages (buffer, sweep.data(), output, ToneStages (0.0f, sampleRate), {}); });
+    std::vector<double> gains ((size_t) sweepEntryCount (length));
+    entries.fill (gains.data(), 0, 1);
+    std::fill (gains.begin() + 1, gains.end(), gains.front());
+    const SweepGains sweep { gains.data(), entries.k };
+    withSweepOutput (type, [&] (auto output) { runStages (buffer, sweep, output, ToneStages (0.0f, sampleRate), {}); });
 }
 
 void applySweepThenTone (Buffer& buffer, FilterType type, double sampleRate, float q,
@@ -580,8 +593,10 @@ void applySweepThenTone (Buffer& buffer, FilterType type, double sampleRate, flo
         applyTone (buffer, tone, sampleRate, parallelism);
         return;
     }
-    const auto sweep = sweepTable (length, sampleRate, q, cutoffAt, parallelism);
+    const SweepEntries entries (length, sampleRate, q, cutoffAt);
+    const auto gains = sweepTable (entries, length, parallelism);
+    const SweepGains sweep { gains.data(), entries.k };
     const ToneStages stages (tone, sampleRate);
-    withSweepOutput (type, [&] (auto output) { runStages (buffer, sweep.data(), output, stages, parallelism); });
+    withSweepOutput (type, [&] (auto output) { runStages (buffer, sweep, output, stages, parallelism); });
 }
 } // namespace tessilo

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 using namespace tessilo;
 
@@ -205,6 +206,28 @@ TEST (Levels, PeakNormaliseAndRms)
     EXPECT_EQ (rmsOf (ones, 0, 0, 0), 0.0f);
     EXPECT_EQ (rmsOf (ones, 1, 0, 10), 0.0f);
     EXPECT_EQ (rmsOf (cleared, 0, 0, 16), 0.0f);
+}
+
+TEST (Levels, PeakFindsTheLoudestSampleAtEveryPlaceAndPassesOverNaN)
+{
+    // Every start alignment and lengths either side of the wide registers' blocks, the loudest sample
+    // (negative, so that |x| is taken) at every place, and a NaN that never becomes the peak.
+    alignas (32) float data[8 + 200];
+    for (const int offset : { 0, 1, 3, 4, 7 })
+        for (const int length : { 1, 31, 32, 33, 64, 95, 200 })
+            for (int at = 0; at < length; ++at)
+            {
+                float* x = data + offset;
+                for (int i = 0; i < length; ++i)
+                    x[i] = 0.25f * std::sin (0.37f * (float) i);
+                x[at] = -0.9f;
+                ASSERT_EQ (peakOf (x, length), 0.9f) << offset << " " << length << " " << at;
+                if (length > 1)
+                {
+                    x[(at + length / 2) % length] = std::numeric_limits<float>::quiet_NaN();
+                    ASSERT_EQ (peakOf (x, length), 0.9f) << offset << " " << length << " " << at << " with a NaN";
+                }
+            }
 }
 
 TEST (MixAndWidth, MonoMixAndWidthZeroGivesMono)
