@@ -11,10 +11,15 @@ float slotVolumeGain (float decibels, VolumeRounding rounding)
     return std::pow (10.0f, rounding == VolumeRounding::timesPointZeroFive ? decibels * 0.05f : decibels / 20.0f);
 }
 
-void levelToSlotVolume (Buffer& audio, float decibels, VolumeRounding rounding)
+float slotLevelGain (const Buffer& audio, float decibels, VolumeRounding rounding)
 {
     const float peak = peakLevel (audio);
-    if (peak > 1.0e-6f)
-        audio.applyGain (0.7f / peak * slotVolumeGain (decibels, rounding));
+    return peak > 1.0e-6f ? 0.7f / peak * slotVolumeGain (decibels, rounding) : 1.0f;
+}
+
+void levelToSlotVolume (Buffer& audio, float decibels, VolumeRounding rounding)
+{
+    // applyGain leaves the samples alone at a gain of 1.
+    audio.applyGain (slotLevelGain (audio, decibels, rounding));
 }
 } // namespace tessilo

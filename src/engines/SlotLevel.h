@@ -11,6 +11,9 @@ enum class VolumeRounding { timesPointZeroFive, overTwenty };
 /** Linear gain of a slot volume in dB: 0 at the bottom of the range (-29.95 dB) and for no number. */
 float slotVolumeGain (float decibels, VolumeRounding rounding);
 
+/** The gain levelToSlotVolume gives audio: 1 for audio that is (nearly) silent. */
+float slotLevelGain (const Buffer& audio, float decibels, VolumeRounding rounding);
+
 /** Scales audio to a 0.7 peak times its slot volume; audio that is (nearly) silent stays unscaled. */
 void levelToSlotVolume (Buffer& audio, float decibels, VolumeRounding rounding);
 } // namespace tessilo

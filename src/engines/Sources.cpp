@@ -282,6 +282,31 @@ juce::AudioBuffer<float> combineSources (const RenderRequest& request, int mask,
     return layer (sources.audio);
 }
 
+juce::AudioBuffer<float> combineSourcesInMono (const RenderRequest& request, int mask, TextureCombine mode)
+{
+    // A lone source is combineSources's result as it is levelled: each sample times the level's gain,
+    // as applyGain makes it, then mixed as mixToMono mixes.
+    const auto order = filledSlots (request, mask);
+    const auto* loaded = order.size() == 1 ? request.slotAudioAsLoaded (order.front()) : nullptr;
+    if (loaded == nullptr || loaded->getNumChannels() == 0 || loaded->getNumSamples() == 0 || loaded->hasBeenCleared())
+        return mixToMono (combineSources (request, mask, mode));
+    const float gain = slotLevelGain (*loaded, request.param (ids::slotVolume (order.front() + 1)), VolumeRounding::overTwenty);
+    if (gain == 1.0f || gain == 0.0f)
+        return mixToMono (combineSources (request, mask, mode));
+
+    const int length = loaded->getNumSamples();
+    Buffer mono (1, length);
+    const auto* left = loaded->getReadPointer (0);
+    const auto* right = loaded->getReadPointer (juce::jmin (1, loaded->getNumChannels() - 1)); // as mixToMono reads a mono source
+    auto* out = mono.getWritePointer (0);
+    for (int i = 0; i < length; ++i)
+    {
+        const float l = left[i] * gain, r = right[i] * gain;
+        out[i] = 0.5f * l + 0.5f * r;
+    }
+    return mono;
+}
+
 juce::String missingSourcesMessage (const juce::String& engineName, int mask)
 {
     juce::StringArray numbers;

@@ -20,6 +20,10 @@ juce::String sourceNames (const RenderRequest& request, int mask);
 /** One stereo source from the slots of the mask, layered, chained or woven. */
 juce::AudioBuffer<float> combineSources (const RenderRequest& request, int mask, TextureCombine mode);
 
+/** mixToMono of combineSources, bit for bit; one source that plays as loaded is read straight from its
+    sample, without a stereo copy. */
+juce::AudioBuffer<float> combineSourcesInMono (const RenderRequest& request, int mask, TextureCombine mode);
+
 /** "<engine> needs a sample in slot(s) <list>" for a set of slots. */
 juce::String missingSourcesMessage (const juce::String& engineName, int mask);
 } // namespace tessilo

@@ -56,7 +56,12 @@ RenderResult renderTexture (const RenderRequest& request)
 {
     RenderResult result;
     const int mask = request.choice (ids::texSources);
-    auto src = combineSources (request, mask, request.choice<TextureCombine> (ids::texCombine));
+    const auto mode = request.choice<TextureMode> (ids::texMode);
+    // A spectral mode that the finishing follows reads only the sources' mono mix, and nothing else
+    // keeps them: that mix is made without a stereo copy of them.
+    const bool followed = mode != TextureMode::grains && request.choice<SpaceTail> (ids::spaceTail) != SpaceTail::ringsOut;
+    const auto combine = request.choice<TextureCombine> (ids::texCombine);
+    auto src = followed ? combineSourcesInMono (request, mask, combine) : combineSources (request, mask, combine);
     if (src.getNumSamples() == 0)
     {
         result.error = missingSourcesMessage ("Texture", mask);
@@ -64,7 +69,6 @@ RenderResult renderTexture (const RenderRequest& request)
     }
 
     const double sr = request.sampleRate;
-    const auto mode = request.choice<TextureMode> (ids::texMode);
     const int n = request.lengthSamples (ids::texLength);
     const int sourceLength = src.getNumSamples();
 
@@ -74,7 +78,7 @@ RenderResult renderTexture (const RenderRequest& request)
     const TextureJob job { src, region,
                            harmonyVoices (request.choice<TextureHarmony> (ids::texHarmony), request.keyMinor, request.param (ids::texPitch),
                                           request.param (ids::texDetune)),
-                           n };
+                           n, followed };
 
     request.reportProgress (0.05f);
     juce::Random random ((juce::int64) request.seed);
@@ -92,11 +96,11 @@ RenderResult renderTexture (const RenderRequest& request)
     // A spectral mode's width, movement, tone and space run chunk by chunk; on the render's threads
     // they follow its resynthesis while later chunks are still being made. The peak the ends are
     // normalised to is read from each chunk as the reverb finishes it.
-    if (mode != TextureMode::grains && request.choice<SpaceTail> (ids::spaceTail) != SpaceTail::ringsOut)
+    if (followed)
     {
         auto resynthesis = mode == TextureMode::freeze ? freezeResynthesis (request, job, random)
                                                        : stretchResynthesis (request, job, random);
-        // Set up, the resynthesis reads only its mono copy: the combined sources (job.source) go with its scratch.
+        // The mono mix it reads goes with its scratch.
         resynthesis->keepUntilDone (std::move (src));
         auto& out = resynthesis->output();
         float peak = 0.0f;

@@ -33,17 +33,18 @@ struct TextureJob
     TextureRegion region;
     std::vector<Voice> voices;
     int length = 0;
+    bool sourceIsMonoMix = false; // source is already the mono mix a spectral mode reads: it is read as it is
 };
 
 /** Windowed grains sprayed from around the region (cut short if the render thread is stopping). */
 Buffer renderGrains (const RenderRequest& request, const TextureJob& job, juce::Random& random);
 
-/** Freeze's resynthesis, set up and not run (it keeps the mono source it reads): its output is the
-    mode's before the width. */
+/** Freeze's resynthesis, set up and not run (it keeps the mono mix it makes; a source that is the mono
+    mix already must outlive it): its output is the mode's before the width. */
 std::unique_ptr<SpectralResynthesis> freezeResynthesis (const RenderRequest& request, const TextureJob& job, juce::Random& random);
 
-/** Stretch's resynthesis, set up and not run (it keeps the mono source it reads): its output is the
-    mode's before the width. */
+/** Stretch's resynthesis, set up and not run (it keeps the mono mix it makes; a source that is the mono
+    mix already must outlive it): its output is the mode's before the width. */
 std::unique_ptr<SpectralResynthesis> stretchResynthesis (const RenderRequest& request, const TextureJob& job, juce::Random& random);
 
 /** A wandering spectral drone held at the region's centre. */

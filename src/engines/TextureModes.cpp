@@ -195,9 +195,30 @@ Buffer renderGrains (const RenderRequest& request, const TextureJob& job, juce::
     return out;
 }
 
+namespace
+{
+/** The mono mix a spectral mode reads: made into made, unless the job's source is it already. */
+const Buffer& monoMixOf (const TextureJob& job, Buffer& made)
+{
+    if (job.sourceIsMonoMix)
+        return job.source;
+    made = mixToMono (job.source);
+    return made;
+}
+
+/** The resynthesis with the mono mix it made, if it made one, kept until it is done. */
+std::unique_ptr<SpectralResynthesis> keepingMade (std::unique_ptr<SpectralResynthesis> resynthesis, Buffer&& made)
+{
+    if (made.getNumChannels() > 0)
+        resynthesis->keepUntilDone (std::move (made));
+    return resynthesis;
+}
+} // namespace
+
 std::unique_ptr<SpectralResynthesis> freezeResynthesis (const RenderRequest& request, const TextureJob& job, juce::Random& random)
 {
-    auto mono = mixToMono (job.source);
+    Buffer made;
+    const auto& mono = monoMixOf (job, made);
     const double phi1 = random.nextDouble() * 6.28;
     const double phi2 = random.nextDouble() * 6.28;
     const double sr = request.sampleRate;
@@ -217,15 +238,15 @@ std::unique_ptr<SpectralResynthesis> freezeResynthesis (const RenderRequest& req
     };
 
     const int order = 11 + (int) std::nearbyint (3.0f * request.param (ids::texSize));
-    auto resynthesis = std::make_unique<SpectralResynthesis> (mono, n, order, positionAt, job.voices, 3, random,
-                                                              request.parallelism.threads);
-    resynthesis->keepUntilDone (std::move (mono));
-    return resynthesis;
+    return keepingMade (std::make_unique<SpectralResynthesis> (mono, n, order, positionAt, job.voices, 3, random,
+                                                               request.parallelism.threads),
+                        std::move (made));
 }
 
 std::unique_ptr<SpectralResynthesis> stretchResynthesis (const RenderRequest& request, const TextureJob& job, juce::Random& random)
 {
-    auto mono = mixToMono (job.source);
+    Buffer made;
+    const auto& mono = monoMixOf (job, made);
     const double start = std::max (job.region.centre - job.region.half, 0.0);
     const double end = std::min (job.region.centre + job.region.half, (double) job.source.getNumSamples());
     const double span = end - start;
@@ -241,10 +262,9 @@ std::unique_ptr<SpectralResynthesis> stretchResynthesis (const RenderRequest& re
     };
 
     const int order = 12 + (int) std::nearbyint (3.0f * request.param (ids::texSize));
-    auto resynthesis = std::make_unique<SpectralResynthesis> (mono, job.length, order, positionAt, job.voices, 1, random,
-                                                              request.parallelism.threads);
-    resynthesis->keepUntilDone (std::move (mono));
-    return resynthesis;
+    return keepingMade (std::make_unique<SpectralResynthesis> (mono, job.length, order, positionAt, job.voices, 1, random,
+                                                               request.parallelism.threads),
+                        std::move (made));
 }
 
 namespace

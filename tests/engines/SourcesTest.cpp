@@ -1,6 +1,8 @@
 #include "engines/Sources.h"
 #include "support/RequestBuilder.h"
 #include "support/TestHelpers.h"
+#include "support/AudioMeasures.h"
+#include "dsp/DspToolkit.h"
 #include <gtest/gtest.h>
 #include <cmath>
 
@@ -118,6 +120,40 @@ TEST (CombineSources, SingleUsableSourceIsReturnedAlone)
         const float expected = 0.7f * std::pow (10.0f, c.volumeDb / 20.0f);
         EXPECT_NEAR (minOf (out), expected, 1e-6f);
         EXPECT_NEAR (maxOf (out), expected, 1e-6f);
+    }
+}
+
+// The spectral modes read the sources' mono mix, made straight from a lone sample that plays as
+// loaded: it must be the mono mix of the combined sources, bit for bit, whichever way it is made.
+TEST (CombineSources, MonoMixIsTheMixOfTheCombinedSourcesBitForBit)
+{
+    struct Case { const char* what; int channels; double rate; float pitch, volumeDb, level; int mask; };
+    const Case cases[] = {
+        { "stereo, as loaded", 2, 48000.0, 0.0f, 0.0f, 0.6f, 0b1 },
+        { "mono, as loaded, quieter slot", 1, 48000.0, 0.0f, -7.3f, 0.3f, 0b1 },
+        { "stereo at another rate", 2, 44100.0, 0.0f, 2.0f, 0.6f, 0b1 },
+        { "stereo, pitched", 2, 48000.0, 3.0f, 0.0f, 0.6f, 0b1 },
+        { "two sources layered", 2, 48000.0, 0.0f, 0.0f, 0.6f, 0b11 },
+        { "nearly silent source", 2, 48000.0, 0.0f, 0.0f, 1.0e-7f, 0b1 },
+        { "slot volume at the bottom", 2, 48000.0, 0.0f, -30.0f, 0.6f, 0b1 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        juce::Random random (11);
+        juce::AudioBuffer<float> audio (c.channels, 5000);
+        for (int ch = 0; ch < c.channels; ++ch)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                audio.setSample (ch, i, c.level * (2.0f * random.nextFloat() - 1.0f));
+        auto request = defaultRequest();
+        putInSlot (request, 0, makeSample (audio, c.rate, "A"));
+        putInSlot (request, 1, makeSample (constant (3000, -0.4f), 48000.0, "B"));
+        request.params[ids::slotPitch (1)] = c.pitch;
+        request.params[ids::slotVolume (1)] = c.volumeDb;
+
+        const auto mono = tessilo::combineSourcesInMono (request, c.mask, layer);
+        ASSERT_EQ (mono.getNumChannels(), 1);
+        EXPECT_TRUE (identical (mono, tessilo::mixToMono (combineSources (request, c.mask, layer))));
     }
 }
 
