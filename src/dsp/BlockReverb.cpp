@@ -232,13 +232,14 @@ __attribute__ ((target ("avx2"))) inline void transpose8 (__m256 (&v)[8])
 
 /** runCombRegisters for a channel's eight combs to a register, channels registers side by side,
     each channel's outputs summed in comb order into sums: the same operations per comb in the same
-    order (AVX2 brings no fused multiply-add), so the same samples. Every line holds 16 or more,
-    keeps a copy of its first eight samples just past its end (combCopy), so that every step reads
+    order (AVX2 brings no fused multiply-add), so the same samples. Every line holds shortest or more
+    (at least 16) samples, keeps a copy of its first eight samples just past its end (combCopy), so that every step reads
     and writes eight samples of a line at once, across its wrap too, and has combRoom samples of
     room before its start. */
 template <int channels>
 __attribute__ ((target ("avx2"))) void runCombsAvx2 (RingCursor* cursors, float* lastOf, const float* input, float* const* sums,
-                                                   int count, float oneMinusDampingValue, float dampValue, float feedValue)
+                                                   int count, int shortest, float oneMinusDampingValue, float dampValue,
+                                                   float feedValue)
 {
     constexpr int width = 8, lines = channels * width;
     const __m256 oneMinusDamping = _mm256_set1_ps (oneMinusDampingValue), damp = _mm256_set1_ps (dampValue),
@@ -297,9 +298,6 @@ __attribute__ ((target ("avx2"))) void runCombsAvx2 (RingCursor* cursors, float*
     // line, so none wraps twice in one, and after each chunk the start and its copy agree again
     // before either is read. Chunks of up to combRoom samples let a wrapped cursor stay in its buffer.
     const __m256i lane = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7);
-    int shortest = std::numeric_limits<int>::max();
-    for (int k = 0; k < lines; ++k)
-        shortest = std::min (shortest, (int) (cursors[k].end - cursors[k].begin));
     const int chunk = std::min (combRoom, (shortest - width) / width * width);
     for (int i = 0; i < count;)
     {
@@ -435,14 +433,14 @@ BlockReverb::BlockReverb (const juce::Reverb::Parameters& parameters, double sam
 
     // Its setSampleRate: the delay lengths follow the integer rate.
     const int rate = (int) sampleRate;
-    combStep = 8;
+    shortestComb = std::numeric_limits<int>::max();
     for (int c = 0; c < 2; ++c)
     {
         for (int i = 0; i < combs; ++i)
         {
             const int length = std::max (1, (rate * (combTunings[i] + c * stereoSpread)) / 44100);
             comb[c][i].buffer.assign ((size_t) (combRoom + length + combCopy), 0.0f);
-            combStep = std::min (combStep, length);
+            shortestComb = std::min (shortestComb, length);
         }
         for (int i = 0; i < allPasses; ++i)
             allPass[c][i].buffer.assign ((size_t) std::max (1, (rate * (allPassTunings[i] + c * stereoSpread)) / 44100), 0.0f);
@@ -627,14 +625,11 @@ void BlockReverb::runCombs (int firstChannel, int channelCount, const float* inp
     // the recurrences overlap; a channel's comb outputs summed in comb order, as juce::Reverb adds them.
     constexpr int registersPerChannel = combs / lanes;
     RingCursor cursors[2 * combs];
-    int shortest = std::numeric_limits<int>::max();
     for (int k = 0; k < channelCount * combs; ++k)
     {
         auto& line = comb[firstChannel + k / combs][k % combs];
         auto* data = line.buffer.data() + combRoom;
-        const int length = (int) line.buffer.size() - combRoom - combCopy;
-        cursors[k] = { data, data + length, data + line.index };
-        shortest = std::min (shortest, length);
+        cursors[k] = { data, data + line.buffer.size() - combRoom - combCopy, data + line.index };
     }
     const CombCoefficients coefficients { Vector::expand (1.0f - damping), Vector::expand (damping), Vector::expand (feedback) };
     Vector total[2];
@@ -650,19 +645,19 @@ void BlockReverb::runCombs (int firstChannel, int channelCount, const float* inp
     };
     float* lastOf = &combLast[firstChannel][0];
    #if TESSILO_AVX2_KERNELS
-    if (shortest >= shortestAvx2Comb && processorHasAvx2())
+    if (shortestComb >= shortestAvx2Comb && processorHasAvx2())
     {
         if (channelCount == 2)
-            runCombsAvx2<2> (cursors, lastOf, input, sums, count, 1.0f - damping, damping, feedback);
+            runCombsAvx2<2> (cursors, lastOf, input, sums, count, shortestComb, 1.0f - damping, damping, feedback);
         else
-            runCombsAvx2<1> (cursors, lastOf, input, sums, count, 1.0f - damping, damping, feedback);
+            runCombsAvx2<1> (cursors, lastOf, input, sums, count, shortestComb, 1.0f - damping, damping, feedback);
     }
     else
    #endif
     if (channelCount == 2)
-        runCombRegisters<2 * registersPerChannel> (cursors, lastOf, input, count, std::min (combStep, lanes), coefficients, sum);
+        runCombRegisters<2 * registersPerChannel> (cursors, lastOf, input, count, std::min (shortestComb, lanes), coefficients, sum);
     else
-        runCombRegisters<registersPerChannel> (cursors, lastOf, input, count, std::min (combStep, lanes), coefficients, sum);
+        runCombRegisters<registersPerChannel> (cursors, lastOf, input, count, std::min (shortestComb, lanes), coefficients, sum);
     for (int k = 0; k < channelCount * combs; ++k)
         comb[firstChannel + k / combs][k % combs].index = (int) (cursors[k].at - cursors[k].begin);
 }

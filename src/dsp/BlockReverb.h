@@ -60,6 +60,6 @@ private:
     int scratchChunk = 0;                             // the chunk they are sized for
     alignas (16) float combLast[2][combs] {};
     float gain = 0.0f, damping = 0.0f, feedback = 0.0f, dry = 0.0f, wet1 = 0.0f, wet2 = 0.0f;
-    int combStep = 1;            // the shortest comb line, up to 8: the most samples a step of the combs may take
+    int shortestComb = 1;        // samples in the shortest comb line
 };
 } // namespace tessilo

@@ -325,8 +325,9 @@ Buffer mixToMono (const Buffer& buffer)
 
 namespace
 {
-/** Mid and side of samples from .. to - 1, the side scaled by width. */
-void widen (float* left, float* right, int from, int to, float width)
+/** Mid and side of samples from .. to - 1, the side scaled by width; inlined, it takes the registers
+    of the function it is inlined into. */
+__attribute__ ((always_inline)) inline void widen (float* left, float* right, int from, int to, float width)
 {
     for (int i = from; i < to; ++i)
     {
@@ -341,13 +342,7 @@ void widen (float* left, float* right, int from, int to, float width)
 /** widen on AVX2's wider registers: the same operations per sample, so the same samples. */
 __attribute__ ((target ("avx2"))) void widenAvx2 (float* left, float* right, int from, int to, float width)
 {
-    for (int i = from; i < to; ++i)
-    {
-        const float mid = (left[i] + right[i]) / 2.0f;
-        const float side = (left[i] - right[i]) / 2.0f * width;
-        left[i] = mid + side;
-        right[i] = mid - side;
-    }
+    widen (left, right, from, to, width);
 }
 #endif
 } // namespace

@@ -291,7 +291,9 @@ juce::AudioBuffer<float> combineSourcesInMono (const RenderRequest& request, int
     if (loaded == nullptr || loaded->getNumChannels() == 0 || loaded->getNumSamples() == 0 || loaded->hasBeenCleared())
         return mixToMono (combineSources (request, mask, mode));
     const float gain = slotLevelGain (*loaded, request.param (ids::slotVolume (order.front() + 1)), VolumeRounding::overTwenty);
-    if (gain == 1.0f || gain == 0.0f)
+    if (gain == 1.0f) // applyGain leaves such a copy as it was
+        return mixToMono (*loaded);
+    if (gain == 0.0f)
         return mixToMono (combineSources (request, mask, mode));
 
     const int length = loaded->getNumSamples();
